@@ -1,0 +1,19 @@
+#pragma once
+
+#include <utility>
+
+#include "db/database.hpp"
+#include "lib/error.hpp"
+#include "lib/json.hpp"
+
+namespace quillmor::commands {
+
+// Runs a database command's SQL work under the lock; a poisoned lock answers its text and runs nothing.
+template <class Work>
+Result<Value> with_lock(db::Database& database, Work&& work) {
+  auto guard = database.lock();
+  if (!guard) return guard.error();
+  return std::forward<Work>(work)(guard->conn());
+}
+
+}  // namespace quillmor::commands

@@ -1,0 +1,13 @@
+#include "commands/chart_analysis.hpp"
+#include "commands/settings.hpp"
+#include "lib/command_table.hpp"
+
+namespace quillmor {
+
+// One line per area; an area joins when its commands really work.
+void register_all_commands(CommandTable& table) {
+  commands::register_settings_commands(table);
+  commands::register_chart_analysis_commands(table);
+}
+
+}  // namespace quillmor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lib/error.hpp"
+
+namespace quillmor::db {
+
+inline constexpr const char* kPoisonedLock = "poisoned lock: another task failed inside";
+inline constexpr const char* kDatabaseFileName = "didadir.sqlite";
+
+// The local store handle: one SQLite connection behind one lock, and nothing else.
+class Database {
+ public:
+  // Access to the connection while the lock is held. When the holder's work is aborted by an
+  // exception that escapes past the guard, the lock is released poisoned for good.
+  class Guard {
+   public:
+    Guard(Guard&& other) noexcept
+        : db_(other.db_), lock_(std::move(other.lock_)), exceptions_at_entry_(other.exceptions_at_entry_) {
+      other.db_ = nullptr;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    Guard& operator=(Guard&&) = delete;
+    ~Guard() {
+      if (db_ && std::uncaught_exceptions() > exceptions_at_entry_) db_->poisoned_.store(true);
+    }
+    sqlite3* conn() const { return db_->conn_.get(); }
+
+   private:
+    friend class Database;
+    Guard(Database* db, std::unique_lock<std::mutex> lock)
+        : db_(db), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
+    Database* db_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptions_at_entry_;
+  };
+
+  struct ConnectionCloser {
+    void operator()(sqlite3* conn) const { sqlite3_close_v2(conn); }
+  };
+  using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+  explicit Database(Connection conn) : conn_(std::move(conn)) {}
+
+  // Fails only when the lock is poisoned.
+  Result<Guard> lock();
+  bool poisoned() const { return poisoned_.load(); }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> poisoned_{false};
+  Connection conn_;
+};
+
+// Opens the connection with the settings every connection of the core uses.
+Result<Database::Connection> open_connection(const std::filesystem::path& file);
+
+// Opens or creates "didadir.sqlite" in the data folder and brings its schema up to date.
+Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir);
+
+// Wall clock in milliseconds since the Unix epoch; 0 before it.
+std::int64_t now_ms();
+
+// USER, else USERNAME (an empty value counts as set), else "unknown".
+std::string current_os_user();
+
+}  // namespace quillmor::db

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lib/json.hpp"
+
+namespace quillmor {
+
+struct App;
+namespace shell {
+class HostWindow;
+}
+
+// The one-shot answer channel of a call: exactly one success value or one error text. Copies share
+// the channel; only the first answer goes through.
+class Responder {
+ public:
+  using Sink = std::function<void(bool ok, std::string json_text)>;
+
+  Responder() = default;
+  explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+
+  void ok(const Value& value) const { send(true, value.dump()); }
+  void ok(const Json& value) const { send(true, value.dump()); }
+  void err(const std::string& text) const { send(false, Value(text).dump()); }
+  bool answered() const { return state_ && state_->answered.load(); }
+
+ private:
+  struct State {
+    explicit State(Sink s) : sink(std::move(s)) {}
+    Sink sink;
+    std::atomic<bool> answered{false};
+  };
+  void send(bool ok, std::string json_text) const {
+    if (!state_ || state_->answered.exchange(true)) return;
+    state_->sink(ok, std::move(json_text));
+  }
+  std::shared_ptr<State> state_;
+};
+
+// One command call as the shell hands it over.
+struct Call {
+  std::string name;
+  Json args = Json::object();
+  std::string window_label = "main";
+  Responder responder;
+  std::shared_ptr<App> app;
+  std::shared_ptr<shell::HostWindow> window;  // null when the host has no real window
+};
+
+}  // namespace quillmor

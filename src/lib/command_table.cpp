@@ -1,0 +1,19 @@
+#include "lib/command_table.hpp"
+
+#include <stdexcept>
+
+namespace quillmor {
+
+void CommandTable::add(std::string name, CommandClass command_class, CommandHandler handler) {
+  auto key = name;
+  if (!commands_.emplace(std::move(key), CommandSpec{std::move(name), command_class, std::move(handler)}).second) {
+    throw std::logic_error("command registered twice");
+  }
+}
+
+const CommandSpec* CommandTable::find(std::string_view name) const {
+  auto it = commands_.find(std::string(name));
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+}  // namespace quillmor

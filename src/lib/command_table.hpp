@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "lib/call.hpp"
+#include "lib/error.hpp"
+#include "lib/json.hpp"
+
+namespace quillmor {
+
+enum class CommandClass {
+  sync,   // runs on the thread that delivered the call (the main thread) and answers before returning
+  async,  // runs as a task on the async runtime's workers
+};
+
+// A handler decodes its own arguments (throwing ArgumentError), does its work and returns the
+// result or an error; the dispatcher answers the call with it. An error is answered with its
+// outermost phrase.
+using CommandHandler = std::function<Result<Value>(Call&)>;
+
+struct CommandSpec {
+  std::string name;
+  CommandClass command_class;
+  CommandHandler handler;
+};
+
+// The commands that exist. A command joins the table only once it really works.
+class CommandTable {
+ public:
+  void add(std::string name, CommandClass command_class, CommandHandler handler);
+  const CommandSpec* find(std::string_view name) const;
+  std::size_t size() const { return commands_.size(); }
+
+ private:
+  std::unordered_map<std::string, CommandSpec> commands_;
+};
+
+// Fills the table with every command the program has.
+void register_all_commands(CommandTable& table);
+
+}  // namespace quillmor

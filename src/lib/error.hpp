@@ -1,0 +1,97 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quillmor {
+
+// An error is a value: a chain of phrases, the outermost first, over the cause at the end.
+// `kind` lets callers branch without parsing texts; empty when nobody needs to.
+class Error {
+ public:
+  Error() = default;
+  explicit Error(std::string cause, std::string kind = {}) : chain_{std::move(cause)}, kind_(std::move(kind)) {}
+
+  // Wraps this error in one more (outer) context phrase.
+  Error context(std::string phrase) const& {
+    Error copy = *this;
+    copy.chain_.insert(copy.chain_.begin(), std::move(phrase));
+    return copy;
+  }
+  Error context(std::string phrase) && {
+    chain_.insert(chain_.begin(), std::move(phrase));
+    return std::move(*this);
+  }
+
+  // The text a user sees: the outermost phrase only.
+  const std::string& display() const { return chain_.front(); }
+  // The full report: the outermost phrase, then "Caused by:" and every underlying cause.
+  std::string report() const;
+
+  const std::vector<std::string>& chain() const { return chain_; }
+  const std::string& kind() const { return kind_; }
+
+ private:
+  std::vector<std::string> chain_{std::string{}};
+  std::string kind_;
+};
+
+// A value or an error.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const Error& error() const { return std::get<1>(state_); }
+
+  // Adds a context phrase to a failure; a success passes through.
+  Result context(std::string phrase) && {
+    if (ok()) return std::move(*this);
+    return Error(std::get<1>(std::move(state_)).context(std::move(phrase)));
+  }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return error_; }
+
+  Result context(std::string phrase) && {
+    if (ok()) return std::move(*this);
+    return Error(std::move(error_).context(std::move(phrase)));
+  }
+
+ private:
+  Error error_;
+  bool failed_ = false;
+};
+
+using Status = Result<void>;
+
+// An error built from errno with the operating system's text: "<text> (os error <n>)".
+Error os_error(int errnum);
+Error os_error(std::string context, int errnum);
+
+}  // namespace quillmor

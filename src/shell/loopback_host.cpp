@@ -1,0 +1,347 @@
+#include "shell/loopback_host.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <deque>
+#include <set>
+
+#include "lib/dispatcher.hpp"
+#include "lib/logging.hpp"
+
+namespace quillmor::shell {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kCookieName = "quillmor_token";
+
+std::string url_decode(std::string_view in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && std::isxdigit(static_cast<unsigned char>(in[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(in[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(in.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else if (in[i] == '+') {
+      out += ' ';
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+struct Target {
+  std::string path;
+  std::optional<std::string> token;
+};
+
+Target split_target(std::string_view target) {
+  Target t;
+  auto q = target.find('?');
+  t.path = url_decode(target.substr(0, q));
+  if (q == std::string_view::npos) return t;
+  std::string_view query = target.substr(q + 1);
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    auto pair = query.substr(0, amp);
+    auto eq = pair.find('=');
+    if (pair.substr(0, eq) == "token" && eq != std::string_view::npos) t.token = url_decode(pair.substr(eq + 1));
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return t;
+}
+
+std::optional<std::string> cookie_token(std::string_view header) {
+  while (!header.empty()) {
+    auto semi = header.find(';');
+    auto part = header.substr(0, semi);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    auto eq = part.find('=');
+    if (eq != std::string_view::npos && part.substr(0, eq) == kCookieName) return std::string(part.substr(eq + 1));
+    if (semi == std::string_view::npos) break;
+    header.remove_prefix(semi + 1);
+  }
+  return std::nullopt;
+}
+
+bool same_token(const std::string& expected, const std::optional<std::string>& given) {
+  return given && given->size() == expected.size() && CRYPTO_memcmp(given->data(), expected.data(), expected.size()) == 0;
+}
+
+}  // namespace
+
+std::string make_token() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no randomness for the loopback token");
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  return token;
+}
+
+class WsSession;
+
+class LoopbackHost::Impl : public std::enable_shared_from_this<LoopbackHost::Impl> {
+ public:
+  Impl(std::shared_ptr<App> app, asio::io_context& io) : app(std::move(app)), io(io), acceptor(io), token(make_token()) {}
+
+  void accept();
+  void broadcast(const std::string& text);
+
+  std::shared_ptr<App> app;
+  asio::io_context& io;
+  tcp::acceptor acceptor;
+  std::string token;
+  AssetLookup assets;
+  ShellCommandHandler shell_commands;
+  std::set<std::weak_ptr<WsSession>, std::owner_less<std::weak_ptr<WsSession>>> sockets;
+  int event_subscription = 0;
+};
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket socket, std::shared_ptr<LoopbackHost::Impl> host)
+      : ws_(std::move(socket)), host_(std::move(host)) {}
+
+  void start(http::request<http::string_body> request) {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(64 * 1024 * 1024);
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->host_->sockets.insert(self);
+      self->read();
+    });
+  }
+
+  void send(std::string text) {
+    outbox_.push_back(std::move(text));
+    if (outbox_.size() == 1) write_next();
+  }
+
+ private:
+  void read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) {
+        self->host_->sockets.erase(self);
+        return;
+      }
+      std::string text = beast::buffers_to_string(self->buffer_.data());
+      self->buffer_.consume(self->buffer_.size());
+      self->handle(text);
+      self->read();
+    });
+  }
+
+  void write_next() {
+    ws_.text(true);
+    ws_.async_write(asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) {
+        self->outbox_.clear();
+        self->host_->sockets.erase(self);
+        return;
+      }
+      self->outbox_.pop_front();
+      if (!self->outbox_.empty()) self->write_next();
+    });
+  }
+
+  void handle(const std::string& text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object() || !message.contains("id") || !message["cmd"].is_string()) {
+      log::warn(log::kShell, "ignored a malformed message on the command socket");
+      return;
+    }
+    std::string id = message["id"].dump();
+    std::weak_ptr<WsSession> weak = weak_from_this();
+    auto& io = host_->io;
+    Responder responder([weak, id, &io](bool ok, std::string json_text) {
+      // Answers may come from any thread; the socket belongs to the io thread.
+      asio::post(io, [weak, text = "{\"id\":" + id + (ok ? ",\"ok\":" : ",\"err\":") + json_text + "}"]() mutable {
+        if (auto self = weak.lock()) self->send(std::move(text));
+      });
+    });
+    Call call;
+    call.name = message["cmd"].get<std::string>();
+    if (auto args = message.find("args"); args != message.end() && args->is_object()) call.args = *args;
+    call.window_label = "main";
+    call.responder = responder;
+    call.app = host_->app;
+    if (call.name.starts_with("plugin:")) {
+      if (!host_->shell_commands || !host_->shell_commands(call)) responder.err(command_not_found_text(call.name));
+      return;
+    }
+    if (!invoke_handler_shim(std::move(call))) responder.err(command_not_found_text(message["cmd"].get<std::string>()));
+  }
+
+  websocket::stream<tcp::socket> ws_;
+  std::shared_ptr<LoopbackHost::Impl> host_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> outbox_;
+};
+
+namespace {
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket socket, std::shared_ptr<LoopbackHost::Impl> host)
+      : stream_(std::move(socket)), host_(std::move(host)) {}
+
+  void start() { read(); }
+
+ private:
+  void read() {
+    request_ = {};
+    stream_.expires_after(std::chrono::seconds(30));
+    http::async_read(stream_, buffer_, request_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      self->handle();
+    });
+  }
+
+  void handle() {
+    auto target = split_target(std::string_view(request_.target().data(), request_.target().size()));
+    std::optional<std::string> token = target.token;
+    if (!token) {
+      auto cookie = request_.find(http::field::cookie);
+      if (cookie != request_.end()) token = cookie_token(std::string_view(cookie->value().data(), cookie->value().size()));
+    }
+    const bool authorised = same_token(host_->token, token);
+
+    if (websocket::is_upgrade(request_)) {
+      if (!authorised || target.path != "/ipc") return respond(http::status::forbidden, "text/plain", "forbidden");
+      stream_.expires_never();
+      std::make_shared<WsSession>(stream_.release_socket(), host_)->start(std::move(request_));
+      return;
+    }
+    if (!authorised) return respond(http::status::forbidden, "text/plain", "forbidden");
+    if (request_.method() != http::verb::get && request_.method() != http::verb::head) {
+      return respond(http::status::method_not_allowed, "text/plain", "method not allowed");
+    }
+    std::optional<ServedAsset> asset;
+    if (host_->assets) asset = host_->assets(target.path);
+    if (!asset) return respond(http::status::not_found, "text/plain", "not found");
+
+    bool accepts_brotli = false;
+    if (auto enc = request_.find(http::field::accept_encoding); enc != request_.end()) {
+      accepts_brotli = std::string_view(enc->value().data(), enc->value().size()).find("br") != std::string_view::npos;
+    }
+    auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, request_.version());
+    response->set(http::field::content_type, asset->content_type);
+    response->set(http::field::cache_control, "no-store");
+    if (target.token && authorised) {
+      response->set(http::field::set_cookie,
+                    std::string(kCookieName) + "=" + host_->token + "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    if (asset->brotli && accepts_brotli) response->set(http::field::content_encoding, "br");
+    // A client that cannot take Brotli gets the body decompressed by the lookup's caller; the
+    // lookup hands plain bodies when brotli is false.
+    response->body() = std::move(asset->body);
+    response->keep_alive(request_.keep_alive());
+    response->prepare_payload();
+    send(response);
+  }
+
+  void respond(http::status status, const char* type, std::string body) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, request_.version());
+    response->set(http::field::content_type, type);
+    response->body() = std::move(body);
+    response->keep_alive(request_.keep_alive());
+    response->prepare_payload();
+    send(response);
+  }
+
+  void send(std::shared_ptr<http::response<http::string_body>> response) {
+    http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+      if (ec || !response->keep_alive()) {
+        beast::error_code ignored;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        return;
+      }
+      self->read();
+    });
+  }
+
+  beast::tcp_stream stream_;
+  std::shared_ptr<LoopbackHost::Impl> host_;
+  beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+};
+
+}  // namespace
+
+void LoopbackHost::Impl::accept() {
+  acceptor.async_accept(io, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    if (!self->acceptor.is_open()) return;
+    if (!ec) std::make_shared<HttpSession>(std::move(socket), self)->start();
+    self->accept();
+  });
+}
+
+void LoopbackHost::Impl::broadcast(const std::string& text) {
+  for (auto it = sockets.begin(); it != sockets.end();) {
+    if (auto socket = it->lock()) {
+      socket->send(text);
+      ++it;
+    } else {
+      it = sockets.erase(it);
+    }
+  }
+}
+
+LoopbackHost::LoopbackHost(std::shared_ptr<App> app, asio::io_context& io)
+    : impl_(std::make_shared<Impl>(std::move(app), io)) {
+  std::weak_ptr<Impl> weak = impl_;
+  impl_->event_subscription = impl_->app->events.subscribe([weak, &io](const std::string& name, const std::string& payload) {
+    Value name_json = name;
+    // Posting under the bus's lock keeps the emission order on the io thread.
+    asio::post(io, [weak, text = "{\"event\":" + name_json.dump() + ",\"payload\":" + payload + "}"] {
+      if (auto impl = weak.lock()) impl->broadcast(text);
+    });
+  });
+}
+
+LoopbackHost::~LoopbackHost() {
+  impl_->app->events.unsubscribe(impl_->event_subscription);
+  beast::error_code ignored;
+  impl_->acceptor.close(ignored);
+}
+
+void LoopbackHost::set_asset_lookup(AssetLookup lookup) { impl_->assets = std::move(lookup); }
+void LoopbackHost::set_shell_commands(ShellCommandHandler handler) { impl_->shell_commands = std::move(handler); }
+
+Status LoopbackHost::listen(std::uint16_t port) {
+  beast::error_code ec;
+  tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  impl_->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) impl_->acceptor.bind(endpoint, ec);
+  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return Error(ec.message()).context("binding the loopback host");
+  impl_->accept();
+  return {};
+}
+
+std::uint16_t LoopbackHost::port() const { return impl_->acceptor.local_endpoint().port(); }
+const std::string& LoopbackHost::token() const { return impl_->token; }
+std::string LoopbackHost::page_url() const {
+  return "http://127.0.0.1:" + std::to_string(port()) + "/?token=" + impl_->token;
+}
+
+}  // namespace quillmor::shell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app.hpp"
+#include "lib/call.hpp"
+
+namespace quillmor::shell {
+
+// One file of the page as the host serves it.
+struct ServedAsset {
+  std::string content_type;
+  std::string body;
+  bool brotli = false;  // body is Brotli-compressed
+};
+using AssetLookup = std::function<std::optional<ServedAsset>(std::string_view path)>;
+
+// Handles the shell's own commands ("plugin:..."); returns false when the name is not one of them.
+using ShellCommandHandler = std::function<bool(Call&)>;
+
+// Serves the page on 127.0.0.1 and carries commands and events over one WebSocket per page.
+// Every request needs the random token made at start. All its work runs on the io_context's
+// thread, which is the main thread: synchronous commands run there, one at a time.
+class LoopbackHost {
+ public:
+  LoopbackHost(std::shared_ptr<App> app, boost::asio::io_context& io);
+  ~LoopbackHost();
+  LoopbackHost(const LoopbackHost&) = delete;
+  LoopbackHost& operator=(const LoopbackHost&) = delete;
+
+  void set_asset_lookup(AssetLookup lookup);
+  void set_shell_commands(ShellCommandHandler handler);
+
+  // Binds 127.0.0.1:port (0: any free port) and starts accepting.
+  Status listen(std::uint16_t port);
+  std::uint16_t port() const;
+  const std::string& token() const;
+  // "http://127.0.0.1:PORT/?token=TOKEN"
+  std::string page_url() const;
+
+  class Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+// A random token for the loopback host, 32 hex digits.
+std::string make_token();
+
+}  // namespace quillmor::shell
