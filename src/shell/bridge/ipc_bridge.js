@@ -1,0 +1,85 @@
+// The bridge object every page of the application gets before its own script runs. Both hosts
+// place it, each with its own transport: (core)(window, (transport)(window)). The file is one
+// function expression so the hosts can wrap it without a module system.
+(function (window, connect) {
+  'use strict';
+  if (window.__QUILLMOR_IPC__) return;
+
+  var nextId = 1;
+  var pending = new Map();
+  var listeners = new Map(); // event name -> Map(listener id -> handler)
+
+  function receive(message) {
+    if (message === null || typeof message !== 'object') return;
+    if (typeof message.event === 'string') {
+      var handlers = listeners.get(message.event);
+      if (!handlers) return;
+      // A copy: a handler may end its own subscription while we walk the list.
+      Array.from(handlers).forEach(function (entry) {
+        try {
+          entry[1]({ event: message.event, id: entry[0], payload: message.payload });
+        } catch (error) {
+          console.error('[ipc] listener of ' + message.event + ' failed:', error);
+        }
+      });
+      return;
+    }
+    var call = pending.get(message.id);
+    if (!call) return;
+    pending.delete(message.id);
+    if (Object.prototype.hasOwnProperty.call(message, 'err')) call.reject(message.err);
+    else call.resolve(message.ok === undefined ? null : message.ok);
+  }
+
+  // The transport lost its way to the core: no answer will come for what is in flight.
+  function fail(text) {
+    var calls = Array.from(pending.values());
+    pending.clear();
+    calls.forEach(function (call) { call.reject(text); });
+  }
+
+  var send = connect(receive, fail);
+
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var id = nextId++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      try {
+        send({ id: id, cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+      } catch (error) {
+        pending.delete(id);
+        reject(String((error && error.message) || error));
+      }
+    });
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
+    return invoke('plugin:event|listen', { event: event }).then(function (id) {
+      var handlers = listeners.get(event);
+      if (!handlers) {
+        handlers = new Map();
+        listeners.set(event, handlers);
+      }
+      handlers.set(id, handler);
+      var active = true;
+      return function unlisten() {
+        if (!active) return Promise.resolve();
+        active = false;
+        handlers.delete(id);
+        if (handlers.size === 0 && listeners.get(event) === handlers) listeners.delete(event);
+        return invoke('plugin:event|unlisten', { event: event, eventId: id }).then(
+          function () {},
+          function () {}
+        );
+      };
+    });
+  }
+
+  Object.defineProperty(window, '__QUILLMOR_IPC__', {
+    value: Object.freeze({ invoke: invoke, listen: listen }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})

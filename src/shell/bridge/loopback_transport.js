@@ -1,0 +1,46 @@
+// Transport of the loopback host: one WebSocket to /ipc on the page's own origin. The page's
+// cookie (or the token in the page's address) admits the socket.
+(function (window) {
+  'use strict';
+  return function connect(receive, fail) {
+    var socket = null;
+    var queue = [];
+
+    function address() {
+      var url = (window.location.protocol === 'https:' ? 'wss://' : 'ws://') + window.location.host + '/ipc';
+      var token = new URLSearchParams(window.location.search).get('token');
+      return token ? url + '?token=' + encodeURIComponent(token) : url;
+    }
+
+    function open() {
+      socket = new window.WebSocket(address());
+      socket.onopen = function () {
+        var waiting = queue;
+        queue = [];
+        waiting.forEach(function (text) { socket.send(text); });
+      };
+      socket.onmessage = function (message) {
+        var parsed;
+        try {
+          parsed = JSON.parse(message.data);
+        } catch (error) {
+          return;
+        }
+        receive(parsed);
+      };
+      socket.onclose = function () {
+        socket = null;
+        queue = [];
+        fail('the connection to the application closed');
+      };
+    }
+
+    open();
+    return function send(message) {
+      var text = JSON.stringify(message);
+      if (!socket) open();
+      if (socket.readyState === 1) socket.send(text);
+      else queue.push(text);
+    };
+  };
+})

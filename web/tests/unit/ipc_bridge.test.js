@@ -1,0 +1,91 @@
+// The bridge script that both native hosts place in the page, driven through a fake transport.
+import { readFileSync } from 'node:fs'
+import { resolve } from 'node:path'
+import { describe, expect, it } from 'vitest'
+
+const source = readFileSync(resolve(__dirname, '../../../src/shell/bridge/ipc_bridge.js'), 'utf8')
+const installBridge = new Function(`return (\n${source}\n)`)()
+
+function fakeWindow() {
+  const sent = []
+  const win = {}
+  let receive
+  let fail
+  installBridge(win, (r, f) => {
+    receive = r
+    fail = f
+    return (message) => sent.push(message)
+  })
+  return { win, ipc: win.__QUILLMOR_IPC__, sent, receive: (m) => receive(m), fail: (t) => fail(t) }
+}
+
+describe('bridge object', () => {
+  it('answers each call by its id, with the value or the error text', async () => {
+    const { ipc, sent, receive } = fakeWindow()
+    const first = ipc.invoke('settings_all')
+    const second = ipc.invoke('settings_get', { key: 'k' })
+    expect(sent).toEqual([
+      { id: 1, cmd: 'settings_all', args: {} },
+      { id: 2, cmd: 'settings_get', args: { key: 'k' } },
+    ])
+    receive({ id: 2, err: 'reading setting' })
+    receive({ id: 1, ok: { a: '1' } })
+    receive({ id: 1, ok: 'late duplicate is ignored' })
+    await expect(first).resolves.toEqual({ a: '1' })
+    await expect(second).rejects.toBe('reading setting')
+  })
+
+  it('cannot be replaced by the page', () => {
+    const { win, ipc } = fakeWindow()
+    expect(() => { win.__QUILLMOR_IPC__ = {} }).toThrow()
+    expect(win.__QUILLMOR_IPC__).toBe(ipc)
+    expect(Object.isFrozen(ipc)).toBe(true)
+  })
+
+  it('delivers events to listeners until they unlisten', async () => {
+    const { ipc, sent, receive } = fakeWindow()
+    const seen = []
+    const listening = ipc.listen('menu:navigate', (e) => seen.push(e))
+    expect(sent[0]).toEqual({ id: 1, cmd: 'plugin:event|listen', args: { event: 'menu:navigate' } })
+    receive({ id: 1, ok: 7 })
+    const unlisten = await listening
+    receive({ event: 'menu:navigate', payload: 'schedule' })
+    receive({ event: 'menu:capture-chart', payload: '' })
+    expect(seen).toEqual([{ event: 'menu:navigate', id: 7, payload: 'schedule' }])
+    const done = unlisten()
+    expect(sent[1]).toEqual({ id: 2, cmd: 'plugin:event|unlisten', args: { event: 'menu:navigate', eventId: 7 } })
+    receive({ id: 2, ok: null })
+    await done
+    receive({ event: 'menu:navigate', payload: 'roasts' })
+    expect(seen).toHaveLength(1)
+  })
+
+  it('keeps delivering to other listeners when one throws', async () => {
+    const { ipc, receive } = fakeWindow()
+    const seen = []
+    const a = ipc.listen('x', () => { throw new Error('boom') })
+    receive({ id: 1, ok: 1 })
+    const b = ipc.listen('x', (e) => seen.push(e.payload))
+    receive({ id: 2, ok: 2 })
+    await Promise.all([a, b])
+    const original = console.error
+    console.error = () => {}
+    try {
+      receive({ event: 'x', payload: 3 })
+    } finally {
+      console.error = original
+    }
+    expect(seen).toEqual([3])
+  })
+
+  it('rejects calls in flight when the transport fails, and a refused subscription', async () => {
+    const { ipc, receive, fail } = fakeWindow()
+    const call = ipc.invoke('settings_all')
+    const sub = ipc.listen('bad name!', () => {})
+    receive({ id: 2, err: 'invalid event name' })
+    await expect(sub).rejects.toBe('invalid event name')
+    fail('the connection to the application closed')
+    await expect(call).rejects.toBe('the connection to the application closed')
+    await expect(ipc.listen('x', 'not a function')).rejects.toBe('listen needs a handler function')
+  })
+})
