@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "support/headless_app.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillmor {
+namespace {
+
+using testing::HeadlessApp;
+using testing::IpcClient;
+using testing::run_program;
+using testing::TempDir;
+
+std::string read(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Startup, HeadlessServesCommandsOverTheSocket) {
+  HeadlessApp app;
+  ASSERT_TRUE(std::filesystem::exists(app.data_dir() / "didadir.sqlite"));
+  IpcClient ipc(app.port(), app.token());
+
+  EXPECT_EQ(ipc.call("settings_all").value, nlohmann::json::object());
+  ASSERT_TRUE(ipc.call("settings_set", {{"key", "units.temp"}, {"value", "celsius"}}).ok);
+  EXPECT_EQ(ipc.call("settings_get", {{"key", "units.temp"}}).value, "celsius");
+  EXPECT_EQ(ipc.call("settings_all").value, (nlohmann::json{{"units.temp", "celsius"}}));
+  ASSERT_TRUE(ipc.call("chart_analysis_save", {{"target", "roast:x"}, {"shapes", "[{\"kind\":\"hline\"}]"}}).ok);
+  EXPECT_EQ(ipc.call("chart_analysis_get", {{"target", "roast:x"}}).value, "[{\"kind\":\"hline\"}]");
+
+  auto unknown = ipc.call("roasts_list ");
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.value, "command roasts_list  not found");
+  auto missing = ipc.call("settings_get");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.value.get<std::string>().find("key"), std::string::npos);
+
+  // The log line for the database path is printed before anything else.
+  auto out = read(app.home() / "quillmor.stdout");
+  EXPECT_NE(out.find("INFO quillmor_didadir_lib::db: opening factory database path=\""), std::string::npos) << out;
+}
+
+TEST(Startup, SecondProcessOpensTheSameDatabase) {
+  HeadlessApp first;
+  HeadlessApp::Options options;
+  options.home = first.home();
+  HeadlessApp second(options);
+  IpcClient a(first.port(), first.token());
+  IpcClient b(second.port(), second.token());
+  ASSERT_TRUE(a.call("settings_set", {{"key", "shared"}, {"value", "yes"}}).ok);
+  EXPECT_EQ(b.call("settings_get", {{"key", "shared"}}).value, "yes");
+}
+
+TEST(Startup, TokenIsRequired) {
+  HeadlessApp app;
+  EXPECT_THROW(IpcClient(app.port(), "wrong"), std::exception);
+  EXPECT_THROW(IpcClient(app.port(), ""), std::exception);
+}
+
+TEST(Startup, DataFolderBlockedByAFileIsFatal) {
+  TempDir home;
+  std::filesystem::create_directories(home.path() / ".local" / "share");
+  std::ofstream(home.path() / ".local" / "share" / "io.Quillmor.Ruzazoz") << "in the way";
+  auto result = run_program({"--headless"}, {{"HOME", home.path().string()}});
+  EXPECT_NE(result.status, 0);
+  EXPECT_EQ(result.err.rfind("failed to initialise factory database: creating data directory\n\nCaused by:\n    ", 0), 0u)
+      << result.err;
+  EXPECT_NE(result.err.find("(os error"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("ERROR quillmor_didadir_lib: failed to initialise factory database error=creating data directory"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("listening on"), std::string::npos);
+}
+
+TEST(Startup, UnresolvableHomeIsFatal) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+  // A user with no home in the environment and none in the password database.
+  auto result = run_program({"--headless"}, {{"HOME", "\x01unset"}, {"XDG_DATA_HOME", "\x01unset"}},
+                            std::chrono::seconds(20),
+                            {"/usr/bin/setpriv", "--reuid=54321", "--regid=54321", "--clear-groups", "--"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_EQ(result.err, "failed to initialise factory database: could not resolve OS project directories\n") << result.err;
+  EXPECT_NE(result.out.find("error=could not resolve OS project directories"), std::string::npos) << result.out;
+}
+
+struct LogCase {
+  std::map<std::string, std::string> env;
+  bool info_line;
+  bool colour;
+};
+
+TEST(Startup, LogFilterAndColourFollowTheEnvironment) {
+  const LogCase cases[] = {
+      {{}, true, true},
+      {{{"NO_COLOR", "1"}}, true, false},
+      {{{"NO_COLOR", ""}}, true, true},
+      {{{"SPDLOG_LEVEL", "warn"}, {"NO_COLOR", "1"}}, false, false},
+      {{{"SPDLOG_LEVEL", "quillmor_didadir_lib=bogus"}, {"NO_COLOR", "1"}}, true, false},
+      {{{"SPDLOG_LEVEL", "quillmor_didadir_lib::db=debug,error"}, {"NO_COLOR", "1"}}, true, false},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    // A folder where the database file should be: start-up logs the path, then ends at once.
+    std::filesystem::create_directories(home.path() / ".local" / "share" / "io.Quillmor.Ruzazoz" / "didadir.sqlite");
+    auto env = c.env;
+    env["HOME"] = home.path().string();
+    if (!env.count("NO_COLOR")) env["NO_COLOR"] = "\x01unset";
+    auto result = run_program({"--headless"}, env);
+    EXPECT_EQ(result.out.find("opening factory database") != std::string::npos, c.info_line) << result.out;
+    EXPECT_EQ(result.out.find('\x1b') != std::string::npos, c.colour) << result.out;
+    EXPECT_NE(result.err.find("opening sqlite database"), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace quillmor
