@@ -1,0 +1,33 @@
+#include "hardware/parsers/csv_parser.hpp"
+
+#include "hardware/parsers/number_text.hpp"
+#include "hardware/parsers/temperature_range.hpp"
+#include "lib/text.hpp"
+
+namespace quillmor::hardware {
+
+std::optional<std::vector<ParsedValue>> CsvParser::parse_line(std::string_view line) const {
+  line = trim_unicode_whitespace(line);
+  if (line.empty()) return std::nullopt;
+
+  std::vector<ParsedValue> values;
+  std::size_t start = 0;
+  for (std::size_t column = 0;; ++column) {
+    std::size_t end = line.find(delimiter_, start);
+    std::string_view field = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    field = trim_unicode_whitespace(field);
+    if (!field.empty()) {
+      auto number = parse_number_text(field);
+      if (number && plausible_temperature(*number)) {
+        std::string index = std::to_string(column);
+        values.push_back({"col" + index, "Column " + index, *number});
+      }
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (values.empty()) return std::nullopt;
+  return values;
+}
+
+}  // namespace quillmor::hardware

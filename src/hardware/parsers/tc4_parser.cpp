@@ -1,0 +1,60 @@
+#include "hardware/parsers/tc4_parser.hpp"
+
+#include <array>
+
+#include "hardware/parsers/number_text.hpp"
+#include "hardware/parsers/temperature_range.hpp"
+#include "lib/text.hpp"
+
+namespace quillmor::hardware {
+namespace {
+
+constexpr std::size_t kMaxNumbers = 8;
+
+bool is_token_end(char c) { return c == ',' || c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::optional<std::vector<ParsedValue>> Tc4Parser::parse_line(std::string_view line) const {
+  line = trim_unicode_whitespace(line);
+  if (line.empty()) return std::nullopt;
+
+  // Echoes, comments and status lines do not start with a number.
+  std::size_t first_end = 0;
+  while (first_end < line.size() && !is_token_end(line[first_end])) ++first_end;
+  if (!parse_number_text(line.substr(0, first_end))) return std::nullopt;
+
+  std::array<double, kMaxNumbers> numbers{};
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = line.find(',', start);
+    std::string_view field = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    auto number = parse_number_text(trim_unicode_whitespace(field));
+    if (!number) return std::nullopt;
+    if (count < kMaxNumbers) numbers[count] = *number;
+    ++count;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (count < 3) return std::nullopt;
+  count = std::min(count, kMaxNumbers);
+
+  static constexpr const char* kTempIds[] = {"ambient", "ch1", "ch2", "ch3", "ch4"};
+  static constexpr const char* kTempLabels[] = {"Ambient", "Channel 1", "Channel 2", "Channel 3", "Channel 4"};
+  static constexpr const char* kControlIds[] = {"heater", "fan", "setpoint"};
+
+  std::vector<ParsedValue> values;
+  values.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < 5) {
+      if (plausible_temperature(numbers[i])) values.push_back({kTempIds[i], kTempLabels[i], numbers[i]});
+    } else {
+      values.push_back({kControlIds[i - 5], kControlIds[i - 5], numbers[i]});
+    }
+  }
+  if (values.empty()) return std::nullopt;
+  return values;
+}
+
+}  // namespace quillmor::hardware
