@@ -25,12 +25,8 @@ class LineParser {
   virtual std::optional<std::string> poll_command() const = 0;
 };
 
-enum class LineDialect { tc4_ascii, csv_line };
-
 // One delimiter character from the profile's text: tab, space and ";" stand for themselves, the
 // two characters backslash and t mean tab, anything else is a comma.
 char parse_csv_delimiter(std::string_view text);
-
-std::unique_ptr<LineParser> select_line_parser(LineDialect dialect, std::string_view csv_delimiter);
 
 }  // namespace quillmor::hardware
