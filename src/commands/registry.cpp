@@ -1,4 +1,6 @@
 #include "commands/chart_analysis.hpp"
+#include "commands/inventory.hpp"
+#include "commands/outbox.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -8,6 +10,8 @@ namespace quillmor {
 void register_all_commands(CommandTable& table) {
   commands::register_settings_commands(table);
   commands::register_chart_analysis_commands(table);
+  commands::register_inventory_commands(table);
+  commands::register_outbox_commands(table);
 }
 
 }  // namespace quillmor

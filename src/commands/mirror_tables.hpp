@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include "commands/record_reader.hpp"
+#include "lib/error.hpp"
+#include "lib/json.hpp"
+
+namespace quillmor::commands {
+
+// The mirror tables of the cloud catalogue that the page lists and fills. Table names only ever
+// come from this list, never from input.
+enum class MirrorTable { beans, suppliers, warehouse_locations, dry_inventory };
+
+// A cloud row as the page hands it in: id, data (JSON text), created_at, updated_at, deleted_at.
+extern const RecordShape kCloudRowShape;
+
+// The table's visible rows, newest first, as MirrorRow records.
+Result<Value> list_mirror_rows(sqlite3* conn, MirrorTable table);
+
+// Writes the batch in order, matching by cloud id; the first failing row ends the batch and the
+// rows before it stay written.
+Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::vector<RecordValues>& rows);
+
+}  // namespace quillmor::commands

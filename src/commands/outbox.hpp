@@ -1,0 +1,9 @@
+#pragma once
+
+#include "lib/command_table.hpp"
+
+namespace quillmor::commands {
+
+void register_outbox_commands(CommandTable& table);
+
+}  // namespace quillmor::commands

@@ -1,0 +1,114 @@
+#include "support/records_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "db/statement.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace quillmor::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillmor-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+RecordsHarness::RecordsHarness() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillmor-records-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  auto database = db::open_database(dir_);
+  if (!database) throw std::runtime_error("opening test database: " + database.error().report());
+  database_ = *database;
+  app_ = std::make_shared<App>();
+  register_all_commands(app_->commands);
+  app_->states.manage(database_);
+}
+
+RecordsHarness::~RecordsHarness() {
+  app_.reset();
+  database_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+Answer RecordsHarness::call(const std::string& name, Json args) {
+  Answer answer;
+  bool answered = false;
+  Call call;
+  call.name = name;
+  call.args = std::move(args);
+  call.app = app_;
+  call.responder = Responder([&](bool ok, std::string json_text) {
+    answered = true;
+    answer.ok = ok;
+    answer.raw = json_text;
+    auto parsed = Json::parse(json_text);
+    if (ok) {
+      answer.value = std::move(parsed);
+    } else {
+      answer.error = parsed.get<std::string>();
+    }
+  });
+  if (!invoke_dispatch(std::move(call))) throw std::runtime_error("no command named " + name);
+  if (!answered) throw std::runtime_error("command " + name + " did not answer at once");
+  return answer;
+}
+
+Json RecordsHarness::ok(const std::string& name, Json args) {
+  auto answer = call(name, args);
+  EXPECT_TRUE(answer.ok) << name << " " << args.dump() << " failed: " << answer.error;
+  return answer.value;
+}
+
+std::string RecordsHarness::err(const std::string& name, Json args) {
+  auto answer = call(name, args);
+  EXPECT_FALSE(answer.ok) << name << " " << args.dump() << " succeeded: " << answer.value.dump();
+  return answer.error;
+}
+
+Json RecordsHarness::query(const std::string& sql) {
+  auto guard = database_->lock();
+  if (!guard) throw std::runtime_error("database lock: " + guard.error().display());
+  auto stmt = db::Statement::prepare(guard->conn(), sql);
+  if (!stmt) throw std::runtime_error("prepare " + sql + ": " + stmt.error().display());
+  Json rows = Json::array();
+  while (true) {
+    auto row = stmt->step();
+    if (!row) throw std::runtime_error("step " + sql + ": " + row.error().display());
+    if (!*row) break;
+    Json values = Json::array();
+    for (int i = 0; i < stmt->column_count(); ++i) {
+      switch (stmt->column_type(i)) {
+        case SQLITE_NULL: values.push_back(nullptr); break;
+        case SQLITE_INTEGER: values.push_back(stmt->int64(i)); break;
+        case SQLITE_FLOAT: values.push_back(stmt->real(i)); break;
+        default: values.push_back(stmt->text(i)); break;
+      }
+    }
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
+Json RecordsHarness::scalar(const std::string& sql) {
+  auto rows = query(sql);
+  if (rows.size() != 1 || rows[0].size() != 1) throw std::runtime_error("not one value: " + sql + " -> " + rows.dump());
+  return rows[0][0];
+}
+
+void RecordsHarness::exec(const std::string& sql) {
+  auto guard = database_->lock();
+  if (!guard) throw std::runtime_error("database lock: " + guard.error().display());
+  if (auto s = db::exec(guard->conn(), sql.c_str()); !s) throw std::runtime_error(sql + ": " + s.error().display());
+}
+
+}  // namespace quillmor::testing
