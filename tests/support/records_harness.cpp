@@ -10,22 +10,8 @@
 
 namespace quillmor::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillmor-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 RecordsHarness::RecordsHarness() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillmor-records-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-  auto database = db::open_database(dir_);
+  auto database = db::open_database(dir_.path());
   if (!database) throw std::runtime_error("opening test database: " + database.error().report());
   database_ = *database;
   app_ = std::make_shared<App>();
@@ -36,8 +22,6 @@ RecordsHarness::RecordsHarness() {
 RecordsHarness::~RecordsHarness() {
   app_.reset();
   database_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 Answer RecordsHarness::call(const std::string& name, Json args) {

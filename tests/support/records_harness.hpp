@@ -7,6 +7,7 @@
 #include "db/database.hpp"
 #include "lib/app.hpp"
 #include "lib/json.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quillmor::testing {
 
@@ -40,25 +41,12 @@ class RecordsHarness {
   void exec(const std::string& sql);
 
   db::Database& database() { return *database_; }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_;
   std::shared_ptr<db::Database> database_;
   std::shared_ptr<App> app_;
-};
-
-// A temporary folder removed with everything in it when the value goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace quillmor::testing
