@@ -1,0 +1,35 @@
+#!/usr/bin/env python3
+"""Prints, for every benchmark pair "NAME/ours" and "NAME/reference" measured in the same run,
+the ratio ours / reference of their median real times, and every other benchmark's median."""
+import json
+import sys
+
+
+def medians(path):
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        out[b["run_name"]] = (b["real_time"], b["time_unit"])
+    return out
+
+
+def main():
+    for path in sys.argv[1:]:
+        found = medians(path)
+        for name, (value, unit) in sorted(found.items()):
+            if name.endswith("/reference"):
+                continue
+            if name.endswith("/ours"):
+                base = name[: -len("/ours")]
+                ref = found.get(base + "/reference")
+                if ref:
+                    print(f"{base}: ours {value:.1f} {unit}, reference {ref[0]:.1f} {ref[1]}, ratio {value / ref[0]:.2f}x")
+                    continue
+            print(f"{name}: median {value:.1f} {unit}")
+
+
+if __name__ == "__main__":
+    main()
