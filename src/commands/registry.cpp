@@ -1,3 +1,4 @@
+#include "commands/backups.hpp"
 #include "commands/chart_analysis.hpp"
 #include "commands/inventory.hpp"
 #include "commands/outbox.hpp"
@@ -12,6 +13,7 @@ void register_all_commands(CommandTable& table) {
   commands::register_chart_analysis_commands(table);
   commands::register_inventory_commands(table);
   commands::register_outbox_commands(table);
+  commands::register_backup_commands(table);
 }
 
 }  // namespace quillmor

@@ -1,0 +1,69 @@
+#include "commands/backups.hpp"
+
+#include "db/backups.hpp"
+#include "lib/args.hpp"
+#include "lib/utf8.hpp"
+#include "platform/file_manager.hpp"
+
+namespace quillmor::commands {
+namespace {
+
+Result<Value> backup_create(Call& call) {
+  auto database = state_arg<db::Database>(call, "db");
+  auto reason = arg<std::string>(call, "reason");
+  auto actor = arg<std::string>(call, "actor");
+  auto note = nullable_arg<std::string>(call, "note");
+  auto entry = db::create_backup_snapshot(*database, db::user_backup_reason(reason), actor, note);
+  if (!entry) return entry.error();
+  return db::to_value(*entry);
+}
+
+Result<Value> backups_list(Call&) {
+  auto entries = db::list_backups();
+  if (!entries) return entries.error();
+  return db::to_value(*entries);
+}
+
+Result<Value> backups_prune(Call& call) {
+  auto keep = arg<std::uint64_t>(call, "keep");
+  auto removed = db::prune_backups(keep);
+  if (!removed) return removed.error();
+  return Value(*removed);
+}
+
+Result<Value> backup_delete(Call& call) {
+  auto file = arg<std::string>(call, "file");
+  if (auto s = db::delete_backup(file); !s) return s.error();
+  return Value(nullptr);
+}
+
+Result<Value> backups_dir_path(Call&) {
+  auto folder = db::backups_dir();
+  if (!folder) return folder.error();
+  return Value(lossy_utf8(folder->string()));
+}
+
+Result<Value> backups_reveal(Call&) {
+  auto folder = db::backups_dir();
+  if (!folder) return folder.error();
+  if (auto s = platform::show_folder(*folder); !s) {
+    if (s.error().kind() == platform::kOpenerNotStarted) {
+      return Error("could not open the folder: " + s.error().display());
+    }
+    return Error("could not open the backups folder");
+  }
+  return Value(lossy_utf8(folder->string()));
+}
+
+}  // namespace
+
+void register_backup_commands(CommandTable& table) {
+  table.add("db_backup_create", CommandClass::sync, backup_create);
+  table.add("db_backups_list", CommandClass::sync, backups_list);
+  table.add("db_backups_prune", CommandClass::sync, backups_prune);
+  table.add("db_backup_delete", CommandClass::sync, backup_delete);
+  table.add("db_backups_dir_path", CommandClass::sync, backups_dir_path);
+  table.add("db_backups_reveal", CommandClass::sync, backups_reveal);
+}
+
+}  // namespace quillmor::commands

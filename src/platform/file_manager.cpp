@@ -1,0 +1,92 @@
+#include "platform/file_manager.hpp"
+
+#include <gio/gio.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quillmor::platform {
+namespace fs = std::filesystem;
+namespace {
+
+struct GObjectUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+struct GErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+
+// A session bus exists only when its address is known; without one, GIO would try to start a
+// bus of its own (X11 autolaunch), which we never want from a command.
+bool session_bus_known() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    struct stat info{};
+    return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0;
+  }
+  return false;
+}
+
+// Asks the desktop's file manager over D-Bus; false when there is none or it refuses.
+bool ask_file_manager(const char* method, const fs::path& target) {
+  if (!session_bus_known()) return false;
+  GError* raw_error = nullptr;
+  std::unique_ptr<GDBusConnection, GObjectUnref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  std::unique_ptr<GError, GErrorFree> error(raw_error);
+  if (!bus) return false;
+  std::unique_ptr<gchar, GFree> uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
+  if (!uri) return false;
+  const gchar* uris[] = {uri.get(), nullptr};
+  raw_error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      method, g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &raw_error);
+  error.reset(raw_error);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+// Runs "xdg-open <folder>" and waits; the folder argument is always a folder, never a file.
+Status open_with_xdg_open(const fs::path& folder) {
+  std::string program = "xdg-open";
+  std::string argument = folder.string();
+  std::vector<char*> argv = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return Error(os_error(rc).display(), kOpenerNotStarted);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Error(os_error(errno).display(), kOpenerNotStarted);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Error("the opener failed", kOpenerFailed);
+  return {};
+}
+
+}  // namespace
+
+Status show_folder(const fs::path& folder) {
+  if (ask_file_manager("ShowFolders", folder)) return {};
+  return open_with_xdg_open(folder);
+}
+
+Status show_item(const fs::path& item) {
+  std::error_code ec;
+  if (!item.is_absolute() || !fs::exists(item, ec)) return Error("no such item", kOpenerFailed);
+  if (ask_file_manager("ShowItems", item)) return {};
+  return open_with_xdg_open(item.parent_path());
+}
+
+}  // namespace quillmor::platform
