@@ -1,6 +1,10 @@
 #include "commands/backups.hpp"
 
+#include <algorithm>
+
 #include "db/backups.hpp"
+#include "db/reset_log.hpp"
+#include "db/restore_reset.hpp"
 #include "lib/args.hpp"
 #include "lib/utf8.hpp"
 #include "platform/file_manager.hpp"
@@ -55,6 +59,41 @@ Result<Value> backups_reveal(Call&) {
   return Value(lossy_utf8(folder->string()));
 }
 
+Result<Value> backup_restore(Call& call) {
+  auto database = state_arg<db::Database>(call, "db");
+  auto file = arg<std::string>(call, "file");
+  auto actor = arg<std::string>(call, "actor");
+  auto safety = db::restore_backup(*database, file, actor);
+  if (!safety) return safety.error();
+  return db::to_value(*safety);
+}
+
+Result<Value> reset(Call& call) {
+  auto database = state_arg<db::Database>(call, "db");
+  auto actor = arg<std::string>(call, "actor");
+  auto force = arg<bool>(call, "force");
+  auto outcome = db::reset_database(*database, actor, force);
+  if (!outcome) return outcome.error();
+  return db::to_value(*outcome);
+}
+
+Result<Value> reset_log(Call&) {
+  auto events = db::read_reset_log();
+  if (!events) return events.error();
+  std::stable_sort(events->begin(), events->end(),
+                   [](const db::ResetEvent& a, const db::ResetEvent& b) { return a.at_ms > b.at_ms; });
+  return db::to_value(*events);
+}
+
+Result<Value> outbox_pending(Call& call) {
+  auto database = state_arg<db::Database>(call, "db");
+  auto guard = database->lock();
+  if (!guard) return guard.error();
+  auto pending = db::count_pending_outbox(guard->conn());
+  if (!pending) return pending.error();
+  return Value(*pending);
+}
+
 }  // namespace
 
 void register_backup_commands(CommandTable& table) {
@@ -64,6 +103,10 @@ void register_backup_commands(CommandTable& table) {
   table.add("db_backup_delete", CommandClass::sync, backup_delete);
   table.add("db_backups_dir_path", CommandClass::sync, backups_dir_path);
   table.add("db_backups_reveal", CommandClass::sync, backups_reveal);
+  table.add("db_backup_restore", CommandClass::sync, backup_restore);
+  table.add("db_reset", CommandClass::sync, reset);
+  table.add("db_reset_log", CommandClass::sync, reset_log);
+  table.add("db_outbox_pending", CommandClass::sync, outbox_pending);
 }
 
 }  // namespace quillmor::commands

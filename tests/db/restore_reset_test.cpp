@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/backups.hpp"
+#include "db/database.hpp"
+#include "db/reset_log.hpp"
+#include "db/restore_reset.hpp"
+#include "db/statement.hpp"
+#include "support/isolated_home.hpp"
+
+namespace quillmor::db {
+namespace {
+namespace fs = std::filesystem;
+using testing::read_text_file;
+using testing::write_text_file;
+
+class RestoreReset : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = open_database(home.data_dir());
+    ASSERT_TRUE(opened) << opened.error().report();
+    database = *opened;
+  }
+
+  void sql(const std::string& text) {
+    auto guard = database->lock();
+    ASSERT_TRUE(guard);
+    auto s = exec(guard->conn(), text.c_str());
+    ASSERT_TRUE(s) << s.error().report();
+  }
+
+  std::optional<std::string> setting(const std::string& key) {
+    auto guard = database->lock();
+    auto stmt = Statement::prepare(guard->conn(), "SELECT value FROM settings WHERE key = ?1");
+    if (!stmt) return std::nullopt;
+    stmt->bind(1, key);
+    auto row = stmt->step();
+    if (!row || !*row) return std::nullopt;
+    return stmt->text(0);
+  }
+
+  std::int64_t count(const std::string& query) {
+    auto guard = database->lock();
+    auto stmt = Statement::prepare(guard->conn(), query);
+    EXPECT_TRUE(stmt) << query;
+    if (!stmt) return -1;
+    auto row = stmt->step();
+    return row && *row ? stmt->int64(0) : -1;
+  }
+
+  void add_outbox(int pending, int completed) {
+    for (int i = 0; i < pending + completed; ++i) {
+      sql("INSERT INTO sync_outbox(event_uuid, event_type, payload, created_at, completed_at) VALUES('e" +
+          std::to_string(i) + "', 't', '{}', 1, " + (i < pending ? std::string("NULL") : std::string("5")) + ")");
+    }
+  }
+
+  std::vector<BackupEntry> listed() {
+    auto entries = list_backups();
+    EXPECT_TRUE(entries);
+    return entries ? *entries : std::vector<BackupEntry>{};
+  }
+
+  fs::path folder() const { return home.data_dir() / "backups"; }
+
+  testing::IsolatedHome home;
+  std::shared_ptr<Database> database;
+};
+
+TEST_F(RestoreReset, RestoreAndRestoringItsSafetySnapshotRoundTrip) {
+  sql("INSERT INTO settings(key, value) VALUES('theme', 'dark')");
+  auto before = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(before);
+  sql("UPDATE settings SET value = 'light' WHERE key = 'theme'");
+  sql("INSERT INTO chart_analyses(target, shapes, updated_at) VALUES('roast:1', '[1]', 1)");
+
+  auto safety = restore_backup(*database, before->file, "Ben");
+  ASSERT_TRUE(safety) << safety.error().report();
+  EXPECT_EQ(safety->reason, "pre_restore");
+  EXPECT_EQ(safety->actor, "Ben");
+  EXPECT_EQ(safety->note, "before restoring didadir-manual-1000.sqlite");
+  EXPECT_EQ(setting("theme"), "dark");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM chart_analyses"), 0);
+
+  auto undo = restore_backup(*database, safety->file, "Ben");
+  ASSERT_TRUE(undo) << undo.error().report();
+  EXPECT_EQ(setting("theme"), "light");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM chart_analyses"), 1);
+  EXPECT_EQ(listed().size(), 3u);
+}
+
+TEST_F(RestoreReset, RestoredOlderSnapshotIsBroughtToTheCurrentSchema) {
+  auto old = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(old);
+  {
+    // Make the snapshot look like one from an older version: a table it did not have yet.
+    auto conn = open_connection(old->path);
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(exec(conn->get(), "DROP TABLE chart_analyses; INSERT INTO settings VALUES('old', 'yes');"));
+  }
+  ASSERT_TRUE(restore_backup(*database, old->file, "Ana"));
+  EXPECT_EQ(setting("old"), "yes");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM chart_analyses"), 0);  // the table is back
+}
+
+TEST_F(RestoreReset, RestoreOfAFileThatIsNoDatabaseKeepsLiveData) {
+  sql("INSERT INTO settings(key, value) VALUES('theme', 'dark')");
+  std::string junk;
+  for (int i = 0; i < 200; ++i) junk += "this is not a database file. ";
+  write_text_file(folder() / "didadir-manual-1.sqlite", junk);
+
+  auto answer = restore_backup(*database, "didadir-manual-1.sqlite", "Ana");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().display(), "restoring database from snapshot");
+  EXPECT_EQ(setting("theme"), "dark");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
+  int safety = 0;
+  for (const auto& e : listed()) safety += e.reason == "pre_restore";
+  EXPECT_EQ(safety, 1);
+  EXPECT_EQ(read_text_file(folder() / "didadir-manual-1.sqlite"), junk);
+}
+
+TEST_F(RestoreReset, RestoreRefusesMissingAndForeignNamesWithoutASnapshot) {
+  auto made = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(made);
+  fs::remove(made->path);
+  auto gone = restore_backup(*database, made->file, "Ana");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().display(), "that backup file no longer exists");
+
+  for (const std::string& bad : std::vector<std::string>{"manifest.json", "reset-log.json", "../didadir.sqlite", "",
+                                                          (home.data_dir() / "didadir.sqlite").string()}) {
+    auto refused = restore_backup(*database, bad, "Ana");
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().display(), "\"" + bad + "\" is not a backup snapshot");
+  }
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(RestoreReset, ResetIsRefusedWhileChangesWaitUnlessForced) {
+  add_outbox(3, 2);
+  auto refused = reset_database(*database, "Ana", false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(), "3 change(s) haven't synced to the cloud yet. Sync first, or confirm the override.");
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 5);
+
+  sql("INSERT INTO settings(key, value) VALUES('theme', 'dark')");
+  sql("UPDATE settings SET value = '-1017' WHERE key = '_local_num_seq'");
+  auto forced = reset_database(*database, "Ana", true);
+  ASSERT_TRUE(forced) << forced.error().report();
+  EXPECT_EQ(forced->tables_cleared, 16);
+  EXPECT_EQ(forced->backup.reason, "pre_reset");
+  EXPECT_EQ(forced->backup.note, "automatic pre-reset snapshot");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE key NOT LIKE '\\_%' ESCAPE '\\'"), 0);
+  EXPECT_EQ(setting("_local_num_seq"), "-1000");
+  EXPECT_EQ(setting("_schema_version"), "5");
+
+  // The safety snapshot holds what the reset erased.
+  auto conn = open_connection(forced->backup.path);
+  ASSERT_TRUE(conn);
+  auto stmt = Statement::prepare(conn->get(), "SELECT COUNT(*) FROM sync_outbox");
+  ASSERT_TRUE(stmt);
+  ASSERT_TRUE(stmt->step());
+  EXPECT_EQ(stmt->int64(0), 5);
+}
+
+TEST_F(RestoreReset, OutboxCountFailuresGuardTheReset) {
+  sql("DROP TABLE sync_outbox");
+  {
+    auto guard = database->lock();
+    auto n = count_pending_outbox(guard->conn());
+    ASSERT_TRUE(n);
+    EXPECT_EQ(*n, 0);
+  }
+  // A missing outbox means nothing waits: the reset goes ahead and rebuilds it.
+  auto missing = reset_database(*database, "Ana", false);
+  ASSERT_TRUE(missing) << missing.error().report();
+  EXPECT_EQ(missing->tables_cleared, 15);
+
+  // An outbox that cannot be counted for any other reason stops the reset, forced or not.
+  sql("DROP TABLE sync_outbox; CREATE TABLE sync_outbox(event_uuid TEXT)");
+  for (bool force : {false, true}) {
+    auto refused = reset_database(*database, "Ana", force);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "counting pending outbox events");
+  }
+  EXPECT_EQ(listed().size(), 1u);
+}
+
+TEST_F(RestoreReset, UnknownTablesAreDroppedAndNotRecreated) {
+  sql("CREATE TABLE \"odd \"\"name\"\"\"(x)");
+  auto outcome = reset_database(*database, "Ana", false);
+  ASSERT_TRUE(outcome) << outcome.error().report();
+  EXPECT_EQ(outcome->tables_cleared, 17);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'odd \"name\"'"), 0);
+}
+
+TEST_F(RestoreReset, ResetLogRecordsEveryResetOldestFirst) {
+  auto first = reset_database(*database, "Ana", false);
+  auto second = reset_database(*database, "Ben", false);
+  ASSERT_TRUE(first && second);
+  auto log = read_reset_log();
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->size(), 2u);
+  EXPECT_EQ((*log)[0].actor, "Ana");
+  EXPECT_EQ((*log)[0].backup_file, first->backup.file);
+  EXPECT_EQ((*log)[0].tables_cleared, 16);
+  EXPECT_EQ((*log)[1].actor, "Ben");
+  EXPECT_LE((*log)[0].at_ms, (*log)[1].at_ms);
+  auto files = listed();
+  for (const auto& event : *log) {
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const BackupEntry& e) {
+      return e.file == event.backup_file && e.reason == "pre_reset";
+    }));
+  }
+  const std::string text = read_text_file(folder() / "reset-log.json");
+  EXPECT_TRUE(text.starts_with("[\n  {\n    \"at_ms\": ")) << text;
+  EXPECT_FALSE(text.ends_with("\n"));
+}
+
+TEST_F(RestoreReset, UnreadableResetLogIsKeptAsideAndStartsAfresh) {
+  write_text_file(folder() / "reset-log.json", "{ not json");
+  auto read = read_reset_log();
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->empty());
+  EXPECT_TRUE(fs::exists(folder() / "reset-log.json"));  // reading alone moves nothing
+
+  ASSERT_TRUE(reset_database(*database, "Ana", false));
+  auto log = read_reset_log();
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->size(), 1u);
+  bool kept = false;
+  for (const auto& item : fs::directory_iterator(folder())) {
+    if (item.path().filename().string().starts_with("reset-log.json.unreadable-")) {
+      kept = read_text_file(item.path()) == "{ not json";
+    }
+  }
+  EXPECT_TRUE(kept);
+}
+
+TEST(ResetLogText, ReadingRules) {
+  const std::pair<std::string, bool> cases[] = {
+      {"[]", true},
+      {R"([{"at_ms":1,"actor":"a","os_user":"u","backup_file":"f","tables_cleared":16,"x":0}])", true},
+      {R"([[1,"a","u","f",16]])", true},
+      {R"([[1,"a","u","f"]])", false},
+      {R"([{"at_ms":1,"actor":"a","os_user":"u","backup_file":"f"}])", false},
+      {R"([{"at_ms":1,"actor":"a","os_user":"u","backup_file":"f","tables_cleared":16,"actor":"b"}])", false},
+      {R"([{"at_ms":"1","actor":"a","os_user":"u","backup_file":"f","tables_cleared":16}])", false},
+      {R"([{"at_ms":1,"actor":null,"os_user":"u","backup_file":"f","tables_cleared":16}])", false},
+      {R"({"at_ms":1})", false},
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(parse_reset_log(text).has_value(), valid) << text;
+}
+
+}  // namespace
+}  // namespace quillmor::db
