@@ -16,7 +16,7 @@ Result<Value> backup_create(Call& call) {
   auto database = state_arg<db::Database>(call, "db");
   auto reason = arg<std::string>(call, "reason");
   auto actor = arg<std::string>(call, "actor");
-  auto note = nullable_arg<std::string>(call, "note");
+  auto note = optional_arg<std::string>(call, "note");  // absent reads as null, as the page may leave it out
   auto entry = db::create_backup_snapshot(*database, db::user_backup_reason(reason), actor, note);
   if (!entry) return entry.error();
   return db::to_value(*entry);

@@ -1,4 +1,6 @@
+#include "commands/app_update.hpp"
 #include "commands/backups.hpp"
+#include "commands/desktop.hpp"
 #include "commands/chart_analysis.hpp"
 #include "commands/inventory.hpp"
 #include "commands/outbox.hpp"
@@ -14,6 +16,8 @@ void register_all_commands(CommandTable& table) {
   commands::register_inventory_commands(table);
   commands::register_outbox_commands(table);
   commands::register_backup_commands(table);
+  commands::register_desktop_commands(table);
+  commands::register_app_update_commands(table);
 }
 
 }  // namespace quillmor

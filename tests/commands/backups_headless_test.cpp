@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/headless_app.hpp"
+#include "support/isolated_home.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillmor {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The backup, restore and reset commands as the page calls them, through the real program.
+TEST(BackupCommandsHeadless, SafetyNetOverTheSocket) {
+  testing::TempDir home;
+  const fs::path opener_log = home.path() / "opener.log";
+  testing::write_text_file(home.path() / "bin" / "xdg-open",
+                           "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opener_log.string() + "'\n");
+  fs::permissions(home.path() / "bin" / "xdg-open", fs::perms::owner_all);
+  testing::HeadlessApp::Options options;
+  options.home = home.path();
+  options.env = {{"PATH", (home.path() / "bin").string() + ":/usr/bin:/bin"},
+                 {"DBUS_SESSION_BUS_ADDRESS", "\x01unset"},
+                 {"XDG_RUNTIME_DIR", "\x01unset"},
+                 {"USER", "roaster"}};
+  testing::HeadlessApp app(options);
+  testing::IpcClient ipc(app.port(), app.token());
+  const fs::path backups = app.data_dir() / "backups";
+
+  EXPECT_EQ(ipc.call("db_backups_list").value, json::array());
+  ASSERT_TRUE(ipc.call("settings_set", {{"key", "theme"}, {"value", "dark"}}).ok);
+  auto created = ipc.call("db_backup_create", {{"reason", "hourly"}, {"actor", "Ana"}, {"note", nullptr}});
+  ASSERT_TRUE(created.ok) << created.value;
+  EXPECT_EQ(created.value["reason"], "manual");
+  EXPECT_EQ(created.value["actor"], "Ana");
+  EXPECT_EQ(created.value["os_user"], "roaster");
+  EXPECT_EQ(created.value["schema_version"], "5");
+  EXPECT_TRUE(created.value["note"].is_null());
+  EXPECT_EQ(created.value["path"], (backups / created.value["file"].get<std::string>()).string());
+  EXPECT_FALSE(ipc.call("db_backup_create", {{"reason", "daily"}}).ok);  // actor is required
+
+  EXPECT_EQ(ipc.call("db_backups_dir_path").value, backups.string());
+  EXPECT_EQ(ipc.call("db_backups_reveal").value, backups.string());
+  EXPECT_EQ(testing::read_text_file(opener_log), backups.string() + "\n");
+
+  ASSERT_TRUE(ipc.call("settings_set", {{"key", "theme"}, {"value", "light"}}).ok);
+  auto restored = ipc.call("db_backup_restore", {{"file", created.value["file"]}, {"actor", "Ben"}});
+  ASSERT_TRUE(restored.ok) << restored.value;
+  EXPECT_EQ(restored.value["reason"], "pre_restore");
+  EXPECT_EQ(ipc.call("settings_get", {{"key", "theme"}}).value, "dark");
+
+  auto refused = ipc.call("db_backup_delete", {{"file", "manifest.json"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, "\"manifest.json\" is not a backup snapshot");
+  EXPECT_TRUE(fs::exists(backups / "manifest.json"));
+
+  EXPECT_EQ(ipc.call("db_outbox_pending").value, 0);
+  auto reset = ipc.call("db_reset", {{"actor", "Ana"}, {"force", false}});
+  ASSERT_TRUE(reset.ok) << reset.value;
+  EXPECT_EQ(reset.value["tables_cleared"], 16);
+  EXPECT_EQ(reset.value["backup"]["reason"], "pre_reset");
+  EXPECT_EQ(ipc.call("settings_all").value, json::object());
+  auto log = ipc.call("db_reset_log");
+  ASSERT_EQ(log.value.size(), 1u);
+  EXPECT_EQ(log.value[0]["backup_file"], reset.value["backup"]["file"]);
+  EXPECT_EQ(log.value[0]["actor"], "Ana");
+
+  EXPECT_EQ(ipc.call("db_backups_prune", {{"keep", 0}}).value, 0);
+  EXPECT_FALSE(ipc.call("db_backups_prune", {{"keep", -1}}).ok);
+  auto listed = ipc.call("db_backups_list").value;
+  ASSERT_EQ(listed.size(), 3u);
+  ASSERT_TRUE(ipc.call("db_backup_delete", {{"file", created.value["file"]}}).ok);
+  EXPECT_EQ(ipc.call("db_backups_list").value.size(), 2u);
+
+  // No window behind the loopback host: the window operations say so.
+  EXPECT_EQ(ipc.call("capture_screenshot").value, "main window not found");
+  EXPECT_FALSE(ipc.call("print_page").ok);
+  EXPECT_EQ(ipc.call("screenshot_permission", {{"prompt", false}}).value, true);
+}
+
+}  // namespace
+}  // namespace quillmor
