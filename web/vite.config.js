@@ -22,5 +22,7 @@ export default defineConfig({
   test: {
     include: ['tests/unit/**/*.test.js'],
     environment: 'happy-dom',
+    // Component tests mount the framework's own components, which import their stylesheets.
+    server: { deps: { inline: ['vuetify'] } },
   },
 })

@@ -1,16 +1,22 @@
 import { createApp } from 'vue'
-import '@mdi/font/css/materialdesignicons.css'
-import 'vuetify/styles'
-import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
 
 import App from './App.vue'
+import { registerChartModules } from './chart/registerChartModules.js'
+import { i18n } from './i18n/index.js'
+import { useSettings } from './modules/settings/index.js'
+import { createAppVuetify } from './plugins/vuetify.js'
 
-const vuetify = createVuetify({
-  components,
-  directives,
-  icons: { defaultSet: 'mdi' },
-})
+// 1. Only the chart parts the page draws with.
+registerChartModules()
 
-createApp(App).use(vuetify).mount('#app')
+// 2. Settings from the native table; the page does not wait: the local-storage mirror serves first.
+useSettings()
+  .loadAll()
+  .catch((error) => console.error('[boot] settings hydration failed:', error))
+
+// 3. The component framework with the two themes and the shared component defaults.
+const vuetify = createAppVuetify({ components, directives })
+
+createApp(App).use(i18n).use(vuetify).mount('#app')

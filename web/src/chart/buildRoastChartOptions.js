@@ -1,0 +1,487 @@
+// Turns a roast curve and the chart settings into one option object for the charting library.
+// A pure function: the same input always gives the same option, and nothing outside is touched.
+import { computeChartRor, smoothCurve } from './rateOfRise.js'
+
+const LANES = [
+  { key: 'gas', name: 'Gas', max: 100, areaOpacity: 0.18 },
+  { key: 'fan', name: 'Fan', max: 100, areaOpacity: 0.15 },
+  { key: 'drum', name: 'Drum', max: 120, areaOpacity: 0.12 },
+]
+
+const DEFAULT_TARGET_COLOR = '#8a8a8a'
+const LEFT = 56
+const RIGHT = 70
+
+export const THEME_CHART_COLORS = Object.freeze({
+  dark: Object.freeze({
+    axis: 'rgba(255,255,255,0.22)',
+    split: 'rgba(255,255,255,0.05)',
+    target: 'rgba(255,255,255,0.18)',
+    marker: 'rgba(255,255,255,0.42)',
+    pointer: 'rgba(255,255,255,0.32)',
+    pointerLabel: '#3a3a3a',
+    laneBackground: 'rgba(255,255,255,0.02)',
+    axisName: 'rgba(255,255,255,0.55)',
+    tooltipBackground: 'rgba(20,20,20,0.92)',
+    tooltipBorder: 'rgba(255,255,255,0.12)',
+    tooltipText: '#eee',
+    dotLabelBackground: 'rgba(0,0,0,0.55)',
+    analysisTextBackground: 'rgba(0,0,0,0.55)',
+  }),
+  light: Object.freeze({
+    axis: 'rgba(0,0,0,0.5)',
+    split: 'rgba(0,0,0,0.06)',
+    target: 'rgba(0,0,0,0.22)',
+    marker: 'rgba(0,0,0,0.55)',
+    pointer: 'rgba(0,0,0,0.38)',
+    pointerLabel: '#2b2b2b',
+    laneBackground: 'rgba(0,0,0,0.015)',
+    axisName: 'rgba(0,0,0,0.55)',
+    tooltipBackground: 'rgba(255,255,255,0.96)',
+    tooltipBorder: 'rgba(0,0,0,0.08)',
+    tooltipText: '#222',
+    dotLabelBackground: 'rgba(255,255,255,0.82)',
+    analysisTextBackground: 'rgba(255,255,255,0.85)',
+  }),
+})
+
+/** Minutes, a colon and two-digit seconds, both rounded down (59.6 s reads "0:59"). */
+export function formatChartTime(seconds) {
+  const whole = Math.floor(Number(seconds) || 0)
+  const minutes = Math.floor(whole / 60)
+  const rest = whole - minutes * 60
+  return `${minutes}:${String(rest).padStart(2, '0')}`
+}
+
+/** Plot rectangles: one plot with pixel margins, or the main plot and one 11% band per lane. */
+export function chartLayout(visibleLaneCount) {
+  if (visibleLaneCount === 0) return [{ left: LEFT, right: RIGHT, top: 36, bottom: 28 }]
+  const mainHeight = 92 - 13 * visibleLaneCount
+  const grids = [{ left: LEFT, right: RIGHT, top: '5%', height: `${mainHeight}%` }]
+  for (let i = 0; i < visibleLaneCount; i++) {
+    grids.push({ left: LEFT, right: RIGHT, top: `${5 + mainHeight + 2 + 13 * i}%`, height: '11%' })
+  }
+  return grids
+}
+
+function pairs(timex, values, convert) {
+  const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
+  const out = new Array(n)
+  for (let i = 0; i < n; i++) out[i] = [timex[i], convert(values[i])]
+  return out
+}
+
+const num = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
+
+function escapeHtml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
+}
+
+function pointerLabel(theme, formatter) {
+  return {
+    show: true,
+    color: '#fff',
+    fontSize: 10,
+    fontWeight: 600,
+    backgroundColor: theme.pointerLabel,
+    padding: [3, 6],
+    borderRadius: 3,
+    formatter,
+  }
+}
+
+function timeAxis(gridIndex, isBottom, xMax, theme) {
+  return {
+    type: 'value',
+    gridIndex,
+    min: 0,
+    max: xMax,
+    interval: 60,
+    minInterval: 60,
+    axisLine: { show: true, lineStyle: { color: theme.axis } },
+    axisTick: { show: false },
+    axisLabel: {
+      show: isBottom,
+      color: theme.axis,
+      fontSize: 11,
+      formatter: (value) => (value % 60 === 0 ? formatChartTime(value) : ''),
+    },
+    splitLine: { show: true, lineStyle: { color: theme.split, type: 'solid' } },
+    axisPointer: {
+      show: true,
+      lineStyle: { type: 'dashed', width: 1, color: theme.pointer },
+      label: pointerLabel(theme, ({ value }) => formatChartTime(value)),
+    },
+  }
+}
+
+function tooltipFormatter(seriesColors) {
+  const shown = { 's-et': '°', 's-bt': '°', 's-ror': '' }
+  return (params) => {
+    const list = Array.isArray(params) ? params : [params]
+    if (list.length === 0) return ''
+    const first = list[0]
+    const time = first.axisValue ?? (Array.isArray(first.value) ? first.value[0] : 0)
+    let html = `<div style="font-weight:600">${formatChartTime(time)}</div>`
+    for (const p of list) {
+      if (!Object.prototype.hasOwnProperty.call(shown, p.seriesId)) continue
+      const value = Array.isArray(p.value) ? p.value[1] : p.value
+      if (typeof value !== 'number' || !Number.isFinite(value)) continue
+      const color = seriesColors[p.seriesId]
+      html +=
+        `<div><span style="display:inline-block;width:8px;height:8px;border-radius:50%;background:${color};margin-right:6px"></span>` +
+        `${escapeHtml(p.seriesName)} <b style="font-variant-numeric:tabular-nums">${Math.round(value)}${shown[p.seriesId]}</b></div>`
+    }
+    return html
+  }
+}
+
+/**
+ * input: { curve, xMax, markers, extras, isDark, tempUnit, lanes, palette, smoothing }
+ */
+export function buildRoastChartOptions(input) {
+  const { curve = {}, xMax = 0, markers = [], extras = {}, isDark = true, tempUnit = 'celsius' } = input
+  const lanes = input.lanes ?? { gas: true, fan: true, drum: true }
+  const palette = input.palette ?? {}
+  const smoothing = input.smoothing ?? {}
+  const theme = isDark ? THEME_CHART_COLORS.dark : THEME_CHART_COLORS.light
+  const fahrenheit = tempUnit === 'fahrenheit'
+  // Missing readings stay missing (a gap), never 32 °F.
+  const same = (v) => v
+  const temp = fahrenheit ? (c) => (typeof c === 'number' ? c * 1.8 + 32 : c) : same
+  const rate = fahrenheit ? (d) => d * 1.8 : same
+
+  const timex = curve.timex ?? []
+  const bt = curve.bt ?? []
+  const et = curve.et ?? []
+
+  // 1. Curves: the RoR always comes from the unsmoothed BT.
+  const live = smoothing.live ?? true
+  const optimalPostRoast = smoothing.optimalPostRoast ?? false
+  const ror = computeChartRor(timex, bt, {
+    deltaSpanSeconds: smoothing.deltaSpanSeconds ?? 15,
+    smoothWindow: smoothing.smoothWindow ?? 1,
+    live,
+    optimalPostRoast,
+  })
+  const smoothOn = smoothing.smoothCurves ?? false
+  const shownBt = smoothOn ? smoothCurve(bt, live, optimalPostRoast) : bt
+  const shownEt = smoothOn ? smoothCurve(et, live, optimalPostRoast) : et
+
+  // 3. Layout.
+  const visibleLanes = LANES.filter((lane) => lanes[lane.key])
+  const grid = chartLayout(visibleLanes.length)
+  for (let i = 1; i < grid.length; i++) {
+    // The lane's background band: the plot's own rectangle, which ignores the pointer.
+    Object.assign(grid[i], { show: true, backgroundColor: theme.laneBackground, borderWidth: 0 })
+  }
+
+  // 4. Time axes, one per plot; labels only on the bottom one.
+  const xAxis = grid.map((_, i) => timeAxis(i, i === grid.length - 1, xMax, theme))
+
+  // 5. Value axes.
+  const yAxis = [
+    {
+      type: 'value',
+      gridIndex: 0,
+      min: fahrenheit ? 32 : 0,
+      max: fahrenheit ? 480 : 240,
+      name: fahrenheit ? '°F' : '°C',
+      nameTextStyle: { color: theme.axisName, fontSize: 10 },
+      axisLine: { show: false },
+      axisTick: { show: false },
+      axisLabel: { color: theme.axis, fontSize: 11 },
+      splitLine: { show: true, lineStyle: { color: theme.split } },
+      axisPointer: { label: pointerLabel(theme, ({ value }) => `${Math.round(value)}°`) },
+    },
+    {
+      type: 'value',
+      gridIndex: 0,
+      position: 'right',
+      min: fahrenheit ? -20 : -10,
+      max: fahrenheit ? 75 : 40,
+      name: fahrenheit ? '°F/m' : '°C/m',
+      nameTextStyle: { color: theme.axisName, fontSize: 10 },
+      axisLine: { show: false },
+      axisTick: { show: false },
+      axisLabel: { color: theme.axis, fontSize: 11 },
+      splitLine: { show: false },
+      axisPointer: { label: pointerLabel(theme, ({ value }) => `${Math.round(value)}`) },
+    },
+  ]
+  visibleLanes.forEach((lane, i) => {
+    yAxis.push({
+      type: 'value',
+      gridIndex: i + 1,
+      min: 0,
+      max: lane.max,
+      name: lane.name,
+      nameLocation: 'middle',
+      nameGap: 36,
+      nameTextStyle: { color: palette[lane.key], fontSize: 10, fontWeight: 600 },
+      axisLine: { show: false },
+      axisTick: { show: false },
+      axisLabel: { color: theme.axisName, fontSize: 10, showMinLabel: false },
+      splitLine: { show: true, lineStyle: { color: theme.split } },
+    })
+  })
+
+  // 9. Series.
+  const targetColor = !palette.target || palette.target === DEFAULT_TARGET_COLOR ? theme.target : palette.target
+  const btPoints = pairs(timex, shownBt, temp)
+  const lastBt = btPoints.length ? btPoints[btPoints.length - 1][1] : null
+  const btEndLabel = typeof lastBt === 'number' && Number.isFinite(lastBt) ? `● ${Math.round(lastBt)}°` : ''
+
+  const series = [
+    {
+      id: 's-target',
+      name: 'Target',
+      type: 'line',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: pairs(timex, curve.target ?? [], temp),
+      showSymbol: false,
+      lineStyle: { width: 1.5, color: targetColor, type: [4, 4] },
+      itemStyle: { color: targetColor },
+      z: 1,
+    },
+    {
+      id: 's-et',
+      name: 'ET',
+      type: 'line',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: pairs(timex, shownEt, temp),
+      showSymbol: false,
+      lineStyle: { width: 1.8, color: palette.et },
+      itemStyle: { color: palette.et },
+      z: 2,
+    },
+    {
+      id: 's-bt',
+      name: 'BT',
+      type: 'line',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: btPoints,
+      showSymbol: false,
+      lineStyle: { width: 2.5, color: palette.bt },
+      itemStyle: { color: palette.bt },
+      endLabel: { show: true, color: palette.bt, fontSize: 12, fontWeight: 600, formatter: () => btEndLabel },
+      z: 4,
+    },
+    {
+      id: 's-ror',
+      name: 'RoR',
+      type: 'line',
+      xAxisIndex: 0,
+      yAxisIndex: 1,
+      data: pairs(timex, ror, rate),
+      showSymbol: false,
+      lineStyle: { width: 1.3, color: palette.ror },
+      itemStyle: { color: palette.ror },
+      z: 3,
+    },
+    {
+      id: 's-markers',
+      type: 'scatter',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: [],
+      markLine: {
+        symbol: ['none', 'none'],
+        silent: true,
+        animation: false,
+        data: (markers ?? []).map((marker) => {
+          const color = marker.color || theme.marker
+          const label = String(marker.label ?? '')
+          return {
+            xAxis: marker.at,
+            label: { show: true, position: 'insideEndTop', fontSize: 10, fontWeight: 600, color, formatter: () => label },
+            lineStyle: marker.predicted
+              ? { color, width: 1, type: [3, 3], opacity: 0.6 }
+              : { color, width: 1, type: 'solid', opacity: 0.5 },
+          }
+        }),
+      },
+    },
+  ]
+
+  ;(extras?.compare ?? []).forEach((cmp, index) => {
+    series.push({
+      id: `cmp-${index}`,
+      name: cmp.name,
+      type: 'line',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: pairs(cmp.timex ?? [], cmp.bt ?? [], temp),
+      showSymbol: false,
+      lineStyle: cmp.dashed
+        ? { color: cmp.color, width: 1.6, opacity: 0.75, type: [5, 4] }
+        : { color: cmp.color, width: 1.5, opacity: 0.6, type: 'solid' },
+      itemStyle: { color: cmp.color },
+      z: cmp.dashed ? 3 : 2,
+    })
+  })
+
+  const dots = extras?.dots ?? []
+  if (dots.length) {
+    series.push({
+      id: 's-dots',
+      name: 'events',
+      type: 'scatter',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      symbolSize: 9,
+      z: 6,
+      data: dots.map((dot) => {
+        const label = String(dot.label ?? '')
+        return {
+          value: [dot.x, temp(dot.y)],
+          itemStyle: { color: dot.color, borderColor: '#fff', borderWidth: 1.5 },
+          label: {
+            show: true,
+            position: 'top',
+            formatter: () => label,
+            fontSize: 10,
+            fontWeight: 700,
+            color: dot.color,
+            backgroundColor: theme.dotLabelBackground,
+            padding: [2, 4],
+            borderRadius: 3,
+          },
+        }
+      }),
+    })
+  }
+
+  const shapes = extras?.analysis ?? []
+  if (shapes.length) {
+    series.push({
+      id: 's-analysis-lines',
+      name: 'analysis-lines',
+      type: 'line',
+      xAxisIndex: 0,
+      yAxisIndex: 0,
+      data: [],
+      silent: true,
+      z: 5,
+      markLine: {
+        symbol: ['none', 'none'],
+        silent: true,
+        animation: false,
+        data: shapes
+          .filter((s) => s.kind === 'hline' || s.kind === 'vline')
+          .map((s) => {
+            const lineStyle = { color: s.color, width: 1.2, type: 'dashed' }
+            if (s.kind === 'hline') {
+              const y = temp(num(s.y))
+              const text = `${Math.round(y)}°`
+              return {
+                yAxis: y,
+                lineStyle,
+                label: { show: true, position: 'insideStartTop', fontSize: 10, fontWeight: 600, color: s.color, formatter: () => text },
+              }
+            }
+            const text = formatChartTime(num(s.x))
+            return {
+              xAxis: num(s.x),
+              lineStyle,
+              label: { show: true, position: 'insideEndTop', fontSize: 10, fontWeight: 600, color: s.color, formatter: () => text },
+            }
+          }),
+      },
+    })
+    for (const s of shapes.filter((shape) => shape.kind === 'trend')) {
+      series.push({
+        id: `trend-${s.id}`,
+        name: `trend-${s.id}`,
+        type: 'line',
+        xAxisIndex: 0,
+        yAxisIndex: 0,
+        silent: true,
+        z: 5,
+        data: [
+          [num(s.x), temp(num(s.y))],
+          [num(s.x2), temp(num(s.y2))],
+        ],
+        showSymbol: true,
+        symbol: 'circle',
+        symbolSize: 6,
+        lineStyle: { width: 1.4, color: s.color },
+        itemStyle: { color: s.color },
+      })
+    }
+    const texts = shapes.filter((shape) => shape.kind === 'text')
+    if (texts.length) {
+      series.push({
+        id: 's-analysis-text',
+        name: 'analysis-text',
+        type: 'scatter',
+        xAxisIndex: 0,
+        yAxisIndex: 0,
+        silent: true,
+        symbolSize: 6,
+        z: 6,
+        data: texts.map((s) => {
+          const text = String(s.text ?? '')
+          return {
+            value: [num(s.x), temp(num(s.y))],
+            itemStyle: { color: s.color },
+            label: {
+              show: true,
+              position: 'top',
+              formatter: () => text,
+              fontSize: 11,
+              fontWeight: 600,
+              color: s.color,
+              backgroundColor: theme.analysisTextBackground,
+              padding: [3, 5],
+              borderRadius: 3,
+            },
+          }
+        }),
+      })
+    }
+  }
+
+  visibleLanes.forEach((lane, i) => {
+    const color = palette[lane.key]
+    series.push({
+      id: `lane-${lane.key}`,
+      name: lane.key,
+      type: 'line',
+      step: 'end',
+      xAxisIndex: i + 1,
+      yAxisIndex: i + 2,
+      data: pairs(timex, curve[lane.key] ?? [], same),
+      showSymbol: false,
+      lineStyle: { width: 1.5, color },
+      itemStyle: { color },
+      areaStyle: { color, opacity: lane.areaOpacity },
+      z: 5,
+    })
+  })
+
+  const seriesColors = { 's-et': palette.et, 's-bt': palette.bt, 's-ror': palette.ror }
+
+  return {
+    backgroundColor: 'transparent',
+    animation: false,
+    grid,
+    xAxis,
+    yAxis,
+    axisPointer: { link: [{ xAxisIndex: 'all' }] },
+    tooltip: {
+      trigger: 'axis',
+      axisPointer: { type: 'cross', snap: true },
+      backgroundColor: theme.tooltipBackground,
+      borderColor: theme.tooltipBorder,
+      borderWidth: 1,
+      padding: [6, 10],
+      textStyle: { color: theme.tooltipText, fontSize: 11 },
+      formatter: tooltipFormatter(seriesColors),
+    },
+    series,
+  }
+}

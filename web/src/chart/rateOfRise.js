@@ -1,0 +1,191 @@
+// The roast chart draws its own rate of rise from the bean-temperature curve it shows (never the
+// value a live sample carries) and may smooth the displayed BT and ET. Every function here is pure:
+// inputs are plain arrays of numbers and are never changed; results are new arrays.
+//
+// Two smoothing modes: a trailing weighted moving average that looks at no later point (the live
+// chart: the newest value must not wait for the future) and a centred Hann window (finished roasts
+// with the optimal post-roast curves switched on: no lag, since the whole curve is known).
+
+export const ROR_LIMIT_C_PER_MIN = 80
+export const DISPLAY_SMOOTH_WINDOW = 5
+
+/** Median of a list: 0 when empty, the mean of the two middle values for an even count. */
+export function medianOf(list) {
+  const n = list.length
+  if (n === 0) return 0
+  const sorted = Array.from(list).sort((a, b) => a - b)
+  const mid = n >> 1
+  return n % 2 === 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
+}
+
+/** The usual spacing of the time axis in seconds; 1 when it cannot be told. */
+export function typicalSampleInterval(timex) {
+  if (timex.length < 3) return 1
+  const steps = []
+  for (let i = 1; i < timex.length; i++) {
+    const d = timex[i] - timex[i - 1]
+    if (d > 0) steps.push(d)
+  }
+  const median = medianOf(steps)
+  return median > 0 ? median : 1
+}
+
+function median3(a, b, c) {
+  if (a > b) [a, b] = [b, a]
+  if (b > c) b = c
+  return a > b ? a : b
+}
+
+/** Running median of 3: a single-point spike from a flaky probe never reaches the slope. */
+export function medianFilter3(values) {
+  const n = values.length
+  if (n < 3) return Array.from(values)
+  const out = new Array(n)
+  out[0] = (values[0] + values[1]) / 2
+  for (let i = 1; i < n - 1; i++) out[i] = median3(values[i - 1], values[i], values[i + 1])
+  out[n - 1] = (values[n - 2] + values[n - 1]) / 2
+  return out
+}
+
+/** Least-squares slope (per minute) of the points max(0, k - w) .. k. */
+export function regressionSlopePerMinute(timex, values, w, k) {
+  if (k === 0) k = 1
+  const m = Math.min(timex.length, values.length)
+  if (!(k > 0) || k >= m) return 0
+  const start = Math.max(0, k - w)
+  const count = k - start + 1
+  if (count < 2) return 0
+  let sumT = 0
+  let sumV = 0
+  for (let i = start; i <= k; i++) {
+    sumT += timex[i]
+    sumV += values[i]
+  }
+  const meanT = sumT / count
+  const meanV = sumV / count
+  let num = 0
+  let den = 0
+  for (let i = start; i <= k; i++) {
+    const dt = timex[i] - meanT
+    num += dt * (values[i] - meanV)
+    den += dt * dt
+  }
+  return den === 0 ? 0 : (num / den) * 60
+}
+
+/** Slope (per minute) between the points k - w and k. */
+export function twoPointSlopePerMinute(timex, values, w, k) {
+  const j = k - w
+  if (j < 0 || k >= values.length) return 0
+  const minutes = (timex[k] - timex[j]) / 60
+  if (minutes === 0) return 0
+  return (values[k] - values[j]) / minutes
+}
+
+/**
+ * Trailing weighted mean: point k weighs w, the oldest point of a full window 1. Near the start the
+ * points that remain keep the weights they would have in a full window.
+ */
+export function weightedMovingAverage(values, w) {
+  const n = values.length
+  if (w <= 1 || n < 2) return Array.from(values)
+  const out = new Array(n)
+  for (let k = 0; k < n; k++) {
+    const first = Math.max(0, k - w + 1)
+    let sum = 0
+    let weights = 0
+    for (let j = first; j <= k; j++) {
+      const weight = w - (k - j)
+      sum += weight * values[j]
+      weights += weight
+    }
+    out[k] = sum / weights
+  }
+  return out
+}
+
+const hannCache = new Map()
+
+function hannWeights(w) {
+  let weights = hannCache.get(w)
+  if (!weights) {
+    weights = new Array(w)
+    let total = 0
+    for (let j = 0; j < w; j++) {
+      weights[j] = 0.5 - 0.5 * Math.cos((2 * Math.PI * j) / (w - 1))
+      total += weights[j]
+    }
+    for (let j = 0; j < w; j++) weights[j] /= total
+    hannCache.set(w, weights)
+  }
+  return weights
+}
+
+/** Centred Hann-window smoothing with mirrored ends (no lag; uses later points). */
+export function hannSmooth(values, w) {
+  const n = values.length
+  if (w <= 2 || n < 2) return Array.from(values)
+  const padded = []
+  for (let i = w - 1; i >= 1; i--) padded.push(values[Math.min(i, n - 1)])
+  for (let i = 0; i < n; i++) padded.push(values[i])
+  for (let i = n - 2; i >= n - w; i--) padded.push(values[Math.max(i, 0)])
+  const h = hannWeights(w)
+  const offset = Math.floor(w / 2)
+  const available = padded.length - w + 1 - offset
+  if (available < n) return Array.from(values)
+  const out = new Array(n)
+  for (let i = 0; i < n; i++) {
+    const d = i + offset
+    let sum = 0
+    for (let j = 0; j < w; j++) sum += h[j] * padded[d + j]
+    out[i] = sum
+  }
+  return out
+}
+
+function clampRor(value) {
+  if (!Number.isFinite(value)) return 0
+  if (value > ROR_LIMIT_C_PER_MIN) return ROR_LIMIT_C_PER_MIN
+  if (value < -ROR_LIMIT_C_PER_MIN) return -ROR_LIMIT_C_PER_MIN
+  return value
+}
+
+/**
+ * Rate of rise in °C per minute, one value per point of the first min(len timex, len bt) points.
+ * settings: { deltaSpanSeconds, smoothWindow, live, optimalPostRoast }.
+ */
+export function computeChartRor(timex, bt, settings = {}) {
+  const n = Math.min(timex.length, bt.length)
+  if (n < 3) return new Array(n).fill(0)
+  const { deltaSpanSeconds = 15, smoothWindow = 1, live = true, optimalPostRoast = false } = settings
+  const dt = typicalSampleInterval(timex)
+  // Math.round rounds halves up, as the span in points wants (7.5 points becomes 8).
+  const w = Math.max(1, Math.round(deltaSpanSeconds / dt))
+  const times = timex.length === n ? timex : timex.slice(0, n)
+  const filtered = medianFilter3(bt.length === n ? bt : bt.slice(0, n))
+  let ror = new Array(n)
+  for (let k = 0; k < n; k++) {
+    let slope = regressionSlopePerMinute(times, filtered, w, k)
+    if (!Number.isFinite(slope)) slope = twoPointSlopePerMinute(times, filtered, w, k)
+    ror[k] = slope
+  }
+  if (smoothWindow > 1) {
+    ror = !live && optimalPostRoast ? hannSmooth(ror, smoothWindow) : weightedMovingAverage(ror, smoothWindow)
+  }
+  for (let k = 0; k < n; k++) ror[k] = clampRor(ror[k])
+  return ror
+}
+
+/** The same computation under the name the live view's modules use. */
+export const computeRateOfRise = computeChartRor
+
+/**
+ * Display smoothing of one temperature curve: smoothCurve(values, live, optimalPostRoast) over 5
+ * points, or smoothCurve(values, window, live, optimalPostRoast) with an explicit window.
+ */
+export function smoothCurve(values, ...rest) {
+  const window = typeof rest[0] === 'number' ? rest.shift() : DISPLAY_SMOOTH_WINDOW
+  const [live = true, optimalPostRoast = false] = rest
+  if (values.length < 3) return Array.from(values)
+  return !live && optimalPostRoast ? hannSmooth(values, window) : weightedMovingAverage(values, window)
+}

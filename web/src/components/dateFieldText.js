@@ -1,0 +1,26 @@
+// Texts of the date field: dates are kept as YYYY-MM-DD and shown as "May 3 2026".
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']
+
+export function formatDateFieldText(value) {
+  if (!value) return ''
+  const parts = String(value).split('-')
+  const numbers = parts.map((p) => Number(p))
+  if (parts.length !== 3 || numbers.some((n) => !Number.isInteger(n) || n === 0)) return String(value)
+  const [year, month, day] = numbers
+  if (month > 12) return String(value)
+  return `${MONTHS[month - 1]} ${day} ${year}`
+}
+
+/** A picked date in the local calendar, zero-padded. */
+export function toDateFieldValue(date) {
+  const d = date instanceof Date ? date : new Date(date)
+  const pad = (n) => String(n).padStart(2, '0')
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
+}
+
+/** Parses YYYY-MM-DD as a local date (not UTC midnight), or null. */
+export function parseDateFieldValue(value) {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(value ?? '')
+  if (!match) return null
+  return new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]))
+}

@@ -1,0 +1,22 @@
+// The component framework's instance: the two themes (dark by default) and the component defaults
+// every screen shares.
+import 'vuetify/styles'
+import '@mdi/font/css/materialdesignicons.css'
+import { createVuetify } from 'vuetify'
+import { aliases, mdi } from 'vuetify/iconsets/mdi'
+import { DARK_THEME, THEMES } from '../modules/theme/themes.js'
+
+export const COMPONENT_DEFAULTS = {
+  VBtn: { variant: 'flat', rounded: 'lg', class: 'text-none btn-pro' },
+  VTextField: { variant: 'outlined', density: 'comfortable' },
+  VCard: { rounded: 'lg' },
+}
+
+export function createAppVuetify(extra = {}) {
+  return createVuetify({
+    theme: { defaultTheme: DARK_THEME, themes: THEMES },
+    defaults: COMPONENT_DEFAULTS,
+    icons: { defaultSet: 'mdi', aliases, sets: { mdi } },
+    ...extra,
+  })
+}

@@ -1,0 +1,100 @@
+import { describe, expect, it } from 'vitest'
+import { createI18n } from 'vue-i18n'
+import { CATALOGUES } from '../../src/i18n/catalogues.js'
+import { LOCALE_CODES } from '../../src/i18n/locales.js'
+
+// Lists a catalogue's keys; a list counts as one text and its items' inner shape is compared apart.
+function leaves(tree, prefix = '', out = new Map()) {
+  for (const [key, value] of Object.entries(tree)) {
+    const path = prefix ? `${prefix}.${key}` : key
+    if (value && typeof value === 'object' && !Array.isArray(value)) leaves(value, path, out)
+    else out.set(path, value)
+  }
+  return out
+}
+
+// The shape of a list value: record keys and nested list lengths, texts reduced to "text".
+function shape(value) {
+  if (Array.isArray(value)) return value.map(shape)
+  if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shape(v)]))
+  return typeof value
+}
+
+const placeholders = (text) => [...String(text).matchAll(/\{\s*([A-Za-z_][\w]*)\s*\}/g)].map((m) => m[1]).sort()
+
+// Keys a locale may lack: the connect screen's feature list comes from en-GB in these seven.
+const MAY_LACK = {
+  'authMarketing.features': ['de-DE', 'it-IT', 'fr-FR', 'es-ES', 'es-419', 'pt-BR', 'ja-JP'],
+}
+
+const reference = leaves(CATALOGUES['en-GB'])
+const others = Object.keys(CATALOGUES).filter((code) => code !== 'en-GB')
+
+describe('catalogues', () => {
+  it('every catalogue file is a supported locale', () => {
+    for (const code of Object.keys(CATALOGUES)) expect(LOCALE_CODES).toContain(code)
+    expect(CATALOGUES['en-GB']).toBeDefined()
+  })
+
+  it.each(others)('%s has exactly the keys of en-GB, with the same placeholders and list shapes', (code) => {
+    const mine = leaves(CATALOGUES[code])
+    const missing = [...reference.keys()].filter((key) => !mine.has(key) && !(MAY_LACK[key] ?? []).includes(code))
+    const extra = [...mine.keys()].filter((key) => !reference.has(key))
+    expect({ missing, extra }).toEqual({ missing: [], extra: [] })
+    for (const [key, value] of mine) {
+      const base = reference.get(key)
+      if (Array.isArray(base)) expect(shape(value), key).toEqual(shape(base))
+      else {
+        expect(typeof value, key).toBe('string')
+        expect(value.trim(), key).not.toBe('')
+        expect(placeholders(value), key).toEqual(placeholders(base))
+      }
+    }
+  })
+
+  it.each(others.filter((code) => !code.startsWith('en-')))('%s is translated, not copied', (code) => {
+    // Product names and a few words (Cloud, Hardware, Cuppings ...) stay the same in many
+    // languages; a catalogue that is mostly English is a copy.
+    const mine = leaves(CATALOGUES[code])
+    const texts = [...reference].filter(([, v]) => typeof v === 'string' && v.length > 12)
+    const same = texts.filter(([key, value]) => mine.get(key) === value).length
+    expect(same / texts.length).toBeLessThan(0.1)
+  })
+
+  it('en-US uses American spelling and differs from en-GB only there', () => {
+    const us = leaves(CATALOGUES['en-US'])
+    const json = JSON.stringify(CATALOGUES['en-US'])
+    expect(json).not.toMatch(/catalogue|colour|flavour|behaviour|cancelled|recognise/i)
+    const differing = [...reference.keys()].filter((key) => JSON.stringify(us.get(key)) !== JSON.stringify(reference.get(key)))
+    for (const key of differing) {
+      expect(JSON.stringify(reference.get(key)), key).toMatch(/catalogue|colour|flavour|behaviour|cancelled|recognise|fulfil/i)
+    }
+  })
+
+  it('every text of every catalogue renders without a message-syntax error', () => {
+    const errors = []
+    const i18n = createI18n({
+      legacy: false,
+      locale: 'en-GB',
+      fallbackLocale: 'en-GB',
+      messages: CATALOGUES,
+      missingWarn: false,
+      fallbackWarn: false,
+      warnHtmlMessage: false,
+    })
+    for (const code of Object.keys(CATALOGUES)) {
+      i18n.global.locale.value = code
+      for (const [key, value] of leaves(CATALOGUES[code])) {
+        if (typeof value !== 'string') continue
+        const args = Object.fromEntries(placeholders(value).map((p) => [p, `<${p}>`]))
+        try {
+          const text = i18n.global.t(key, args)
+          if (text === key || /[{}]/.test(text.replace(/<\w+>/g, ''))) errors.push(`${code} ${key}: ${text}`)
+        } catch (error) {
+          errors.push(`${code} ${key}: ${error.message}`)
+        }
+      }
+    }
+    expect(errors).toEqual([])
+  })
+})

@@ -1,0 +1,253 @@
+import { describe, expect, it } from 'vitest'
+import { buildRoastChartOptions, chartLayout, formatChartTime, THEME_CHART_COLORS } from '../../src/chart/buildRoastChartOptions.js'
+import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
+
+const palette = { ...CHART_COLOR_DEFAULTS }
+const curve = {
+  timex: [0, 60, 120, 180],
+  bt: [200, 150, 160, 170],
+  et: [220, 210, 215, 220],
+  target: [200, 150, 160, 170],
+  gas: [50, 60, 70, 80],
+  fan: [30, 30, 40, 40],
+  drum: [60, 60, 60, 60],
+}
+const build = (over = {}) =>
+  buildRoastChartOptions({
+    curve,
+    xMax: 600,
+    markers: [],
+    isDark: true,
+    tempUnit: 'celsius',
+    lanes: { gas: true, fan: true, drum: true },
+    palette,
+    smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: true, smoothCurves: false, live: true },
+    ...over,
+  })
+const series = (option, id) => option.series.find((s) => s.id === id)
+
+describe('layout', () => {
+  it.each([
+    [0, [{ left: 56, right: 70, top: 36, bottom: 28 }]],
+    [1, [{ top: '5%', height: '79%' }, { top: '86%', height: '11%' }]],
+    [3, [{ top: '5%', height: '53%' }, { top: '60%', height: '11%' }, { top: '73%', height: '11%' }, { top: '86%', height: '11%' }]],
+  ])('%d lanes', (count, expected) => {
+    const grids = chartLayout(count)
+    expect(grids).toHaveLength(expected.length)
+    expected.forEach((e, i) => expect(grids[i]).toMatchObject(e))
+    grids.forEach((g) => expect(g).toMatchObject({ left: 56, right: 70 }))
+  })
+
+  it('one lane: its axes, its series and its background band', () => {
+    const option = build({ lanes: { gas: false, fan: true, drum: false } })
+    expect(option.grid).toHaveLength(2)
+    expect(option.grid[1]).toMatchObject({ show: true, backgroundColor: THEME_CHART_COLORS.dark.laneBackground })
+    expect(option.yAxis.map((a) => a.name)).toEqual(['°C', '°C/m', 'Fan'])
+    const fan = series(option, 'lane-fan')
+    expect(fan).toMatchObject({ step: 'end', xAxisIndex: 1, yAxisIndex: 2, areaStyle: { opacity: 0.15 } })
+    expect(series(option, 'lane-gas')).toBeUndefined()
+  })
+
+  it('only the bottom time axis shows labels, at whole minutes', () => {
+    const option = build()
+    expect(option.xAxis.map((a) => a.axisLabel.show)).toEqual([false, false, false, true])
+    const format = option.xAxis[3].axisLabel.formatter
+    expect(format(180)).toBe('3:00')
+    expect(format(90)).toBe('')
+    expect(option.axisPointer.link).toEqual([{ xAxisIndex: 'all' }])
+  })
+
+  it('lane axes: gas and fan to 100, drum to 120, named in the lane colour', () => {
+    const option = build()
+    expect(option.yAxis.slice(2).map((a) => [a.name, a.max, a.nameTextStyle.color])).toEqual([
+      ['Gas', 100, palette.gas],
+      ['Fan', 100, palette.fan],
+      ['Drum', 120, palette.drum],
+    ])
+  })
+})
+
+describe('units', () => {
+  it('Fahrenheit converts temperatures and the rate of rise, not the lanes', () => {
+    const timex = Array.from({ length: 120 }, (_, i) => i)
+    const bt = timex.map((i) => 200 + i / 6)
+    const option = build({
+      tempUnit: 'fahrenheit',
+      curve: { ...curve, timex, bt, et: bt, target: bt, gas: timex.map(() => 50) },
+      smoothing: { deltaSpanSeconds: 15, smoothWindow: 1, live: true },
+    })
+    expect(series(option, 's-bt').data[0][1]).toBeCloseTo(392)
+    expect(series(option, 's-ror').data[60][1]).toBeCloseTo(18)
+    expect(series(option, 'lane-gas').data[0][1]).toBe(50)
+    expect(option.yAxis[0]).toMatchObject({ name: '°F', min: 32, max: 480 })
+    expect(option.yAxis[1]).toMatchObject({ name: '°F/m', min: -20, max: 75 })
+  })
+
+  it('Celsius axes', () => {
+    const option = build()
+    expect(option.yAxis[0]).toMatchObject({ name: '°C', min: 0, max: 240 })
+    expect(option.yAxis[1]).toMatchObject({ name: '°C/m', min: -10, max: 40 })
+  })
+
+  it('Fahrenheit converts comparison curves, dots and analysis shapes, and keeps gaps as gaps', () => {
+    const option = build({
+      tempUnit: 'fahrenheit',
+      curve: { ...curve, bt: [100, null, 100, 100] },
+      extras: {
+        compare: [{ name: 'Last week', timex: [0], bt: [100], color: '#123456', dashed: true }],
+        dots: [{ x: 30, y: 100, label: 'FC', color: '#fff000' }],
+        analysis: [{ kind: 'hline', id: 'a', y: 100, color: '#aaa' }],
+      },
+    })
+    expect(series(option, 's-bt').data[1][1]).toBeNull()
+    expect(series(option, 'cmp-0')).toMatchObject({ name: 'Last week', z: 3, data: [[0, 212]] })
+    expect(series(option, 's-dots').data[0].value).toEqual([30, 212])
+    const hline = series(option, 's-analysis-lines').markLine.data[0]
+    expect(hline.yAxis).toBe(212)
+    expect(hline.label.formatter()).toBe('212°')
+  })
+})
+
+describe('series and theme', () => {
+  it('series order and stacking', () => {
+    const option = build()
+    expect(option.series.map((s) => [s.id, s.z])).toEqual([
+      ['s-target', 1],
+      ['s-et', 2],
+      ['s-bt', 4],
+      ['s-ror', 3],
+      ['s-markers', undefined],
+      ['lane-gas', 5],
+      ['lane-fan', 5],
+      ['lane-drum', 5],
+    ])
+    expect(option).toMatchObject({ backgroundColor: 'transparent', animation: false })
+  })
+
+  it.each([
+    [true, '#8a8a8a', THEME_CHART_COLORS.dark.target],
+    [false, '#8a8a8a', THEME_CHART_COLORS.light.target],
+    [true, '#00ff00', '#00ff00'],
+  ])('target colour (dark %s, stored %s)', (isDark, stored, expected) => {
+    const option = build({ isDark, palette: { ...palette, target: stored } })
+    expect(series(option, 's-target').lineStyle.color).toBe(expected)
+  })
+
+  it('markers: theme colour when none is given, dashed when predicted', () => {
+    const option = build({
+      isDark: false,
+      markers: [
+        { at: 60, label: 'CHARGE' },
+        { at: 500, label: 'FC?', color: '#ff0000', predicted: true },
+      ],
+    })
+    const [plain, predicted] = series(option, 's-markers').markLine.data
+    expect(plain).toMatchObject({ xAxis: 60, lineStyle: { color: THEME_CHART_COLORS.light.marker, opacity: 0.5 } })
+    expect(plain.label.formatter()).toBe('CHARGE')
+    expect(predicted.lineStyle).toMatchObject({ color: '#ff0000', type: [3, 3], opacity: 0.6 })
+  })
+
+  it('an empty curve draws empty series and an empty BT end label', () => {
+    const option = build({ curve: {} })
+    expect(series(option, 's-bt').data).toEqual([])
+    expect(series(option, 's-ror').data).toEqual([])
+    expect(series(option, 's-bt').endLabel.formatter()).toBe('')
+  })
+
+  it('the BT end label shows the last displayed value', () => {
+    expect(series(build(), 's-bt').endLabel.formatter()).toBe('● 170°')
+  })
+
+  it('smoothCurves smooths the displayed BT and ET but not the source of the rate of rise', () => {
+    const noisy = { ...curve, timex: [0, 1, 2, 3, 4, 5], bt: [100, 110, 100, 110, 100, 110], et: [1, 2, 3, 4, 5, 6] }
+    const raw = build({ curve: noisy })
+    const smooth = build({ curve: noisy, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, smoothCurves: true, live: true } })
+    expect(series(smooth, 's-bt').data.map((p) => p[1])).not.toEqual(noisy.bt)
+    expect(series(smooth, 's-ror').data).toEqual(series(raw, 's-ror').data)
+  })
+
+  it('analysis shapes: lines, trends and texts, none reacting to the pointer', () => {
+    const option = build({
+      extras: {
+        analysis: [
+          { kind: 'vline', id: 'v', x: 125.7, color: '#111' },
+          { kind: 'trend', id: 't1', x: 0, y: 100, x2: 60, y2: 150, color: '#222' },
+          { kind: 'text', id: 'x', x: 10, y: 20, color: '#333', text: 'note' },
+          { kind: 'text', id: 'y', color: '#333' },
+        ],
+      },
+    })
+    const vline = series(option, 's-analysis-lines').markLine.data[0]
+    expect(vline.xAxis).toBe(125.7)
+    expect(vline.label.formatter()).toBe('2:05')
+    expect(series(option, 'trend-t1')).toMatchObject({ silent: true, data: [[0, 100], [60, 150]], symbolSize: 6 })
+    const texts = series(option, 's-analysis-text')
+    expect(texts.silent).toBe(true)
+    expect(texts.data.map((d) => [d.value, d.label.formatter()])).toEqual([
+      [[10, 20], 'note'],
+      [[0, 0], ''],
+    ])
+  })
+})
+
+describe('pointer and tooltip texts', () => {
+  it.each([
+    [59.6, '0:59'],
+    [0, '0:00'],
+    [605, '10:05'],
+  ])('%d s reads %s', (seconds, text) => {
+    expect(formatChartTime(seconds)).toBe(text)
+  })
+
+  it('the tooltip lists ET, BT and RoR with finite values only', () => {
+    const { formatter } = build().tooltip
+    const html = formatter([
+      { seriesId: 's-target', seriesName: 'Target', axisValue: 59.6, value: [59.6, 150] },
+      { seriesId: 's-et', seriesName: 'ET', axisValue: 59.6, value: [59.6, 210.4] },
+      { seriesId: 's-bt', seriesName: 'BT', axisValue: 59.6, value: [59.6, NaN] },
+      { seriesId: 's-ror', seriesName: 'RoR', axisValue: 59.6, value: [59.6, 9.6] },
+    ])
+    expect(html).toContain('0:59')
+    expect(html).toContain('ET <b style="font-variant-numeric:tabular-nums">210°</b>')
+    expect(html).toContain('RoR <b style="font-variant-numeric:tabular-nums">10</b>')
+    expect(html).not.toContain('BT')
+    expect(html).not.toContain('Target')
+  })
+
+  it('pointer labels round the value', () => {
+    const option = build()
+    expect(option.yAxis[0].axisPointer.label.formatter({ value: 199.6 })).toBe('200°')
+    expect(option.yAxis[1].axisPointer.label.formatter({ value: 9.4 })).toBe('9')
+    expect(option.xAxis[0].axisPointer.label.formatter({ value: 59.6 })).toBe('0:59')
+  })
+})
+
+describe('the charting library takes the option', () => {
+  it('renders every kind of series without complaint', async () => {
+    const echarts = await import('echarts/core')
+    const { SVGRenderer } = await import('echarts/renderers')
+    const { LineChart, ScatterChart } = await import('echarts/charts')
+    const { GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent } = await import('echarts/components')
+    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
+    const chart = echarts.init(null, null, { renderer: 'svg', ssr: true, width: 900, height: 520 })
+    chart.setOption(
+      build({
+        markers: [{ at: 60, label: 'CHARGE' }],
+        extras: {
+          compare: [{ name: 'Ref', timex: [0, 60], bt: [150, 160], color: '#123456', dashed: false }],
+          dots: [{ x: 60, y: 150, label: 'DE', color: '#ffd166' }],
+          analysis: [
+            { kind: 'hline', id: 'h', y: 180, color: '#aaa' },
+            { kind: 'trend', id: 't', x: 0, y: 100, x2: 60, y2: 150, color: '#bbb' },
+            { kind: 'text', id: 'x', x: 10, y: 20, color: '#ccc', text: 'note' },
+          ],
+        },
+      }),
+    )
+    const svg = chart.renderToSVGString()
+    expect(svg).toContain('CHARGE')
+    expect(svg).toContain('3:00')
+    expect(svg).toContain('● 170°')
+    chart.dispose()
+  })
+})
