@@ -24,5 +24,7 @@ export default defineConfig({
     environment: 'happy-dom',
     // Component tests mount the framework's own components, which import their stylesheets.
     server: { deps: { inline: ['vuetify'] } },
+    // CTest runs this beside the C++ tests on every core; a slow import is not a failure.
+    testTimeout: 20000,
   },
 })

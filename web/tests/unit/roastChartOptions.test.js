@@ -1,4 +1,8 @@
 import { describe, expect, it } from 'vitest'
+import * as echarts from 'echarts/core'
+import { SVGRenderer } from 'echarts/renderers'
+import { LineChart, ScatterChart } from 'echarts/charts'
+import { AxisPointerComponent, GridComponent, MarkLineComponent, TooltipComponent } from 'echarts/components'
 import { buildRoastChartOptions, chartLayout, formatChartTime, THEME_CHART_COLORS } from '../../src/chart/buildRoastChartOptions.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
 
@@ -223,11 +227,7 @@ describe('pointer and tooltip texts', () => {
 })
 
 describe('the charting library takes the option', () => {
-  it('renders every kind of series without complaint', async () => {
-    const echarts = await import('echarts/core')
-    const { SVGRenderer } = await import('echarts/renderers')
-    const { LineChart, ScatterChart } = await import('echarts/charts')
-    const { GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent } = await import('echarts/components')
+  it('renders every kind of series without complaint', () => {
     echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
     const chart = echarts.init(null, null, { renderer: 'svg', ssr: true, width: 900, height: 520 })
     chart.setOption(
