@@ -66,3 +66,46 @@ TEST_F(FakeOpener, FailuresAreClassified) {
 
 }  // namespace
 }  // namespace quillmor::platform
+
+#include "support/fake_file_manager.hpp"
+
+namespace quillmor::platform {
+namespace {
+
+TEST_F(FakeOpener, DesktopFileManagerIsAskedFirstOverTheSessionBus) {
+  testing::FakeFileManager manager;
+  home.set_env("DBUS_SESSION_BUS_ADDRESS", manager.address());
+  const fs::path folder = home.root() / "my shots";
+  fs::create_directories(folder);
+  testing::write_text_file(folder / "chart #1.png", "png");
+
+  ASSERT_TRUE(show_item(folder / "chart #1.png"));
+  ASSERT_TRUE(show_folder(folder));
+  auto requests = manager.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "ShowItems");
+  // The temporary folder's own name holds no character that needs escaping.
+  const std::string folder_uri = "file://" + home.root().string() + "/my%20shots";
+  EXPECT_EQ(requests[0].uris, std::vector<std::string>{folder_uri + "/chart%20%231.png"});
+  EXPECT_EQ(requests[1].method, "ShowFolders");
+  EXPECT_EQ(requests[1].uris, std::vector<std::string>{folder_uri});
+  // The fallback opener was not needed.
+  EXPECT_EQ(calls(), "");
+}
+
+}  // namespace
+}  // namespace quillmor::platform
+
+namespace quillmor::platform {
+namespace {
+
+TEST_F(FakeOpener, UnreachableBusFallsBackToTheOpener) {
+  home.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.root() / "no-bus").string());
+  const fs::path folder = home.root() / "shots";
+  fs::create_directories(folder);
+  ASSERT_TRUE(show_folder(folder));
+  EXPECT_EQ(calls(), folder.string() + "\n");
+}
+
+}  // namespace
+}  // namespace quillmor::platform
