@@ -4,6 +4,7 @@
 #include "commands/chart_analysis.hpp"
 #include "commands/inventory.hpp"
 #include "commands/outbox.hpp"
+#include "commands/hardware_profiles.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -18,6 +19,7 @@ void register_all_commands(CommandTable& table) {
   commands::register_backup_commands(table);
   commands::register_desktop_commands(table);
   commands::register_app_update_commands(table);
+  commands::register_hardware_profile_commands(table);
 }
 
 }  // namespace quillmor
