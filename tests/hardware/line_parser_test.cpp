@@ -91,7 +91,7 @@ TEST(CsvParser, Lines) {
   EXPECT_FALSE(CsvParser(',').poll_command());
 }
 
-TEST(LineParser, CsvDelimiter) {
+TEST(LineParser, CsvDelimiterAndChoice) {
   struct Case {
     const char* text;
     char expected;
@@ -99,6 +99,12 @@ TEST(LineParser, CsvDelimiter) {
   const Case cases[] = {{"\t", '\t'}, {"\\t", '\t'}, {" ", ' '}, {";", ';'},  {",", ','},
                         {"|", ','},   {"", ','},     {";;", ','}, {"\xC2\xA7", ','}};
   for (const auto& c : cases) EXPECT_EQ(parse_csv_delimiter(c.text), c.expected) << c.text;
+
+  auto tc4 = select_line_parser(LineDialect::tc4_ascii, ";");
+  EXPECT_NE(dynamic_cast<Tc4Parser*>(tc4.get()), nullptr);
+  auto csv = select_line_parser(LineDialect::csv_line, "\\t");
+  ASSERT_NE(dynamic_cast<CsvParser*>(csv.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<CsvParser*>(csv.get())->delimiter(), '\t');
 }
 
 TEST(NumberText, Syntax) {

@@ -1,5 +1,8 @@
 #include "hardware/parsers/line_parser.hpp"
 
+#include "hardware/parsers/csv_parser.hpp"
+#include "hardware/parsers/tc4_parser.hpp"
+
 
 namespace quillmor::hardware {
 
@@ -14,6 +17,11 @@ char parse_csv_delimiter(std::string_view text) {
   }
   if (text == "\\t") return '\t';
   return ',';
+}
+
+std::unique_ptr<LineParser> select_line_parser(LineDialect dialect, std::string_view csv_delimiter) {
+  if (dialect == LineDialect::tc4_ascii) return std::make_unique<Tc4Parser>();
+  return std::make_unique<CsvParser>(parse_csv_delimiter(csv_delimiter));
 }
 
 }  // namespace quillmor::hardware

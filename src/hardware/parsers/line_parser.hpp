@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hardware/profile.hpp"
+
 namespace quillmor::hardware {
 
 // One number found in a line, with the channel it becomes.
@@ -28,5 +30,8 @@ class LineParser {
 // One delimiter character from the profile's text: tab, space and ";" stand for themselves, the
 // two characters backslash and t mean tab, anything else is a comma.
 char parse_csv_delimiter(std::string_view text);
+
+// The TC4 parser, or the CSV parser with the delimiter from the profile's text.
+std::unique_ptr<LineParser> select_line_parser(LineDialect dialect, std::string_view csv_delimiter);
 
 }  // namespace quillmor::hardware
