@@ -39,4 +39,9 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   return text;
 }
 
+std::string_view trim_unicode_whitespace_end(std::string_view text) {
+  while (auto n = trailing_space(text)) text.remove_suffix(n);
+  return text;
+}
+
 }  // namespace quillmor

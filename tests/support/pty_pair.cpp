@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillmor::testing {
@@ -35,6 +36,14 @@ void PtyPair::write(std::string_view bytes) const {
 }
 
 std::string PtyPair::read(std::chrono::milliseconds wait, bool until_line_feed) const {
+  return read_until(wait, until_line_feed, static_cast<std::size_t>(-1));
+}
+
+std::string PtyPair::read_bytes(std::size_t count, std::chrono::milliseconds wait) const {
+  return read_until(wait, false, count);
+}
+
+std::string PtyPair::read_until(std::chrono::milliseconds wait, bool until_line_feed, std::size_t count) const {
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + wait;
   while (true) {
@@ -44,10 +53,11 @@ std::string PtyPair::read(std::chrono::milliseconds wait, bool until_line_feed) 
     if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
     if (!(pfd.revents & POLLIN)) break;
     char buf[512];
-    ssize_t n = ::read(controller_, buf, sizeof buf);
+    ssize_t n = ::read(controller_, buf, std::min(sizeof buf, count - out.size()));
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
     if (until_line_feed && out.find('\n') != std::string::npos) break;
+    if (out.size() >= count) break;
   }
   return out;
 }

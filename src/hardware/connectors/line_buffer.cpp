@@ -23,6 +23,13 @@ void LineBuffer::compact() {
   start_ = 0;
 }
 
+bool LineBuffer::take_rest(std::string& line) {
+  if (skipping_ || start_ >= data_.size()) return false;
+  line.assign(data_, start_, std::string::npos);
+  start_ = data_.size();
+  return true;
+}
+
 LineBuffer::Take LineBuffer::take_line(std::string& line) {
   if (skipping_) {
     std::size_t end = data_.find('\n', start_);

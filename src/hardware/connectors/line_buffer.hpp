@@ -26,6 +26,9 @@ class LineBuffer {
   };
   Take take_line(std::string& line);
 
+  // At the end of the stream: whatever is left of an unfinished line, when there is some.
+  bool take_rest(std::string& line);
+
   void append(std::string_view bytes);
   void clear();
   std::size_t pending() const { return data_.size() - start_; }
