@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/db_command.hpp"
+#include "commands/local_changes.hpp"
 #include "commands/mirror_tables.hpp"
 #include "commands/records_db.hpp"
 #include "db/statement.hpp"
@@ -73,6 +74,8 @@ void register_inventory_commands(CommandTable& table) {
     auto database = state_arg<db::Database>(call, "db");
     return with_lock(*database, [&](sqlite3* conn) { return truncate_all(conn); });
   });
+  register_catalogue_local_commands(table);
+  register_lot_commands(table);
 }
 
 }  // namespace quillmor::commands

@@ -5,6 +5,7 @@
 #include "commands/inventory.hpp"
 #include "commands/outbox.hpp"
 #include "commands/hardware_profiles.hpp"
+#include "commands/schedules.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -20,6 +21,7 @@ void register_all_commands(CommandTable& table) {
   commands::register_desktop_commands(table);
   commands::register_app_update_commands(table);
   commands::register_hardware_profile_commands(table);
+  commands::register_schedule_commands(table);
 }
 
 }  // namespace quillmor
