@@ -31,9 +31,8 @@ const reference = leaves(CATALOGUES['en-GB'])
 const others = Object.keys(CATALOGUES).filter((code) => code !== 'en-GB')
 
 describe('catalogues', () => {
-  it('every catalogue file is a supported locale', () => {
-    for (const code of Object.keys(CATALOGUES)) expect(LOCALE_CODES).toContain(code)
-    expect(CATALOGUES['en-GB']).toBeDefined()
+  it('there is one catalogue per supported locale', () => {
+    expect(Object.keys(CATALOGUES).sort()).toEqual([...LOCALE_CODES].sort())
   })
 
   it.each(others)('%s has exactly the keys of en-GB, with the same placeholders and list shapes', (code) => {
