@@ -6,6 +6,8 @@
 #include "commands/outbox.hpp"
 #include "commands/hardware_profiles.hpp"
 #include "commands/schedules.hpp"
+#include "commands/connections.hpp"
+#include "commands/discovery.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -22,6 +24,8 @@ void register_all_commands(CommandTable& table) {
   commands::register_app_update_commands(table);
   commands::register_hardware_profile_commands(table);
   commands::register_schedule_commands(table);
+  commands::register_discovery_commands(table);
+  commands::register_connection_commands(table);
 }
 
 }  // namespace quillmor

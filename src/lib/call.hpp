@@ -49,6 +49,15 @@ struct Call {
   Responder responder;
   std::shared_ptr<App> app;
   std::shared_ptr<shell::HostWindow> window;  // null when the host has no real window
+
+  // Takes over answering: once the handler returns a value, the dispatcher leaves the call to the
+  // responder returned here (a failure the handler returns is still answered at once). For
+  // commands that hand their waiting to the blocking pool.
+  Responder answer_later() {
+    answering_later = true;
+    return responder;
+  }
+  bool answering_later = false;
 };
 
 }  // namespace quillmor

@@ -15,6 +15,7 @@ void run_and_answer(const CommandSpec& spec, Call& call) {
   try {
     auto result = spec.handler(call);
     if (result) {
+      if (call.answering_later) return;
       call.responder.ok(result.value());
     } else {
       call.responder.err(result.error().display());
