@@ -36,4 +36,8 @@ class SerialLink {
 // Opens a port path for the driver; the error's text is the reason shown after "open <port>: ".
 using LinkOpener = std::function<Result<std::unique_ptr<SerialLink>>(const std::string& port)>;
 
+// The system's serial ports: 115200 baud, 8 data bits, no parity, one stop bit, no flow control,
+// DTR left alone, exclusive access, and `timeout` for each read and write.
+LinkOpener system_link_opener(std::chrono::milliseconds timeout = std::chrono::milliseconds(800));
+
 }  // namespace quillmor::connections

@@ -32,7 +32,4 @@ struct PreviousSample {
 RoastSample build_roast_sample(const std::vector<float>& values, std::uint64_t timestamp_ms, float elapsed_seconds,
                                const std::optional<PreviousSample>& previous);
 
-// Bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-
 }  // namespace quillmor::connections

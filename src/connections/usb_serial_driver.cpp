@@ -8,6 +8,7 @@
 #include "db/database.hpp"
 #include "lib/logging.hpp"
 #include "lib/text.hpp"
+#include "lib/utf8.hpp"
 
 namespace quillmor::connections {
 namespace {
@@ -66,7 +67,7 @@ std::optional<std::string> poll_loop(SerialLink& link, EventBus& events, const s
     LineRead line = read_line(link, stop, timings.line_deadline);
     if (line.session_error) return line.session_error;
 
-    const std::string text = decode_utf8_lossy(line.bytes);
+    const std::string text = lossy_utf8(line.bytes);
     const float elapsed = seconds_since(connected_at);
     const std::vector<float> values = parse_usb_tc4_line(text);
     if (tc4_reading_accepted(values)) {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "discovery/system_enumerator.hpp"
+
 
 namespace quillmor::discovery {
 namespace {
@@ -94,6 +96,10 @@ std::shared_ptr<DiscoveryService> start_discovery(const std::shared_ptr<App>& ap
   auto loop = std::make_shared<DiscoveryLoop>(app, service, std::move(enumerator), options);
   boost::asio::post(app->runtime.workers(), [loop] { loop->start(); });
   return service;
+}
+
+std::shared_ptr<DiscoveryService> start_discovery(const std::shared_ptr<App>& app) {
+  return start_discovery(app, make_system_enumerator());
 }
 
 }  // namespace quillmor::discovery

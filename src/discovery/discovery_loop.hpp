@@ -24,4 +24,7 @@ std::shared_ptr<DiscoveryService> start_discovery(const std::shared_ptr<App>& ap
                                                   std::shared_ptr<SerialPortEnumerator> enumerator,
                                                   DiscoveryLoopOptions options = {});
 
+// The same with the system's serial-port enumerator.
+std::shared_ptr<DiscoveryService> start_discovery(const std::shared_ptr<App>& app);
+
 }  // namespace quillmor::discovery

@@ -106,16 +106,5 @@ TEST(Tc4Line, SampleJsonKeepsKeyOrderAndShortFloats) {
             R"({"kind":"connected","host":"/dev/x","message":null})");
 }
 
-TEST(Tc4Line, DecodesBytesAsLossyUtf8) {
-  EXPECT_EQ(decode_utf8_lossy("21.5,180"), "21.5,180");
-  EXPECT_EQ(decode_utf8_lossy("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(decode_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  // A truncated sequence is one replacement; the byte that broke it is read again.
-  EXPECT_EQ(decode_utf8_lossy("\xE2\x82" "1"), "\xEF\xBF\xBD" "1");
-  EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-  EXPECT_EQ(decode_utf8_lossy("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(decode_utf8_lossy("\xF0\x9F"), "\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace quillmor::connections

@@ -1,54 +1,44 @@
 #include "support/scripted_tc4_device.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <stdexcept>
 
 namespace quillmor::testing {
 
 ScriptedTc4Device::ScriptedTc4Device(Script script) : script_(std::move(script)) {
-  char name[128] = {};
-  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-  path_ = name;
-  termios raw{};
-  ::tcgetattr(slave_, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(slave_, TCSANOW, &raw);
+  // Our own hold on the device side keeps the line up while the program closes and reopens it.
+  pty_.hold_device_open();
   thread_ = std::thread([this] { serve(); });
 }
 
 ScriptedTc4Device::~ScriptedTc4Device() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
 }
 
 void ScriptedTc4Device::unplug() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
-  // Closing our own hold on the far end first, so that the master's close hangs the line up.
-  if (slave_ >= 0) ::close(slave_);
-  slave_ = -1;
-  if (master_ >= 0) ::close(master_);
-  master_ = -1;
+  pty_.hang_up();
 }
 
 void ScriptedTc4Device::serve() {
   std::string pending;
   int reads = 0;
   while (!stop_) {
-    pollfd pfd{master_, POLLIN, 0};
+    pollfd pfd{pty_.controller_fd(), POLLIN, 0};
     int n = ::poll(&pfd, 1, 20);
-    if (n <= 0 || !(pfd.revents & POLLIN)) continue;
+    if (n <= 0) continue;
+    if (!(pfd.revents & POLLIN)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // hung up: nobody holds the device side
+      continue;
+    }
     char buf[256];
-    ssize_t got = ::read(master_, buf, sizeof buf);
-    if (got <= 0) continue;
+    ssize_t got = ::read(pty_.controller_fd(), buf, sizeof buf);
+    if (got <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
     pending.append(buf, static_cast<std::size_t>(got));
     std::size_t end;
     while ((end = pending.find('\n')) != std::string::npos) {
@@ -62,17 +52,7 @@ void ScriptedTc4Device::serve() {
         if (line == "READ") read_times_.push_back(std::chrono::steady_clock::now());
       }
       if (line == "READ") answer = script_(reads++);
-      if (answer && !answer->empty()) {
-        const char* p = answer->data();
-        std::size_t left = answer->size();
-        while (left > 0) {
-          ssize_t w = ::write(master_, p, left);
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) break;
-          p += w;
-          left -= static_cast<std::size_t>(w);
-        }
-      }
+      if (answer && !answer->empty()) pty_.write(*answer);
     }
   }
 }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/pty_pair.hpp"
+
 namespace quillmor::testing {
 
 // A TC4-style roaster on the far end of a pseudo-terminal pair. The program under test opens
@@ -25,7 +27,7 @@ class ScriptedTc4Device {
   ScriptedTc4Device(const ScriptedTc4Device&) = delete;
   ScriptedTc4Device& operator=(const ScriptedTc4Device&) = delete;
 
-  const std::string& port_path() const { return path_; }
+  const std::string& port_path() const { return pty_.device_path(); }
 
   // Every command line received, without its line end.
   std::vector<std::string> commands() const;
@@ -39,9 +41,7 @@ class ScriptedTc4Device {
   void serve();
 
   Script script_;
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
+  PtyPair pty_;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;
