@@ -64,12 +64,43 @@ export function chartLayout(visibleLaneCount) {
   return grids
 }
 
-function pairs(timex, values, convert) {
+/**
+ * The points of one curve as a flat typed array (time, value, time, value ...). The charting
+ * library copies a typed array in one go where it would deep-clone an array of pairs point by
+ * point, which at a full live buffer is most of a refresh. A missing or non-finite value becomes
+ * NaN, which the chart draws as a gap.
+ */
+export function curvePoints(timex, values, convert = (v) => v) {
   const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
-  const out = new Array(n)
-  for (let i = 0; i < n; i++) out[i] = [timex[i], convert(values[i])]
+  const out = new Float64Array(2 * n)
+  for (let i = 0; i < n; i++) {
+    const v = values[i]
+    out[2 * i] = timex[i]
+    out[2 * i + 1] = typeof v === 'number' ? convert(v) : NaN
+  }
   return out
 }
+
+/**
+ * Points of a stepped lane: a value is held until the next point, so a run of equal values draws
+ * the same as its first point alone. Keeping only the points where the value changes (and the
+ * last one, so the step reaches the end of the curve) draws the identical line from far fewer
+ * points: gas, fan and drum settings change a few dozen times in a roast, not every second.
+ */
+export function stepPoints(timex, values) {
+  const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
+  const kept = []
+  for (let i = 0; i < n; i++) {
+    const v = typeof values[i] === 'number' ? values[i] : NaN
+    const previous = i > 0 ? (typeof values[i - 1] === 'number' ? values[i - 1] : NaN) : undefined
+    const changed = i === 0 || !(v === previous || (Number.isNaN(v) && Number.isNaN(previous)))
+    if (changed || i === n - 1) kept.push(timex[i], v)
+  }
+  return Float64Array.from(kept)
+}
+
+// How the flat point arrays are read: time on the time axis, value on the value axis.
+const POINT_LAYOUT = { dimensions: ['time', 'value'], encode: { x: 0, y: 1 } }
 
 const num = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
 
@@ -146,9 +177,8 @@ export function buildRoastChartOptions(input) {
   const smoothing = input.smoothing ?? {}
   const theme = isDark ? THEME_CHART_COLORS.dark : THEME_CHART_COLORS.light
   const fahrenheit = tempUnit === 'fahrenheit'
-  // Missing readings stay missing (a gap), never 32 °F.
   const same = (v) => v
-  const temp = fahrenheit ? (c) => (typeof c === 'number' ? c * 1.8 + 32 : c) : same
+  const temp = fahrenheit ? (c) => c * 1.8 + 32 : same
   const rate = fahrenheit ? (d) => d * 1.8 : same
 
   const timex = curve.timex ?? []
@@ -228,8 +258,8 @@ export function buildRoastChartOptions(input) {
 
   // 9. Series.
   const targetColor = !palette.target || palette.target === DEFAULT_TARGET_COLOR ? theme.target : palette.target
-  const btPoints = pairs(timex, shownBt, temp)
-  const lastBt = btPoints.length ? btPoints[btPoints.length - 1][1] : null
+  const btPoints = curvePoints(timex, shownBt, temp)
+  const lastBt = btPoints.length ? btPoints[btPoints.length - 1] : null
   const btEndLabel = typeof lastBt === 'number' && Number.isFinite(lastBt) ? `● ${Math.round(lastBt)}°` : ''
 
   const series = [
@@ -239,7 +269,8 @@ export function buildRoastChartOptions(input) {
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 0,
-      data: pairs(timex, curve.target ?? [], temp),
+      data: curvePoints(timex, curve.target ?? [], temp),
+      ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.5, color: targetColor, type: [4, 4] },
       itemStyle: { color: targetColor },
@@ -251,7 +282,8 @@ export function buildRoastChartOptions(input) {
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 0,
-      data: pairs(timex, shownEt, temp),
+      data: curvePoints(timex, shownEt, temp),
+      ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.8, color: palette.et },
       itemStyle: { color: palette.et },
@@ -264,6 +296,7 @@ export function buildRoastChartOptions(input) {
       xAxisIndex: 0,
       yAxisIndex: 0,
       data: btPoints,
+      ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 2.5, color: palette.bt },
       itemStyle: { color: palette.bt },
@@ -276,7 +309,8 @@ export function buildRoastChartOptions(input) {
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 1,
-      data: pairs(timex, ror, rate),
+      data: curvePoints(timex, ror, rate),
+      ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.3, color: palette.ror },
       itemStyle: { color: palette.ror },
@@ -314,7 +348,8 @@ export function buildRoastChartOptions(input) {
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 0,
-      data: pairs(cmp.timex ?? [], cmp.bt ?? [], temp),
+      data: curvePoints(cmp.timex ?? [], cmp.bt ?? [], temp),
+      ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: cmp.dashed
         ? { color: cmp.color, width: 1.6, opacity: 0.75, type: [5, 4] }
@@ -454,7 +489,8 @@ export function buildRoastChartOptions(input) {
       step: 'end',
       xAxisIndex: i + 1,
       yAxisIndex: i + 2,
-      data: pairs(timex, curve[lane.key] ?? [], same),
+      data: stepPoints(timex, curve[lane.key] ?? []),
+      ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.5, color },
       itemStyle: { color },

@@ -29,6 +29,11 @@ const build = (over = {}) =>
     ...over,
   })
 const series = (option, id) => option.series.find((s) => s.id === id)
+// Curves travel as flat typed arrays (time, value, ...); tests read them as pairs.
+const points = (option, id) => {
+  const data = series(option, id).data
+  return Array.from({ length: data.length / 2 }, (_, i) => [data[2 * i], data[2 * i + 1]])
+}
 
 describe('layout', () => {
   it.each([
@@ -80,9 +85,9 @@ describe('units', () => {
       curve: { ...curve, timex, bt, et: bt, target: bt, gas: timex.map(() => 50) },
       smoothing: { deltaSpanSeconds: 15, smoothWindow: 1, live: true },
     })
-    expect(series(option, 's-bt').data[0][1]).toBeCloseTo(392)
-    expect(series(option, 's-ror').data[60][1]).toBeCloseTo(18)
-    expect(series(option, 'lane-gas').data[0][1]).toBe(50)
+    expect(points(option, 's-bt')[0][1]).toBeCloseTo(392)
+    expect(points(option, 's-ror')[60][1]).toBeCloseTo(18)
+    expect(points(option, 'lane-gas')[0][1]).toBe(50)
     expect(option.yAxis[0]).toMatchObject({ name: '°F', min: 32, max: 480 })
     expect(option.yAxis[1]).toMatchObject({ name: '°F/m', min: -20, max: 75 })
   })
@@ -103,8 +108,9 @@ describe('units', () => {
         analysis: [{ kind: 'hline', id: 'a', y: 100, color: '#aaa' }],
       },
     })
-    expect(series(option, 's-bt').data[1][1]).toBeNull()
-    expect(series(option, 'cmp-0')).toMatchObject({ name: 'Last week', z: 3, data: [[0, 212]] })
+    expect(points(option, 's-bt')[1][1]).toBeNaN()
+    expect(series(option, 'cmp-0')).toMatchObject({ name: 'Last week', z: 3 })
+    expect(points(option, 'cmp-0')).toEqual([[0, 212]])
     expect(series(option, 's-dots').data[0].value).toEqual([30, 212])
     const hline = series(option, 's-analysis-lines').markLine.data[0]
     expect(hline.yAxis).toBe(212)
@@ -153,8 +159,8 @@ describe('series and theme', () => {
 
   it('an empty curve draws empty series and an empty BT end label', () => {
     const option = build({ curve: {} })
-    expect(series(option, 's-bt').data).toEqual([])
-    expect(series(option, 's-ror').data).toEqual([])
+    expect(points(option, 's-bt')).toEqual([])
+    expect(points(option, 's-ror')).toEqual([])
     expect(series(option, 's-bt').endLabel.formatter()).toBe('')
   })
 
@@ -166,8 +172,8 @@ describe('series and theme', () => {
     const noisy = { ...curve, timex: [0, 1, 2, 3, 4, 5], bt: [100, 110, 100, 110, 100, 110], et: [1, 2, 3, 4, 5, 6] }
     const raw = build({ curve: noisy })
     const smooth = build({ curve: noisy, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, smoothCurves: true, live: true } })
-    expect(series(smooth, 's-bt').data.map((p) => p[1])).not.toEqual(noisy.bt)
-    expect(series(smooth, 's-ror').data).toEqual(series(raw, 's-ror').data)
+    expect(points(smooth, 's-bt').map((p) => p[1])).not.toEqual(noisy.bt)
+    expect(points(smooth, 's-ror')).toEqual(points(raw, 's-ror'))
   })
 
   it('analysis shapes: lines, trends and texts, none reacting to the pointer', () => {
@@ -191,6 +197,17 @@ describe('series and theme', () => {
       [[10, 20], 'note'],
       [[0, 0], ''],
     ])
+  })
+})
+
+describe('lane points', () => {
+  it('keep the points where the value changes and the last one, so the steps draw the same', () => {
+    const option = build({
+      curve: { ...curve, timex: [0, 1, 2, 3, 4, 5, 6], gas: [50, 50, 50, 70, 70, null, 70], fan: [], drum: [1] },
+    })
+    expect(points(option, 'lane-gas')).toEqual([[0, 50], [3, 70], [5, NaN], [6, 70]])
+    expect(points(option, 'lane-fan')).toEqual([])
+    expect(points(option, 'lane-drum')).toEqual([[0, 1]])
   })
 })
 

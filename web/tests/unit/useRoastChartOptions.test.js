@@ -14,6 +14,7 @@ const curve = (n) => ({
   drum: [],
 })
 const series = (option, id) => option.series.find((s) => s.id === id)
+const valueAt = (option, id, i) => series(option, id).data[2 * i + 1]
 
 beforeEach(async () => {
   for (const key of ['lanes.gas', 'lanes.fan', 'lanes.drum', 'units.temperature', 'colors.bt', 'ror.smoothCurves']) {
@@ -28,12 +29,12 @@ describe('useRoastChartOptions', () => {
     const source = ref({ curve: curve(10), chartXMax: 600 })
     const isDark = ref(true)
     const { option } = useRoastChartOptions(source, isDark, () => [{ at: 5, label: 'CHARGE' }])
-    expect(series(option.value, 's-bt').data).toHaveLength(10)
+    expect(series(option.value, 's-bt').data).toHaveLength(20)
     expect(option.value.xAxis[0].max).toBe(600)
     expect(series(option.value, 's-markers').markLine.data).toHaveLength(1)
 
     source.value = { curve: curve(20), chartXMax: 900 }
-    expect(series(option.value, 's-bt').data).toHaveLength(20)
+    expect(series(option.value, 's-bt').data).toHaveLength(40)
 
     await settings.set('lanes.gas', 'false')
     expect(series(option.value, 'lane-gas')).toBeUndefined()
@@ -56,7 +57,7 @@ describe('useRoastChartOptions', () => {
     const live = useRoastChartOptions({ curve: spiky, chartXMax: 60 }, ref(true)).option.value
     const finished = useRoastChartOptions({ curve: spiky, chartXMax: 60 }, ref(true), [], false).option.value
     // The trailing average cannot move a point before the spike; the centred window can.
-    expect(series(live, 's-bt').data[14][1]).toBe(100)
-    expect(series(finished, 's-bt').data[14][1]).toBeGreaterThan(100)
+    expect(valueAt(live, 's-bt', 14)).toBe(100)
+    expect(valueAt(finished, 's-bt', 14)).toBeGreaterThan(100)
   })
 })
