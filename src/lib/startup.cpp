@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "connections/device_services.hpp"
 #include "db/database.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
@@ -74,6 +75,9 @@ int run(const StartOptions& options) {
   auto app = std::make_shared<App>();
   register_all_commands(app->commands);
   app->states.manage(*database);
+  // Until the window shell's setup hook takes them over, the device states start here: the
+  // discovery service (`svc`, with its task) and the USB-serial connection manager (`mgr`).
+  connections::register_device_services(app);
 
   return run_loopback(app, options.port);
 }
