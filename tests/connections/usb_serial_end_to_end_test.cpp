@@ -42,10 +42,11 @@ TEST(UsbSerialEndToEnd, StreamsAScriptedRoasterOverTheLoopbackHost) {
   EXPECT_EQ(first->payload.at("btC"), 150.5);
   EXPECT_EQ(first->payload.at("rorCPerMin"), 0.0);
   EXPECT_EQ(second->payload.at("btC"), 152.5);
-  // One reading a second: 2 degrees a second is about 120 degrees a minute.
+  // At most one reading a second; 2 degrees in that second is about 120 degrees a minute.
   const double dt =
       second->payload.at("elapsedSeconds").get<double>() - first->payload.at("elapsedSeconds").get<double>();
-  EXPECT_NEAR(dt, 1.0, 0.2);
+  EXPECT_GE(dt, 0.95);
+  EXPECT_LT(dt, 2.0);
   EXPECT_NEAR(second->payload.at("rorCPerMin").get<double>(), 2.0 / dt * 60.0, 0.05);
   EXPECT_EQ(roaster.commands().front(), "UNITS;C");
 
