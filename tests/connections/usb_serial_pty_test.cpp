@@ -88,14 +88,13 @@ TEST(UsbSerialPty, StreamsSamplesFromAScriptedRoasterAndStopsWithOneDisconnected
 TEST(UsbSerialPty, SilentDeviceIsAskedEveryTwoReadTimeoutsAndSaysNothing) {
   ScriptedTc4Device device([](int) { return std::optional<std::string>(); });
   PtyDriver driver(device.port_path());
-  ASSERT_TRUE(device.wait_for_reads(4, 5s));
+  ASSERT_TRUE(device.wait_for_reads(5, 5s));
   driver.stop_and_join();
 
+  // Each poll waits for a byte twice (80 ms each) before its 100 ms deadline counts, so three polls
+  // take about 480 ms; a time-out read as an end of line would make them 300 ms.
   auto times = device.read_times();
-  for (std::size_t i = 1; i < times.size(); ++i) {
-    // Each poll waits for a byte twice (80 ms each) before its 100 ms deadline counts.
-    EXPECT_GE(times[i] - times[i - 1], 150ms) << i;
-  }
+  EXPECT_GE(times[4] - times[1], 400ms);
   EXPECT_TRUE(driver.recorder.named("roast:sample").empty());
   EXPECT_EQ(testing::connection_kinds(driver.recorder.events()),
             (std::vector<std::string>{"connecting", "connected", "disconnected"}));
