@@ -8,6 +8,7 @@
 #include "commands/schedules.hpp"
 #include "commands/connections.hpp"
 #include "commands/discovery.hpp"
+#include "commands/hardware_sessions.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -26,6 +27,7 @@ void register_all_commands(CommandTable& table) {
   commands::register_schedule_commands(table);
   commands::register_discovery_commands(table);
   commands::register_connection_commands(table);
+  commands::register_hardware_session_commands(table);
 }
 
 }  // namespace quillmor

@@ -8,6 +8,7 @@
 
 #include "connections/device_services.hpp"
 #include "db/database.hpp"
+#include "hardware/supervisor.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
 #include "platform/data_dir.hpp"
@@ -78,6 +79,8 @@ int run(const StartOptions& options) {
   // Until the window shell's setup hook takes them over, the device states start here: the
   // discovery service (`svc`, with its task) and the USB-serial connection manager (`mgr`).
   connections::register_device_services(app);
+  // ...and after them the hardware supervisor (`sup`).
+  app->states.manage(std::make_shared<hardware::HardwareSupervisor>());
 
   return run_loopback(app, options.port);
 }

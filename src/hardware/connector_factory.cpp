@@ -1,0 +1,22 @@
+#include "hardware/connector_factory.hpp"
+
+#include "hardware/connectors/disabled.hpp"
+#include "hardware/connectors/simulated.hpp"
+#include "hardware/profile_enums.hpp"
+
+namespace quillmor::hardware {
+
+std::unique_ptr<Connector> create_connector(const HardwareProfile& profile) {
+  switch (profile.connector) {
+    case ConnectorKind::simulated: return std::make_unique<connectors::SimulatedConnector>();
+    case ConnectorKind::ble_gatt:
+      // The profile model knows Bluetooth LE, but no transport exists for it.
+      return std::make_unique<connectors::DisabledConnector>("ble_gatt", ConnectorKind::ble_gatt);
+    default: break;
+  }
+  // A transport whose code is not in this build yet: sessions report it as not available.
+  return std::make_unique<connectors::DisabledConnector>(std::string(connector_status_name(profile.connector)),
+                                                         profile.connector);
+}
+
+}  // namespace quillmor::hardware

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "hardware/session_driver.hpp"
+#include "hardware/session_test_support.hpp"
+
+namespace quillmor::hardware {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ConnectorScript;
+using testing::EventRecorder;
+using testing::ScriptedConnector;
+
+// One session thread over a scripted connector, with short waits.
+class DriverRun {
+ public:
+  DriverRun(HardwareProfile profile, std::shared_ptr<ConnectorScript> script, bool primary = true,
+            SessionTiming timing = fast_timing())
+      : app_(std::make_shared<App>()), recorder_(*app_), script_(std::move(script)) {
+    SessionContext context;
+    context.app = app_;
+    context.profile = std::move(profile);
+    context.primary = primary;
+    context.stop = stop_;
+    context.diagnostics = diagnostics_;
+    context.timing = timing;
+    if (script_) {
+      context.make_connector = [script = script_](const HardwareProfile&) {
+        return std::make_unique<ScriptedConnector>(script);
+      };
+    }
+    done_ = std::async(std::launch::async, [context = std::move(context)]() mutable {
+      hardware_driver_loop(std::move(context));
+    });
+  }
+  ~DriverRun() { stop_and_wait(); }
+
+  static SessionTiming fast_timing() {
+    SessionTiming timing;
+    timing.wait_step = 1ms;
+    timing.min_read_interval = 1ms;
+    return timing;
+  }
+
+  bool ended_within(std::chrono::milliseconds timeout) { return done_.wait_for(timeout) == std::future_status::ready; }
+  void stop_and_wait() {
+    stop_->store(true);
+    if (done_.valid()) done_.wait();
+  }
+  EventRecorder& events() { return recorder_; }
+  DiagnosticsSnapshot snapshot() { return diagnostics_snapshot(*diagnostics_); }
+  ConnectorScript& script() { return *script_; }
+
+ private:
+  std::shared_ptr<App> app_;
+  EventRecorder recorder_;
+  std::shared_ptr<ConnectorScript> script_;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SessionDiagnostics> diagnostics_ = std::make_shared<SessionDiagnostics>();
+  std::future<void> done_;
+};
+
+HardwareProfile quick_profile() {
+  HardwareProfile profile = default_hardware_profile();
+  profile.id = "p1";
+  profile.connector = ConnectorKind::tcp_socket;
+  profile.read_interval_ms = 1;
+  profile.reconnect.base_delay_ms = 1;
+  profile.reconnect.max_delay_ms = 4;
+  ChannelMap bt;
+  bt.channel_id = "bt";
+  bt.channel_name = "Bean";
+  bt.metric = ChannelMetric::bt;
+  bt.calibration_slope = 1.0;
+  profile.channels.push_back(bt);
+  return profile;
+}
+
+std::vector<std::string> names(const std::vector<EventRecorder::Event>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) {
+    out.push_back(e.name == "hardware:status" ? "status:" + e.payload["state"].get<std::string>() : e.name);
+  }
+  return out;
+}
+
+TEST(SessionDriver, RetryableReadErrorReconnectsInOrder) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->reads.push_back(testing::one_bt_batch(150.0));
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::modbus_timeout, "modbus read: timed out"});
+  script->reads.push_back(testing::one_bt_batch(151.0));
+  DriverRun run(quick_profile(), script);
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 2));
+  run.stop_and_wait();
+
+  const auto all = run.events().all();
+  const std::vector<std::string> expected = {"status:connecting", "hardware:samples", "roast:tick",
+                                             "hardware:error",    "status:disconnected", "status:reconnecting",
+                                             "status:connected",  "hardware:samples", "roast:tick"};
+  auto got = names(all);
+  // Only the status events and the first data events matter here; drop trailing idle and any
+  // diagnostics.
+  std::vector<std::string> filtered;
+  for (auto& n : got) {
+    if (n != "status:connected" || filtered.empty() || filtered.back() != "status:connecting") {
+      if (n != "hardware:diagnostics") filtered.push_back(n);
+    }
+  }
+  ASSERT_GE(filtered.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(filtered.begin(), filtered.begin() + expected.size()), expected);
+  EXPECT_EQ(names(all).at(1), "status:connected");
+
+  const auto error = run.events().named("hardware:error").at(0).payload;
+  EXPECT_EQ(error.dump(), R"({"detail":"modbus read: timed out","kind":"modbus_timeout"})");
+  const auto disconnected = run.events().named("hardware:status").at(2).payload;
+  EXPECT_EQ(disconnected["message"], "[modbus_timeout] modbus read: timed out");
+  EXPECT_EQ(disconnected["connector"], "tcp_socket");
+
+  const auto snap = run.snapshot();
+  EXPECT_EQ(snap.reconnects, 1u);
+  EXPECT_EQ(snap.error_count, 1u);
+  EXPECT_EQ(snap.last_error, "[modbus_timeout] modbus read: timed out");
+  EXPECT_EQ(snap.state, "idle");
+  EXPECT_EQ(snap.last_packet, "raw line");
+  EXPECT_EQ(run.events().statuses().back(), "idle");
+  // A link that had given readings reconnects at once: no back-off wait.
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->connect_calls, 2);
+}
+
+TEST(SessionDriver, FatalReadErrorEndsWithErrorState) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::parse_error, "bad payload"});
+  DriverRun run(quick_profile(), script);
+  ASSERT_TRUE(run.ended_within(5s));
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "error"}));
+  EXPECT_EQ(run.events().named("hardware:status").back().payload["message"], "[parse_error] bad payload");
+  EXPECT_EQ(run.snapshot().state, "error");
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->disconnect_calls, 1);
+  EXPECT_EQ(script->connect_calls, 1);
+}
+
+TEST(SessionDriver, RetryableErrorIsFatalWhenReconnectDisabled) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::disconnected, "gone"});
+  auto profile = quick_profile();
+  profile.reconnect.enabled = false;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.ended_within(5s));
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "error"}));
+}
+
+TEST(SessionDriver, UnavailableConnectorEndsBeforeConnecting) {
+  auto profile = quick_profile();
+  profile.connector = ConnectorKind::ble_gatt;
+  DriverRun run(profile, nullptr);  // the real factory
+  ASSERT_TRUE(run.ended_within(5s));
+  const auto all = run.events().all();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].name, "hardware:error");
+  EXPECT_EQ(all[0].payload["kind"], "missing_driver");
+  EXPECT_EQ(all[0].payload["detail"], "ble_gatt driver is not available in this build");
+  EXPECT_EQ(all[1].payload.dump(),
+            R"({"connector":"ble_gatt","message":"[missing_driver] ble_gatt driver is not available in this build",)"
+            R"("state":"error"})");
+}
+
+TEST(SessionDriver, WebSocketStatusName) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->available = false;
+  auto profile = quick_profile();
+  profile.connector = ConnectorKind::web_socket;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.ended_within(5s));
+  EXPECT_EQ(run.events().named("hardware:status").at(0).payload["connector"], "websocket");
+  EXPECT_EQ(run.events().named("hardware:error").at(0).payload["detail"],
+            "websocket driver is not available in this build");
+}
+
+TEST(SessionDriver, MaxAttemptsOneGivesUpAfterOneConnect) {
+  auto script = std::make_shared<ConnectorScript>();
+  for (int i = 0; i < 5; ++i) script->connects.push_back(ConnectorError{ConnectorErrorKind::io, "refused"});
+  auto profile = quick_profile();
+  profile.reconnect.max_attempts = 1;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.ended_within(5s));
+  EXPECT_EQ(names(run.events().all()),
+            (std::vector<std::string>{"status:connecting", "hardware:error", "status:error"}));
+  EXPECT_EQ(run.events().named("hardware:status").back().payload["message"], "[io] refused");
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->connect_calls, 1);
+}
+
+TEST(SessionDriver, ConnectFailuresBackOffThenRecover) {
+  auto script = std::make_shared<ConnectorScript>();
+  for (int i = 0; i < 3; ++i) script->connects.push_back(ConnectorError{ConnectorErrorKind::io, "refused"});
+  script->reads.push_back(testing::one_bt_batch(100.0));
+  auto profile = quick_profile();
+  profile.reconnect.base_delay_ms = 20;
+  profile.reconnect.max_delay_ms = 60;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 1));
+  run.stop_and_wait();
+  std::lock_guard lock(script->mutex);
+  ASSERT_GE(script->connect_times.size(), 4u);
+  // Waits of 40, 60 and 60 ms follow the three failures.
+  const auto gap = [&](int i) { return script->connect_times[i + 1] - script->connect_times[i]; };
+  EXPECT_GE(gap(0), 40ms);
+  EXPECT_GE(gap(1), 60ms);
+  EXPECT_GE(gap(2), 60ms);
+  // Still the first connection: "connecting" each time, and no reconnect counted.
+  const auto statuses = run.events().statuses();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "connecting"), 4);
+  EXPECT_EQ(run.snapshot().reconnects, 0u);
+}
+
+TEST(SessionDriver, LinkThatGivesNothingBacksOffInsteadOfSpinning) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->read_after_script = [] {
+    return ConnectorResult<SampleBatch>(ConnectorError{ConnectorErrorKind::disconnected, "peer closed"});
+  };
+  auto profile = quick_profile();
+  profile.reconnect.base_delay_ms = 20;
+  profile.reconnect.max_delay_ms = 80;
+  profile.reconnect.max_attempts = 4;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.ended_within(5s));  // gave up after four links that gave nothing
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->connect_calls, 4);
+  for (std::size_t i = 0; i + 1 < script->connect_times.size(); ++i) {
+    EXPECT_GE(script->connect_times[i + 1] - script->connect_times[i], 40ms) << i;
+  }
+  EXPECT_EQ(run.events().statuses().back(), "error");
+  EXPECT_EQ(run.snapshot().state, "error");
+}
+
+TEST(SessionDriver, AttemptCounterResetsOnlyAfterReadings) {
+  auto script = std::make_shared<ConnectorScript>();
+  const ConnectorError drop{ConnectorErrorKind::disconnected, "peer closed"};
+  // Two empty links, then one with a reading, then two empty links again: with a limit of three
+  // the session survives because the reading reset the count.
+  script->reads.push_back(drop);
+  script->reads.push_back(drop);
+  script->reads.push_back(testing::one_bt_batch(100.0));
+  script->reads.push_back(drop);
+  script->reads.push_back(drop);
+  script->reads.push_back(drop);
+  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::one_bt_batch(101.0)); };
+  auto profile = quick_profile();
+  profile.reconnect.max_attempts = 3;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 2));
+  run.stop_and_wait();
+  const auto statuses = run.events().statuses();
+  EXPECT_EQ(statuses.back(), "idle");
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "error"), 0);
+}
+
+TEST(SessionDriver, StopDuringBackOffEndsWithIdle) {
+  auto script = std::make_shared<ConnectorScript>();
+  for (int i = 0; i < 5; ++i) script->connects.push_back(ConnectorError{ConnectorErrorKind::io, "refused"});
+  auto profile = quick_profile();
+  profile.reconnect.base_delay_ms = 10'000;
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.events().wait_count("hardware:error", 1));
+  const auto started = std::chrono::steady_clock::now();
+  run.stop_and_wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "idle"}));
+  EXPECT_EQ(run.snapshot().state, "idle");
+}
+
+TEST(SessionDriver, NonPrimarySendsNoTicksButDiagnosticsAboutOnceASecond) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::one_bt_batch(120.0)); };
+  auto timing = DriverRun::fast_timing();
+  timing.diagnostics_every = 100ms;
+  auto profile = quick_profile();
+  profile.read_interval_ms = 20;
+  DriverRun run(profile, script, /*primary=*/false, timing);
+  ASSERT_TRUE(run.events().wait_count("hardware:diagnostics", 3));
+  run.stop_and_wait();
+  EXPECT_TRUE(run.events().named("roast:tick").empty());
+  EXPECT_FALSE(run.events().named("hardware:samples").empty());
+  const auto diag = run.events().named("hardware:diagnostics").back().payload;
+  EXPECT_EQ(diag["state"], "connected");
+  EXPECT_GT(diag["totalSamples"].get<int>(), 3);
+  EXPECT_NEAR(diag["sampleRateHz"].get<double>(), 50.0, 25.0);
+}
+
+TEST(SessionDriver, EmptyReadsCountAsDropped) {
+  auto script = std::make_shared<ConnectorScript>();  // every read empty
+  auto timing = DriverRun::fast_timing();
+  timing.diagnostics_every = 50ms;
+  auto profile = quick_profile();
+  profile.read_interval_ms = 5;
+  DriverRun run(profile, script, true, timing);
+  ASSERT_TRUE(run.events().wait_count("hardware:diagnostics", 2));
+  run.stop_and_wait();
+  const auto snap = run.snapshot();
+  EXPECT_GT(snap.dropped_samples, 3u);
+  EXPECT_EQ(snap.total_samples, 0u);
+  EXPECT_EQ(snap.sample_rate_hz, 0.0);
+}
+
+TEST(SessionDriver, ReadPeriodIsAtLeastFiftyMilliseconds) {
+  auto script = std::make_shared<ConnectorScript>();
+  auto profile = quick_profile();
+  profile.read_interval_ms = 0;
+  DriverRun run(profile, script, true, SessionTiming{});  // the program's own steps
+  std::this_thread::sleep_for(520ms);
+  run.stop_and_wait();
+  std::lock_guard lock(script->mutex);
+  EXPECT_GE(script->read_calls, 6);
+  EXPECT_LE(script->read_calls, 12);
+}
+
+}  // namespace
+}  // namespace quillmor::hardware
