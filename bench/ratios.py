@@ -5,6 +5,13 @@ import json
 import sys
 
 
+# Keys every benchmark record has; anything else numeric is a user counter worth printing.
+_STANDARD_KEYS = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+                  "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit",
+                  "aggregate_name", "aggregate_unit", "label", "error_occurred", "error_message"}
+_COUNTERS = {}
+
+
 def medians(path):
     with open(path) as f:
         data = json.load(f)
@@ -13,6 +20,9 @@ def medians(path):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         out[b["run_name"]] = (b["real_time"], b["time_unit"])
+        extra = {k: v for k, v in b.items() if k not in _STANDARD_KEYS and isinstance(v, (int, float))}
+        if extra:
+            _COUNTERS[b["run_name"]] = extra
     return out
 
 
@@ -29,6 +39,8 @@ def main():
                     print(f"{base}: ours {value:.1f} {unit}, reference {ref[0]:.1f} {ref[1]}, ratio {value / ref[0]:.2f}x")
                     continue
             print(f"{name}: median {value:.1f} {unit}")
+            for key, counter in sorted(_COUNTERS.get(name, {}).items()):
+                print(f"  {key}: {counter:g}")
 
 
 if __name__ == "__main__":
