@@ -104,7 +104,8 @@ TEST_F(SupervisorCommands, PrimaryStartReplacesPrimaryButNotOthers) {
 TEST_F(SupervisorCommands, StatusWhileRunningAndStopEndsIdle) {
   testing::EventRecorder events(*core_.app());
   ASSERT_TRUE(start("default").ok);
-  ASSERT_TRUE(events.wait_count("roast:tick", 2));
+  // The counters follow the tick of the same read, so after three ticks at least two are counted.
+  ASSERT_TRUE(events.wait_count("roast:tick", 3));
   auto status = core_.call("hardware_status").value;
   EXPECT_EQ(status["active"], true);
   EXPECT_EQ(status["connector"], "Simulated");
