@@ -13,9 +13,9 @@ namespace quillmor::hardware {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ConnectorScript;
-using testing::EventRecorder;
-using testing::ScriptedConnector;
+using testing::sessions::ConnectorScript;
+using testing::sessions::SessionEventLog;
+using testing::sessions::ScriptedConnector;
 
 // One session thread over a scripted connector, with short waits.
 class DriverRun {
@@ -53,13 +53,13 @@ class DriverRun {
     stop_->store(true);
     if (done_.valid()) done_.wait();
   }
-  EventRecorder& events() { return recorder_; }
+  SessionEventLog& events() { return recorder_; }
   DiagnosticsSnapshot snapshot() { return diagnostics_snapshot(*diagnostics_); }
   ConnectorScript& script() { return *script_; }
 
  private:
   std::shared_ptr<App> app_;
-  EventRecorder recorder_;
+  SessionEventLog recorder_;
   std::shared_ptr<ConnectorScript> script_;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<SessionDiagnostics> diagnostics_ = std::make_shared<SessionDiagnostics>();
@@ -82,7 +82,7 @@ HardwareProfile quick_profile() {
   return profile;
 }
 
-std::vector<std::string> names(const std::vector<EventRecorder::Event>& events) {
+std::vector<std::string> names(const std::vector<SessionEventLog::Event>& events) {
   std::vector<std::string> out;
   for (const auto& e : events) {
     out.push_back(e.name == "hardware:status" ? "status:" + e.payload["state"].get<std::string>() : e.name);
@@ -92,9 +92,9 @@ std::vector<std::string> names(const std::vector<EventRecorder::Event>& events) 
 
 TEST(SessionDriver, RetryableReadErrorReconnectsInOrder) {
   auto script = std::make_shared<ConnectorScript>();
-  script->reads.push_back(testing::one_bt_batch(150.0));
+  script->reads.push_back(testing::sessions::one_bt_batch(150.0));
   script->reads.push_back(ConnectorError{ConnectorErrorKind::modbus_timeout, "modbus read: timed out"});
-  script->reads.push_back(testing::one_bt_batch(151.0));
+  script->reads.push_back(testing::sessions::one_bt_batch(151.0));
   DriverRun run(quick_profile(), script);
   ASSERT_TRUE(run.events().wait_count("roast:tick", 2));
   run.stop_and_wait();
@@ -201,7 +201,7 @@ TEST(SessionDriver, MaxAttemptsOneGivesUpAfterOneConnect) {
 TEST(SessionDriver, ConnectFailuresBackOffThenRecover) {
   auto script = std::make_shared<ConnectorScript>();
   for (int i = 0; i < 3; ++i) script->connects.push_back(ConnectorError{ConnectorErrorKind::io, "refused"});
-  script->reads.push_back(testing::one_bt_batch(100.0));
+  script->reads.push_back(testing::sessions::one_bt_batch(100.0));
   auto profile = quick_profile();
   profile.reconnect.base_delay_ms = 20;
   profile.reconnect.max_delay_ms = 60;
@@ -248,11 +248,11 @@ TEST(SessionDriver, AttemptCounterResetsOnlyAfterReadings) {
   // the session survives because the reading reset the count.
   script->reads.push_back(drop);
   script->reads.push_back(drop);
-  script->reads.push_back(testing::one_bt_batch(100.0));
+  script->reads.push_back(testing::sessions::one_bt_batch(100.0));
   script->reads.push_back(drop);
   script->reads.push_back(drop);
   script->reads.push_back(drop);
-  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::one_bt_batch(101.0)); };
+  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::sessions::one_bt_batch(101.0)); };
   auto profile = quick_profile();
   profile.reconnect.max_attempts = 3;
   DriverRun run(profile, script);
@@ -279,7 +279,7 @@ TEST(SessionDriver, StopDuringBackOffEndsWithIdle) {
 
 TEST(SessionDriver, NonPrimarySendsNoTicksButDiagnosticsAboutOnceASecond) {
   auto script = std::make_shared<ConnectorScript>();
-  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::one_bt_batch(120.0)); };
+  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::sessions::one_bt_batch(120.0)); };
   auto timing = DriverRun::fast_timing();
   timing.diagnostics_every = 100ms;
   auto profile = quick_profile();

@@ -13,24 +13,24 @@
 #include "lib/app.hpp"
 #include "lib/json.hpp"
 
-namespace quillmor::testing {
+namespace quillmor::testing::sessions {
 
 // Keeps every event the bus delivers, in order, and lets a test wait for one.
-class EventRecorder {
+class SessionEventLog {
  public:
   struct Event {
     std::string name;
     Json payload;
   };
 
-  explicit EventRecorder(App& app) : app_(app) {
+  explicit SessionEventLog(App& app) : app_(app) {
     id_ = app_.events.subscribe([this](const std::string& name, const std::string& payload) {
       std::lock_guard lock(mutex_);
       events_.push_back(Event{name, Json::parse(payload)});
       changed_.notify_all();
     });
   }
-  ~EventRecorder() { app_.events.unsubscribe(id_); }
+  ~SessionEventLog() { app_.events.unsubscribe(id_); }
 
   std::vector<Event> all() const {
     std::lock_guard lock(mutex_);
@@ -134,4 +134,4 @@ inline hardware::SampleBatch one_bt_batch(double value, std::uint64_t sequence =
                                         sequence)};
 }
 
-}  // namespace quillmor::testing
+}  // namespace quillmor::testing::sessions

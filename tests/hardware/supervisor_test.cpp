@@ -102,7 +102,7 @@ TEST_F(SupervisorCommands, PrimaryStartReplacesPrimaryButNotOthers) {
 }
 
 TEST_F(SupervisorCommands, StatusWhileRunningAndStopEndsIdle) {
-  testing::EventRecorder events(*core_.app());
+  testing::sessions::SessionEventLog events(*core_.app());
   ASSERT_TRUE(start("default").ok);
   // The counters follow the tick of the same read, so after three ticks at least two are counted.
   ASSERT_TRUE(events.wait_count("roast:tick", 3));
@@ -121,7 +121,7 @@ TEST_F(SupervisorCommands, StatusWhileRunningAndStopEndsIdle) {
 }
 
 TEST_F(SupervisorCommands, RestartingAnIdGivesFreshCounters) {
-  testing::EventRecorder events(*core_.app());
+  testing::sessions::SessionEventLog events(*core_.app());
   ASSERT_TRUE(start("a").ok);
   ASSERT_TRUE(events.wait_count("roast:tick", 3));
   ASSERT_TRUE(start("a").ok);
@@ -132,7 +132,7 @@ TEST_F(SupervisorCommands, RestartingAnIdGivesFreshCounters) {
 }
 
 TEST_F(SupervisorCommands, SessionThatEndedOnItsOwnIsListedButNotActive) {
-  testing::EventRecorder events(*core_.app());
+  testing::sessions::SessionEventLog events(*core_.app());
   ASSERT_TRUE(start("ble", std::nullopt, "ble_gatt").ok);
   ASSERT_TRUE(events.wait_until([](auto& all) { return !all.empty() && all.back().name == "hardware:status"; }));
   std::this_thread::sleep_for(20ms);
