@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "commands/record_reader.hpp"
 #include "db/statement.hpp"
 #include "lib/error.hpp"
 #include "lib/json.hpp"
@@ -48,12 +49,22 @@ class RowMapper {
   // An integer column handed out as true when not 0.
   RowMapper& boolean(const char* key, int column);
   bool ok() const { return ok_; }
+  // The first refused column in the database layer's own words:
+  // "Invalid column type Text at index: 9, name: total_seconds".
+  const std::string& failure() const { return failure_; }
 
  private:
+  void refuse(int column);
   const db::Statement& stmt_;
   Value& out_;
   bool ok_ = true;
+  std::string failure_;
 };
+
+// Binds one field of a record read by the strict reader to a statement parameter: null as NULL,
+// integers and numbers as themselves, texts as text, booleans as 1 or 0, any_json as its compact text.
+void bind_record_field(db::Statement& stmt, int parameter, const RecordValues& record, std::size_t field,
+                       FieldKind kind);
 
 // A stored or computed number as JSON: a double, or null when it is not finite.
 Value finite_or_null(double value);

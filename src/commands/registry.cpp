@@ -9,6 +9,9 @@
 #include "commands/connections.hpp"
 #include "commands/discovery.hpp"
 #include "commands/hardware_sessions.hpp"
+#include "commands/roasts.hpp"
+#include "commands/coffee_profiles.hpp"
+#include "commands/cuppings.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -28,6 +31,9 @@ void register_all_commands(CommandTable& table) {
   commands::register_discovery_commands(table);
   commands::register_connection_commands(table);
   commands::register_hardware_session_commands(table);
+  commands::register_roast_commands(table);
+  commands::register_coffee_profile_commands(table);
+  commands::register_cupping_commands(table);
 }
 
 }  // namespace quillmor
