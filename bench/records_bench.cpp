@@ -1,0 +1,169 @@
+// Records commands through the dispatcher against the same work done with plain prepared SQLite
+// statements in one transaction, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "db/database.hpp"
+#include "db/statement.hpp"
+#include "lib/app.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/uuid.hpp"
+
+namespace {
+
+using namespace quillmor;
+
+constexpr int kRows = 10000;
+
+struct Fixture {
+  std::filesystem::path dir;
+  std::shared_ptr<db::Database> database;
+  std::shared_ptr<App> app = std::make_shared<App>();
+
+  Fixture() {
+    dir = std::filesystem::temp_directory_path() / ("quillmor-records-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    database = *db::open_database(dir);
+    register_all_commands(app->commands);
+    app->states.manage(database);
+  }
+  ~Fixture() { std::filesystem::remove_all(dir); }
+
+  std::size_t call(const char* name, const Json& args) {
+    Call c;
+    c.name = name;
+    c.args = args;
+    c.app = app;
+    bool ok = false;
+    std::size_t size = 0;
+    c.responder = Responder([&](bool answer_ok, std::string text) {
+      ok = answer_ok;
+      size = text.size();
+    });
+    invoke_dispatch(std::move(c));
+    if (!ok) throw std::runtime_error(std::string(name) + " failed");
+    return size;
+  }
+
+  void exec(const char* sql) {
+    auto guard = database->lock();
+    if (auto s = db::exec(guard->conn(), sql); !s) throw std::runtime_error(s.error().display());
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+Json cloud_rows() {
+  Json rows = Json::array();
+  for (int i = 1; i <= kRows; ++i) {
+    rows.push_back(Json{{"id", i},
+                        {"data", R"({"weight_balance":60000,"lot_code":"L-)" + std::to_string(i) + R"(","bean_id":7})"},
+                        {"created_at", 1700000000000 + i},
+                        {"updated_at", 1700000000000 + i}});
+  }
+  return rows;
+}
+
+void BM_UpsertDryInventory_ours(benchmark::State& state) {
+  auto& f = fixture();
+  const Json args{{"rows", cloud_rows()}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.exec("DELETE FROM dry_inventory");
+    state.ResumeTiming();
+    f.call("inventory_upsert_dry_inventory", args);
+  }
+}
+BENCHMARK(BM_UpsertDryInventory_ours)->Name("UpsertDryInventory10k/ours")->Unit(benchmark::kMillisecond);
+
+void BM_UpsertDryInventory_reference(benchmark::State& state) {
+  auto& f = fixture();
+  const Json rows = cloud_rows();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.exec("DELETE FROM dry_inventory");
+    state.ResumeTiming();
+    auto guard = f.database->lock();
+    auto* conn = guard->conn();
+    auto txn = db::Transaction::begin(conn);
+    auto lookup = db::Statement::prepare(conn, "SELECT local_uuid FROM dry_inventory WHERE id = ?1");
+    auto insert = db::Statement::prepare(conn,
+                                         "INSERT INTO dry_inventory (local_uuid, id, data, sync_status, created_at, "
+                                         "updated_at, deleted_at) VALUES (?1, ?2, ?3, 'synced', ?4, ?5, NULL)");
+    for (const auto& row : rows) {
+      lookup->reset().bind(1, row["id"].get<std::int64_t>());
+      if (*lookup->step()) throw std::runtime_error("unexpected row");
+      lookup->reset();
+      insert->reset()
+          .bind(1, new_uuid_v4())
+          .bind(2, row["id"].get<std::int64_t>())
+          .bind(3, row["data"].get<std::string>())
+          .bind(4, row["created_at"].get<std::int64_t>())
+          .bind(5, row["updated_at"].get<std::int64_t>());
+      if (!insert->run()) throw std::runtime_error("insert failed");
+    }
+    if (!txn->commit()) throw std::runtime_error("commit failed");
+  }
+}
+BENCHMARK(BM_UpsertDryInventory_reference)->Name("UpsertDryInventory10k/reference")->Unit(benchmark::kMillisecond);
+
+void fill_outbox(Fixture& f) {
+  f.exec("DELETE FROM sync_outbox");
+  auto guard = f.database->lock();
+  auto* conn = guard->conn();
+  auto txn = db::Transaction::begin(conn);
+  auto insert = db::Statement::prepare(conn,
+                                       "INSERT INTO sync_outbox (event_uuid, event_type, payload, local_uuid, created_at) "
+                                       "VALUES (?1, 'lot.update', ?2, ?3, ?4)");
+  for (int i = 0; i < kRows; ++i) {
+    insert->reset()
+        .bind(1, new_uuid_v4())
+        .bind(2, R"({"lot_id":)" + std::to_string(i) + R"(,"patch":{"notes":"moved to rack 4"}})")
+        .bind(3, new_uuid_v4())
+        .bind(4, static_cast<std::int64_t>(1700000000000 + i / 3));
+    if (!insert->run()) throw std::runtime_error("fill failed");
+  }
+  if (!txn->commit()) throw std::runtime_error("commit failed");
+}
+
+void BM_OutboxPending_ours(benchmark::State& state) {
+  auto& f = fixture();
+  fill_outbox(f);
+  for (auto _ : state) benchmark::DoNotOptimize(f.call("inventory_outbox_pending", Json::object()));
+}
+BENCHMARK(BM_OutboxPending_ours)->Name("OutboxPending10k/ours")->Unit(benchmark::kMillisecond);
+
+void BM_OutboxPending_reference(benchmark::State& state) {
+  auto& f = fixture();
+  fill_outbox(f);
+  for (auto _ : state) {
+    auto guard = f.database->lock();
+    auto* conn = guard->conn();
+    auto txn = db::Transaction::begin(conn);
+    auto stmt = db::Statement::prepare(conn,
+                                       "SELECT event_uuid, event_type, payload, local_uuid, created_at, attempts, "
+                                       "last_error, completed_at, result FROM sync_outbox WHERE completed_at IS NULL "
+                                       "ORDER BY created_at ASC, rowid ASC");
+    std::size_t bytes = 0;
+    while (*stmt->step()) {
+      bytes += stmt->text(0).size() + stmt->text(1).size() + stmt->text(2).size() + stmt->text(3).size();
+      bytes += static_cast<std::size_t>(stmt->int64(4) + stmt->int64(5));
+      bytes += stmt->optional_text(6).has_value() + stmt->optional_int64(7).has_value() +
+               stmt->optional_text(8).has_value();
+    }
+    benchmark::DoNotOptimize(bytes);
+    if (!txn->commit()) throw std::runtime_error("commit failed");
+  }
+}
+BENCHMARK(BM_OutboxPending_reference)->Name("OutboxPending10k/reference")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
