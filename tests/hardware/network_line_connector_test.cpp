@@ -1,0 +1,263 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "hardware/connectors/tcp_socket.hpp"
+#include "hardware/connectors/udp.hpp"
+
+namespace quillmor::hardware::connectors {
+namespace {
+
+using namespace std::chrono_literals;
+using K = ConnectorErrorKind;
+
+HardwareProfile network_profile(ConnectorKind kind, std::string host, std::uint16_t port, LineDialect dialect) {
+  HardwareProfile p = default_hardware_profile();
+  p.id = "user:9";
+  p.connector = kind;
+  p.timeout_ms = 0;  // floor: 200 ms
+  p.network.host = std::move(host);
+  p.network.port = port;
+  p.network.stream_dialect = dialect;
+  ChannelMap bt;
+  bt.channel_id = "bt";
+  ChannelMap et;
+  et.channel_id = "et";
+  p.channels = {bt, et};
+  return p;
+}
+
+// A loopback TCP device: accepts one connection; the test writes to and reads from it.
+class LoopbackTcpDevice {
+ public:
+  LoopbackTcpDevice() {
+    listener_ = Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_.fd(), reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ::listen(listener_.fd(), 4);
+  }
+  std::uint16_t port() const { return port_; }
+  void accept() {
+    client_ = Socket(::accept(listener_.fd(), nullptr, nullptr));
+    set_receive_timeout(client_.fd(), 100ms);
+  }
+  void send(std::string_view text) { ::send(client_.fd(), text.data(), text.size(), MSG_NOSIGNAL); }
+  std::string received() {
+    char buf[256];
+    ssize_t n = ::recv(client_.fd(), buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+  void hang_up() { client_ = Socket(); }
+
+ private:
+  Socket listener_;
+  Socket client_;
+  std::uint16_t port_ = 0;
+};
+
+TEST(TcpSocketConnector, ReadsOneLinePerReadAndPollsTc4Devices) {
+  LoopbackTcpDevice device;
+  TcpSocketConnector connector(network_profile(ConnectorKind::tcp_socket, "127.0.0.1", device.port(),
+                                               LineDialect::tc4_ascii));
+  EXPECT_EQ(connector.kind(), ConnectorKind::tcp_socket);
+  EXPECT_EQ(connector.describe().channels, (std::vector<std::string>{"bt", "et"}));
+  EXPECT_EQ(connector.describe().transport, "tcp_socket");
+  ASSERT_TRUE(connector.connect().ok());
+  device.accept();
+
+  device.send("20,190,210\r\n21,191,211\n");
+  auto first = connector.read({});
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  ASSERT_EQ(first->size(), 3u);
+  EXPECT_EQ((*first)[0].device_id, "127.0.0.1:" + std::to_string(device.port()));
+  EXPECT_EQ((*first)[0].connector_type, "tcp_socket");
+  EXPECT_EQ((*first)[0].machine_profile, "user:9");
+  EXPECT_EQ(connector.last_raw(), "20,190,210");
+  // The second line is already here: no wait for the network.
+  auto started = std::chrono::steady_clock::now();
+  auto second = connector.read({});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+  ASSERT_TRUE(second.ok());
+  ASSERT_EQ(second->size(), 3u);
+  EXPECT_DOUBLE_EQ((*second)[1].value, 191);
+  EXPECT_EQ((*second)[1].sequence_number, 1u);
+  EXPECT_EQ(device.received(), "READ\nREAD\n");
+}
+
+TEST(TcpSocketConnector, KeepsCutLinesAndBoundsLongOnes) {
+  LoopbackTcpDevice device;
+  TcpSocketConnector connector(network_profile(ConnectorKind::tcp_socket, "127.0.0.1", device.port(),
+                                               LineDialect::csv_line));
+  ASSERT_TRUE(connector.connect().ok());
+  device.accept();
+
+  auto quiet = connector.read({});
+  ASSERT_TRUE(quiet.ok());
+  EXPECT_TRUE(quiet->empty());
+  EXPECT_EQ(device.received(), "");  // CSV devices are never polled
+
+  device.send("1,2");
+  auto cut = connector.read({});
+  ASSERT_TRUE(cut.ok());
+  EXPECT_TRUE(cut->empty());
+  device.send("00\n1,2,3\r");  // a carriage return alone ends no line
+  auto whole = connector.read({});
+  ASSERT_TRUE(whole.ok());
+  ASSERT_EQ(whole->size(), 2u);
+  EXPECT_DOUBLE_EQ((*whole)[1].value, 200);
+  auto unended = connector.read({});
+  ASSERT_TRUE(unended.ok());
+  EXPECT_TRUE(unended->empty());
+
+  device.send("\n" + std::string(70 * 1024, '9'));
+  auto rest = connector.read({});  // "1,2,3\r\n"
+  ASSERT_TRUE(rest.ok());
+  EXPECT_EQ(rest->size(), 3u);
+  auto too_long = connector.read({});
+  ASSERT_FALSE(too_long.ok());
+  EXPECT_EQ(too_long.error(), (ConnectorError{K::parse_error, "tcp line longer than 65536 bytes"}));
+  device.send("999\n5,6\n");
+  auto after = connector.read({});
+  ASSERT_TRUE(after.ok()) << after.error().text();
+  ASSERT_EQ(after->size(), 2u);
+  EXPECT_DOUBLE_EQ((*after)[0].value, 5);
+
+  device.send("\xc3\x28\n");
+  auto bad = connector.read({});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), (ConnectorError{K::io, "tcp read: stream did not contain valid UTF-8"}));
+
+  device.hang_up();
+  auto eof = connector.read({});
+  ASSERT_FALSE(eof.ok());
+  EXPECT_EQ(eof.error(), (ConnectorError{K::disconnected, "tcp EOF"}));
+  connector.disconnect();
+  auto gone = connector.read({});
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error(), (ConnectorError{K::disconnected, "tcp reader gone"}));
+}
+
+TEST(TcpSocketConnector, AcceptsOnlyLiteralAddresses) {
+  LoopbackTcpDevice device;
+  for (std::string host : {"localhost", "roaster.local"}) {
+    TcpSocketConnector connector(network_profile(ConnectorKind::tcp_socket, host, 4000, LineDialect::csv_line));
+    auto result = connector.connect();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), (ConnectorError{K::config, "bad host " + host + ":4000"}));
+  }
+  TcpSocketConnector v4(network_profile(ConnectorKind::tcp_socket, "127.0.0.1", device.port(), LineDialect::csv_line));
+  EXPECT_TRUE(v4.connect().ok());
+
+  // Nothing listens on the IPv6 loopback at this port: the address parses and the system refuses.
+  TcpSocketConnector v6(network_profile(ConnectorKind::tcp_socket, "[::1]", device.port(), LineDialect::csv_line));
+  auto refused = v6.connect();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().kind, K::config);
+  EXPECT_EQ(refused.error().message.rfind("[::1]:" + std::to_string(device.port()) + ": ", 0), 0u)
+      << refused.error().message;
+}
+
+class UdpSender {
+ public:
+  explicit UdpSender(const char* from) : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &addr.sin_addr);
+    ::bind(socket_.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  void send(std::uint16_t port, std::string_view text) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(socket_.fd(), text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
+ private:
+  Socket socket_;
+};
+
+std::uint16_t free_udp_port() {
+  Socket probe(::socket(AF_INET, SOCK_DGRAM, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(probe.fd(), reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+TEST(UdpConnector, OneDatagramIsOneLine) {
+  const auto port = free_udp_port();
+  UdpConnector connector(network_profile(ConnectorKind::udp, "", port, LineDialect::tc4_ascii));
+  EXPECT_EQ(connector.describe().transport, "udp");
+  auto before = connector.read({});
+  ASSERT_FALSE(before.ok());
+  EXPECT_EQ(before.error(), (ConnectorError{K::disconnected, "udp socket gone"}));
+  ASSERT_TRUE(connector.connect().ok());
+
+  auto quiet = connector.read({});
+  ASSERT_TRUE(quiet.ok());
+  EXPECT_TRUE(quiet->empty());
+
+  UdpSender sender("127.0.0.1");
+  sender.send(port, "20,190,210\r\n");
+  auto batch = connector.read({});
+  ASSERT_TRUE(batch.ok()) << batch.error().text();
+  ASSERT_EQ(batch->size(), 3u);
+  EXPECT_EQ((*batch)[0].device_id, "udp:" + std::to_string(port));
+  EXPECT_EQ((*batch)[0].connector_type, "udp");
+  EXPECT_EQ(connector.last_raw(), "20,190,210");
+
+  sender.send(port, "20,190,210\n21,191,211\n");  // two lines in one datagram: one text, no reading
+  auto two = connector.read({});
+  ASSERT_TRUE(two.ok());
+  EXPECT_TRUE(two->empty());
+
+  sender.send(port, std::string("\xff") + ",1,2,3");
+  auto lossy = connector.read({});
+  ASSERT_TRUE(lossy.ok());
+  EXPECT_EQ(connector.last_raw(), "\xEF\xBF\xBD,1,2,3");
+
+  sender.send(port, "1,2,3" + std::string(3000 - 5, ' ') + "9");  // cut to 2048 bytes: the 9 is lost
+  auto cut = connector.read({});
+  ASSERT_TRUE(cut.ok());
+  ASSERT_EQ(cut->size(), 3u);
+  EXPECT_EQ((*cut)[0].sequence_number, 1u);
+
+  UdpConnector second(network_profile(ConnectorKind::udp, "", port, LineDialect::tc4_ascii));
+  auto busy = second.connect();
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(busy.error().kind, K::busy_port);
+  EXPECT_EQ(busy.error().message.rfind("0.0.0.0:" + std::to_string(port) + ": ", 0), 0u);
+}
+
+TEST(UdpConnector, DropsDatagramsFromOtherSendersWhenTheDeviceIsNamed) {
+  const auto port = free_udp_port();
+  UdpConnector connector(network_profile(ConnectorKind::udp, "127.0.0.1", port, LineDialect::csv_line));
+  ASSERT_TRUE(connector.connect().ok());
+  UdpSender intruder("127.0.0.2");
+  UdpSender device("127.0.0.1");
+  intruder.send(port, "999");
+  device.send(port, "201.5");
+  auto batch = connector.read({});
+  ASSERT_TRUE(batch.ok());
+  ASSERT_EQ(batch->size(), 1u);
+  EXPECT_DOUBLE_EQ((*batch)[0].value, 201.5);
+
+  intruder.send(port, "999");
+  auto nothing = connector.read({});
+  ASSERT_TRUE(nothing.ok());
+  EXPECT_TRUE(nothing->empty());
+}
+
+}  // namespace
+}  // namespace quillmor::hardware::connectors
