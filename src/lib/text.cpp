@@ -15,6 +15,8 @@ std::size_t leading_space(std::string_view s) {
   if (s.empty()) return 0;
   unsigned char c = s.front();
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  // Every wide space starts with a byte of 0xC2 or above: other ASCII bytes end the search at once.
+  if (c < 0x80) return 0;
   for (auto w : kWideSpaces) {
     if (s.starts_with(w)) return w.size();
   }
@@ -25,6 +27,8 @@ std::size_t trailing_space(std::string_view s) {
   if (s.empty()) return 0;
   unsigned char c = s.back();
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  // Every wide space ends with a continuation byte (0x80 or above).
+  if (c < 0x80) return 0;
   for (auto w : kWideSpaces) {
     if (s.ends_with(w)) return w.size();
   }

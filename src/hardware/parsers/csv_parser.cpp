@@ -1,5 +1,7 @@
 #include "hardware/parsers/csv_parser.hpp"
 
+#include <charconv>
+
 #include "hardware/parsers/number_text.hpp"
 #include "hardware/parsers/temperature_range.hpp"
 #include "lib/text.hpp"
@@ -11,6 +13,7 @@ std::optional<std::vector<ParsedValue>> CsvParser::parse_line(std::string_view l
   if (line.empty()) return std::nullopt;
 
   std::vector<ParsedValue> values;
+  values.reserve(8);
   std::size_t start = 0;
   for (std::size_t column = 0;; ++column) {
     std::size_t end = line.find(delimiter_, start);
@@ -19,8 +22,13 @@ std::optional<std::vector<ParsedValue>> CsvParser::parse_line(std::string_view l
     if (!field.empty()) {
       auto number = parse_number_text(field);
       if (number && plausible_temperature(*number)) {
-        std::string index = std::to_string(column);
-        values.push_back({"col" + index, "Column " + index, *number});
+        char digits[24];
+        auto end_of_digits = std::to_chars(digits, digits + sizeof digits, column).ptr;
+        const std::string_view index(digits, static_cast<std::size_t>(end_of_digits - digits));
+        ParsedValue& value = values.emplace_back();
+        value.id.append("col").append(index);
+        value.label.append("Column ").append(index);
+        value.value = *number;
       }
     }
     if (end == std::string_view::npos) break;

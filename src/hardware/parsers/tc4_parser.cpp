@@ -22,7 +22,9 @@ std::optional<std::vector<ParsedValue>> Tc4Parser::parse_line(std::string_view l
   // Echoes, comments and status lines do not start with a number.
   std::size_t first_end = 0;
   while (first_end < line.size() && !is_token_end(line[first_end])) ++first_end;
-  if (!parse_number_text(line.substr(0, first_end))) return std::nullopt;
+  // When the token is the whole first field, the field check below decides for both.
+  const bool token_is_first_field = first_end == line.size() || line[first_end] == ',';
+  if (!token_is_first_field && !parse_number_text(line.substr(0, first_end))) return std::nullopt;
 
   std::array<double, kMaxNumbers> numbers{};
   std::size_t count = 0;
@@ -40,18 +42,21 @@ std::optional<std::vector<ParsedValue>> Tc4Parser::parse_line(std::string_view l
   if (count < 3) return std::nullopt;
   count = std::min(count, kMaxNumbers);
 
-  static constexpr const char* kTempIds[] = {"ambient", "ch1", "ch2", "ch3", "ch4"};
-  static constexpr const char* kTempLabels[] = {"Ambient", "Channel 1", "Channel 2", "Channel 3", "Channel 4"};
-  static constexpr const char* kControlIds[] = {"heater", "fan", "setpoint"};
+  using namespace std::string_view_literals;
+  static constexpr std::string_view kIds[] = {"ambient"sv, "ch1"sv,    "ch2"sv, "ch3"sv,
+                                              "ch4"sv,     "heater"sv, "fan"sv, "setpoint"sv};
+  static constexpr std::string_view kLabels[] = {"Ambient"sv,   "Channel 1"sv, "Channel 2"sv, "Channel 3"sv,
+                                                 "Channel 4"sv, "heater"sv,    "fan"sv,       "setpoint"sv};
 
   std::vector<ParsedValue> values;
   values.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i < 5) {
-      if (plausible_temperature(numbers[i])) values.push_back({kTempIds[i], kTempLabels[i], numbers[i]});
-    } else {
-      values.push_back({kControlIds[i - 5], kControlIds[i - 5], numbers[i]});
-    }
+    // Temperatures must be plausible; heater, fan and setpoint are taken as they are.
+    if (i < 5 && !plausible_temperature(numbers[i])) continue;
+    ParsedValue& value = values.emplace_back();
+    value.id.assign(kIds[i]);
+    value.label.assign(kLabels[i]);
+    value.value = numbers[i];
   }
   if (values.empty()) return std::nullopt;
   return values;
