@@ -61,8 +61,8 @@ bool ModbusPeer::answer_one(bool& link_lost) {
   return true;
 }
 
-ModbusTcpPeer::ModbusTcpPeer() {
-  modbus_t* context = modbus_new_tcp("127.0.0.1", 0);
+ModbusTcpPeer::ModbusTcpPeer(std::uint16_t port) {
+  modbus_t* context = modbus_new_tcp("127.0.0.1", port);
   if (!context) throw std::runtime_error("modbus_new_tcp failed");
   listener_ = modbus_tcp_listen(context, 1);
   if (listener_ < 0) throw std::runtime_error("modbus_tcp_listen failed");

@@ -40,10 +40,10 @@ class ModbusPeer {
   std::thread thread_;
 };
 
-// Modbus TCP on 127.0.0.1 at a port chosen by the system.
+// Modbus TCP on 127.0.0.1 at a port chosen by the system, or at a given one (a peer coming back).
 class ModbusTcpPeer final : public ModbusPeer {
  public:
-  ModbusTcpPeer();
+  explicit ModbusTcpPeer(std::uint16_t port = 0);
   ~ModbusTcpPeer() override;
   std::uint16_t port() const { return port_; }
 
