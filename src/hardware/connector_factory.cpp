@@ -1,7 +1,11 @@
 #include "hardware/connector_factory.hpp"
 
 #include "hardware/connectors/disabled.hpp"
+#include "hardware/connectors/modbus.hpp"
 #include "hardware/connectors/simulated.hpp"
+#include "hardware/connectors/tcp_socket.hpp"
+#include "hardware/connectors/udp.hpp"
+#include "hardware/connectors/usb_serial.hpp"
 #include "hardware/profile_enums.hpp"
 
 namespace quillmor::hardware {
@@ -9,6 +13,13 @@ namespace quillmor::hardware {
 std::unique_ptr<Connector> create_connector(const HardwareProfile& profile) {
   switch (profile.connector) {
     case ConnectorKind::simulated: return std::make_unique<connectors::SimulatedConnector>();
+    case ConnectorKind::usb_serial:
+    case ConnectorKind::generic_vendor: return std::make_unique<connectors::UsbSerialConnector>(profile);
+    case ConnectorKind::modbus_rtu: return std::make_unique<connectors::ModbusConnector>(profile, false);
+    case ConnectorKind::modbus_tcp:
+    case ConnectorKind::plc_gateway: return std::make_unique<connectors::ModbusConnector>(profile, true);
+    case ConnectorKind::tcp_socket: return std::make_unique<connectors::TcpSocketConnector>(profile);
+    case ConnectorKind::udp: return std::make_unique<connectors::UdpConnector>(profile);
     case ConnectorKind::ble_gatt:
       // The profile model knows Bluetooth LE, but no transport exists for it.
       return std::make_unique<connectors::DisabledConnector>("ble_gatt", ConnectorKind::ble_gatt);
