@@ -19,10 +19,13 @@ def medians(path):
     for b in data["benchmarks"]:
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        out[b["run_name"]] = (b["real_time"], b["time_unit"])
+        # Settings such as a fixed iteration count or manual timing add their own name parts.
+        name = "/".join(p for p in b["run_name"].split("/")
+                        if not p.startswith("iterations:") and p not in ("manual_time", "real_time"))
+        out[name] = (b["real_time"], b["time_unit"])
         extra = {k: v for k, v in b.items() if k not in _STANDARD_KEYS and isinstance(v, (int, float))}
         if extra:
-            _COUNTERS[b["run_name"]] = extra
+            _COUNTERS[name] = extra
     return out
 
 
