@@ -36,4 +36,53 @@ if(QUILLMOR_BUILD_TESTS)
     COMMAND ${QUILLMOR_NPM} run --silent test
     WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
   set_tests_properties(web.unit PROPERTIES TIMEOUT 300 ENVIRONMENT "NO_COLOR=1;CI=1")
+
+  # The page in Debian's Chromium against the real program's loopback host.
+  add_test(NAME web.browser
+    COMMAND ${QUILLMOR_NODE} --test tests/browser/
+    WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
+  set_tests_properties(web.browser PROPERTIES TIMEOUT 300
+    ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
+
+  # The window itself under Xvfb.
+  add_test(NAME gtk.window_smoke
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/window_smoke.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.window_smoke PROPERTIES TIMEOUT 120)
+endif()
+
+# The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that
+# the core library links.
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+add_executable(quillmor_asset_gen ${CMAKE_SOURCE_DIR}/tools/asset_gen.cpp)
+target_link_libraries(quillmor_asset_gen PRIVATE PkgConfig::BROTLI)
+
+set(QUILLMOR_ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
+set(QUILLMOR_ASSETS_BIN ${CMAKE_BINARY_DIR}/generated/embedded_assets.bin)
+add_custom_command(
+  OUTPUT ${QUILLMOR_ASSETS_CPP} ${QUILLMOR_ASSETS_BIN}
+  COMMAND quillmor_asset_gen ${QUILLMOR_WEB_DIST} ${QUILLMOR_ASSETS_CPP} ${QUILLMOR_ASSETS_BIN}
+  DEPENDS quillmor_asset_gen ${QUILLMOR_WEB_STAMP}
+  COMMENT "Packing web/dist into the asset table"
+  VERBATIM)
+add_library(quillmor_assets STATIC ${QUILLMOR_ASSETS_CPP})
+set_source_files_properties(${QUILLMOR_ASSETS_CPP} PROPERTIES OBJECT_DEPENDS ${QUILLMOR_ASSETS_BIN})
+target_include_directories(quillmor_assets PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quillmor_core PUBLIC quillmor_assets PkgConfig::BROTLI)
+
+# The bridge script the hosts place in every page: its JavaScript sources become string constants.
+set(QUILLMOR_BRIDGE_HEADER "// Generated from src/shell/bridge/*.js. Do not edit.\n#pragma once\n#include <string_view>\nnamespace quillmor::shell::bridge_sources {\n")
+foreach(part ipc_bridge loopback_transport gtk_transport)
+  set(source ${CMAKE_SOURCE_DIR}/src/shell/bridge/${part}.js)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(APPEND QUILLMOR_BRIDGE_HEADER "inline constexpr std::string_view k_${part} = R\"QUILLMOR_JS(${text})QUILLMOR_JS\";\n")
+endforeach()
+string(APPEND QUILLMOR_BRIDGE_HEADER "}  // namespace quillmor::shell::bridge_sources\n")
+set(QUILLMOR_BRIDGE_HEADER_FILE ${CMAKE_BINARY_DIR}/generated/quillmor/bridge_sources.hpp)
+set(previous "")
+if(EXISTS ${QUILLMOR_BRIDGE_HEADER_FILE})
+  file(READ ${QUILLMOR_BRIDGE_HEADER_FILE} previous)
+endif()
+if(NOT previous STREQUAL QUILLMOR_BRIDGE_HEADER)
+  file(WRITE ${QUILLMOR_BRIDGE_HEADER_FILE} "${QUILLMOR_BRIDGE_HEADER}")
 endif()

@@ -26,5 +26,17 @@ export default defineConfig({
     server: { deps: { inline: ['vuetify'] } },
     // CTest runs this beside the C++ tests on every core; a slow import is not a failure.
     testTimeout: 20000,
+    environmentOptions: {
+      // Unit tests never leave the machine: a followed link would try the network.
+      happyDOM: {
+        settings: {
+          navigation: {
+            disableMainFrameNavigation: true,
+            disableChildFrameNavigation: true,
+            disableChildPageNavigation: true,
+          },
+        },
+      },
+    },
   },
 })

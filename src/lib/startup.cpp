@@ -1,18 +1,24 @@
 #include "lib/startup.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
-#include "connections/device_services.hpp"
+#include "context/app_context.hpp"
+#include "context/embedded_assets.hpp"
 #include "db/database.hpp"
-#include "hardware/supervisor.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
+#include "lib/setup_app.hpp"
 #include "platform/data_dir.hpp"
+#include "platform/opener.hpp"
+#include "shell/gtk_host.hpp"
 #include "shell/loopback_host.hpp"
+#include "shell/page_serving.hpp"
+#include "shell/shell_commands.hpp"
 
 namespace quillmor {
 namespace {
@@ -24,19 +30,34 @@ namespace {
   std::exit(1);
 }
 
-Result<std::shared_ptr<db::Database>> open_store() {
+struct Store {
+  std::filesystem::path dir;
+  std::shared_ptr<db::Database> database;
+};
+
+Result<Store> open_store() {
   auto dir = platform::resolve_data_dir();
   if (!dir) return dir.error();
-  return db::open_database(*dir);
+  auto database = db::open_database(*dir);
+  if (!database) return database.error();
+  return Store{*dir, *database};
 }
 
-int run_loopback(const std::shared_ptr<App>& app, std::uint16_t port) {
+int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& context,
+                 const std::shared_ptr<shell::ShellCommands>& shell_commands, std::uint16_t port) {
   boost::asio::io_context io;
   shell::LoopbackHost host(app, io);
+  host.set_asset_lookup(shell::page_asset_lookup(*context.assets, shell::BridgeTransport::loopback));
+  host.set_shell_commands([shell_commands](Call& call) {
+    // The host admits only our own page (token and origin) and speaks for the window "main".
+    return shell_commands->handle(call, context::Caller{call.window_label, true});
+  });
   if (auto s = host.listen(port); !s) {
     std::cerr << s.error().report() << std::endl;
     return 1;
   }
+  // The setup hook runs once the loop is ready; this host has no window, so no menu.
+  boost::asio::post(io, [app] { setup_app(app, nullptr); });
   std::cout << "listening on " << host.page_url() << std::endl;
   io.run();
   return 0;
@@ -70,19 +91,28 @@ std::optional<StartOptions> parse_start_options(const std::vector<std::string>& 
 
 int run(const StartOptions& options) {
   log::init_logging();
-  auto database = open_store();
-  if (!database) fatal_database(database.error());
+  auto store = open_store();
+  if (!store) fatal_database(store.error());
 
   auto app = std::make_shared<App>();
+  // Registrations, in order: the opener, the database as shared state `db`, (the menu-event
+  // handler and the setup hook, which the hosts call), the command dispatcher.
+  auto opener = platform::desktop_opener();
+  app->states.manage(store->database);
   register_all_commands(app->commands);
-  app->states.manage(*database);
-  // Until the window shell's setup hook takes them over, the device states start here: the
-  // discovery service (`svc`, with its task) and the USB-serial connection manager (`mgr`).
-  connections::register_device_services(app);
-  // ...and after them the hardware supervisor (`sup`).
-  app->states.manage(std::make_shared<hardware::HardwareSupervisor>());
 
-  return run_loopback(app, options.port);
+  auto context = context::build_context_on_thread(context::AssetStore(context::embedded_asset_entries()));
+  auto shell_commands = std::make_shared<shell::ShellCommands>(opener, context.package.version);
+
+  // The window when a display is there, else (and always with --headless) the loopback host.
+  if (!options.headless && shell::gtk_start_on_display()) {
+    return shell::run_gtk_host({.app = app,
+                                .context = &context,
+                                .shell_commands = shell_commands,
+                                .opener = opener,
+                                .data_dir = store->dir});
+  }
+  return run_loopback(app, context, shell_commands, options.port);
 }
 
 }  // namespace quillmor

@@ -225,7 +225,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const bool authorised = same_token(host_->token, token);
 
     if (websocket::is_upgrade(request_)) {
-      if (!authorised || target.path != "/ipc") return respond(http::status::forbidden, "text/plain", "forbidden");
+      if (!authorised || target.path != "/ipc" || !own_origin()) {
+        return respond(http::status::forbidden, "text/plain", "forbidden");
+      }
       stream_.expires_never();
       std::make_shared<WsSession>(stream_.release_socket(), host_)->start(std::move(request_));
       return;
@@ -256,6 +258,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     response->keep_alive(request_.keep_alive());
     response->prepare_payload();
     send(response);
+  }
+
+  // Only our own pages may open the command socket. Browsers always send Origin on a WebSocket;
+  // a tool without one still needs the token.
+  bool own_origin() const {
+    auto origin = request_.find(http::field::origin);
+    if (origin == request_.end()) return true;
+    std::string expected = "http://127.0.0.1:" + std::to_string(stream_.socket().local_endpoint().port());
+    return std::string_view(origin->value().data(), origin->value().size()) == expected;
   }
 
   void respond(http::status status, const char* type, std::string body) {

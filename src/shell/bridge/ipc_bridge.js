@@ -76,6 +76,27 @@
     });
   }
 
+  // A link meant for another window (target "_blank", or clicked with Control or Shift) leaves the
+  // application: web, mail and phone addresses go to the user's default programs. Clicks that the
+  // page already handled, other buttons and clicks with Command or Option are left alone.
+  function isLink(node) {
+    return node && node.nodeType === 1 && String(node.nodeName).toLowerCase() === 'a' && node.href;
+  }
+  function onClick(event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var node = event.target;
+    while (node && !isLink(node)) node = node.parentNode;
+    if (!node) return;
+    if (node.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    var url = String(node.href.baseVal !== undefined ? node.href.baseVal : node.href);
+    if (!/^(https?|mailto|tel):/i.test(url)) return;
+    event.preventDefault();
+    invoke('plugin:opener|open_url', { url: url }).catch(function (error) {
+      console.error('[opener] open_url failed:', error);
+    });
+  }
+  if (typeof window.addEventListener === 'function') window.addEventListener('click', onClick);
+
   Object.defineProperty(window, '__QUILLMOR_IPC__', {
     value: Object.freeze({ invoke: invoke, listen: listen }),
     enumerable: false,

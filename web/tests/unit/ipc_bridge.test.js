@@ -89,3 +89,66 @@ describe('bridge object', () => {
     await expect(ipc.listen('x', 'not a function')).rejects.toBe('listen needs a handler function')
   })
 })
+
+describe('link clicks', () => {
+  let preventedByBridge = false
+  function pageWithBridge() {
+    const sent = []
+    installBridge(window, () => (message) => sent.push(message))
+    // Runs after the bridge's own listener: records its verdict, then keeps the test page from
+    // following the link.
+    window.addEventListener('click', (e) => {
+      preventedByBridge = e.defaultPrevented
+      e.preventDefault()
+    })
+    return sent
+  }
+
+  // The bridge object is fixed once placed, so one page serves the whole table.
+  const sent = pageWithBridge()
+
+  const cases = [
+    { name: 'target _blank https', href: 'https://example.com/a', target: '_blank', init: {}, opens: true },
+    { name: 'control-click http', href: 'http://example.com/', target: '', init: { ctrlKey: true }, opens: true },
+    { name: 'shift-click mailto', href: 'mailto:roast@example.com', target: '', init: { shiftKey: true }, opens: true },
+    { name: 'target _blank tel', href: 'tel:+431234', target: '_blank', init: {}, opens: true },
+    { name: 'plain click stays in the page', href: 'https://example.com/', target: '', init: {}, opens: false },
+    { name: 'command-click is left alone', href: 'https://example.com/', target: '_blank', init: { metaKey: true }, opens: false },
+    { name: 'option-click is left alone', href: 'https://example.com/', target: '_blank', init: { altKey: true }, opens: false },
+    { name: 'other button', href: 'https://example.com/', target: '_blank', init: { button: 1 }, opens: false },
+    { name: 'javascript: never opens', href: 'javascript:alert(1)', target: '_blank', init: {}, opens: false },
+    { name: 'file: never opens', href: 'file:///etc/passwd', target: '_blank', init: {}, opens: false },
+  ]
+
+  it.each(cases)('$name', ({ href, target, init, opens }) => {
+    sent.length = 0
+    const link = document.createElement('a')
+    link.href = href
+    if (target) link.target = target
+    const inner = document.createElement('span')
+    link.appendChild(inner)
+    document.body.appendChild(link)
+    const click = new window.MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...init })
+    inner.dispatchEvent(click)
+    document.body.removeChild(link)
+    if (opens) {
+      expect(sent).toEqual([{ id: sent[0]?.id, cmd: 'plugin:opener|open_url', args: { url: link.href } }])
+    } else {
+      expect(sent).toEqual([])
+    }
+    expect(preventedByBridge).toBe(opens)
+  })
+
+  it('leaves a click the page already handled alone', () => {
+    sent.length = 0
+    const link = document.createElement('a')
+    link.href = 'https://example.com/'
+    link.target = '_blank'
+    link.addEventListener('click', (e) => e.preventDefault())
+    document.body.appendChild(link)
+    preventedByBridge = false
+    link.dispatchEvent(new window.MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
+    document.body.removeChild(link)
+    expect(sent).toEqual([])
+  })
+})

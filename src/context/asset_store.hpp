@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace quillmor::context {
+
+// One file of the web front end as the build stored it: its path (always beginning with "/"),
+// its Brotli-compressed bytes and the size those bytes decompress to.
+struct AssetEntry {
+  std::string_view path;
+  std::string_view compressed;
+  std::size_t original_size = 0;
+};
+
+// The web front end compiled into the executable. Lookups match the path byte for byte; every
+// get decompresses its file again (the page asks for each file once, so nothing is cached).
+// Read-only: any thread may call it.
+class AssetStore {
+ public:
+  explicit AssetStore(std::span<const AssetEntry> entries);
+
+  // The decompressed bytes of the entry whose path equals `path` exactly, or nothing (also when
+  // the stored bytes do not decode).
+  std::optional<std::string> get(std::string_view path) const;
+  const AssetEntry* find(std::string_view path) const;
+  std::span<const AssetEntry> entries() const { return entries_; }
+  // The stored (compressed) size of all entries.
+  std::size_t stored_size() const;
+
+ private:
+  std::span<const AssetEntry> entries_;
+  std::unordered_map<std::string_view, const AssetEntry*> by_path_;
+};
+
+// A file chosen for a page request.
+struct ResolvedAsset {
+  std::string path;          // the key that matched, such as "/index.html"
+  std::string content_type;  // with charset for text types
+  std::string body;          // decompressed
+};
+
+// Resolves a request path the way the shell serves the page: the leading "/" is dropped, then the
+// path itself, path + ".html", path + "/index.html" and finally "index.html" are tried, each with a
+// leading "/". Nothing when none exists.
+std::optional<ResolvedAsset> resolve_page_asset(const AssetStore& store, std::string_view request_path);
+
+// The MIME type for a file, from its extension, else from its first bytes.
+std::string content_type_for(std::string_view path, std::string_view body);
+
+// Brotli helpers shared with the tests and the generator's checks.
+std::optional<std::string> brotli_decompress(std::string_view compressed, std::size_t original_size);
+
+}  // namespace quillmor::context

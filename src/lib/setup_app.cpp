@@ -1,0 +1,38 @@
+#include "lib/setup_app.hpp"
+
+#include "connections/device_services.hpp"
+#include "hardware/supervisor.hpp"
+#include "lib/app.hpp"
+#include "lib/logging.hpp"
+#include "quillmor/version.hpp"
+#include "shell/app_menu.hpp"
+
+namespace quillmor {
+namespace {
+
+void install_menu(shell::MenuInstaller* installer) {
+  auto bar = shell::build_app_menu({.name = "Quillmor", .version = kProductVersion});
+  if (!bar) {
+    log::warn(log::kLib, "build_menu failed", {{"error", bar.error().display()}});
+    return;
+  }
+  if (!installer) return;
+  if (auto installed = installer->install(*bar); !installed) {
+    log::warn(log::kLib, "set_menu failed", {{"error", installed.error().display()}});
+  }
+}
+
+}  // namespace
+
+void setup_app(const std::shared_ptr<App>& app, shell::MenuInstaller* menu) {
+  install_menu(menu);
+
+  // Shared states, in this order: the discovery service (`svc`, which also starts the discovery
+  // task), the USB-serial connection manager (`mgr`) and the hardware supervisor (`sup`). Each
+  // area adds its registration here when it lands, e.g.
+  //   app->states.manage(std::make_shared<hardware::HardwareSupervisor>());
+  connections::register_device_services(app);
+  app->states.manage(std::make_shared<hardware::HardwareSupervisor>());
+}
+
+}  // namespace quillmor

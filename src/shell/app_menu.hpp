@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/error.hpp"
+
+namespace quillmor::shell {
+
+// The desktop's ready-made items: the host gives them their usual titles, shortcuts and actions,
+// and they never reach the menu-event handler.
+enum class StandardItem {
+  about,
+  quit,
+  undo,
+  redo,
+  cut,
+  copy,
+  paste,
+  select_all,
+  fullscreen,
+  minimize,
+  maximize,
+  close_window,
+};
+
+struct MenuNode {
+  enum class Kind { item, standard, separator, submenu };
+  Kind kind = Kind::item;
+  std::string id;           // custom items only
+  std::string title;        // custom items and submenus
+  std::string accelerator;  // as written, such as "CmdOrCtrl+,"; empty for none
+  StandardItem standard = StandardItem::about;
+  std::vector<MenuNode> children;  // submenus only
+};
+
+struct AboutInfo {
+  std::string name;
+  std::string version;
+};
+
+struct MenuBar {
+  std::vector<MenuNode> submenus;  // "Quillmor", "Edit", "View", "Window"
+  AboutInfo about;
+};
+
+// The application's menu bar. Fails when an entry cannot be made (a custom item without id or
+// title, or an id used twice).
+Result<MenuBar> build_app_menu(const AboutInfo& about);
+
+// One rows' table of the program: id, title and (View only) accelerator.
+struct MenuRow {
+  std::string_view id;
+  std::string_view title;
+  std::string_view accelerator;
+};
+const std::vector<MenuRow>& open_preferences_rows();
+const std::vector<MenuRow>& view_navigation_rows();
+
+// An accelerator text as the host binds it: the key (a key name such as "comma", "plus", "s",
+// "0") and the modifiers. CmdOrCtrl is Control here. Nothing when the text does not parse; the
+// item is then made without a shortcut.
+struct Accelerator {
+  bool control = false;
+  bool shift = false;
+  bool alt = false;
+  std::string key;
+};
+std::optional<Accelerator> parse_accelerator(std::string_view text);
+
+}  // namespace quillmor::shell
+
+namespace quillmor::shell {
+
+// Puts a menu bar into the host's window. The loopback host has no window and no installer.
+class MenuInstaller {
+ public:
+  virtual ~MenuInstaller() = default;
+  virtual Status install(const MenuBar& bar) = 0;
+};
+
+}  // namespace quillmor::shell

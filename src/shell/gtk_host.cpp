@@ -1,0 +1,294 @@
+#include "shell/gtk_host.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+
+#include "context/permissions.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/logging.hpp"
+#include "lib/setup_app.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/gtk_menu.hpp"
+#include "shell/gtk_window.hpp"
+#include "shell/main_loop_queue.hpp"
+#include "shell/menu_events.hpp"
+
+namespace quillmor::shell {
+namespace {
+
+constexpr const char* kScheme = "quillmor";
+constexpr const char* kMessageHandler = "quillmor";
+
+bool is_own_page(const char* uri) {
+  if (!uri) return false;
+  std::string_view text(uri);
+  std::string_view origin(kAppOrigin);
+  return text.starts_with(origin) && (text.size() == origin.size() || text[origin.size()] == '/');
+}
+
+std::string base_mime(const std::string& content_type) {
+  auto semi = content_type.find(';');
+  return semi == std::string::npos ? content_type : content_type.substr(0, semi);
+}
+
+class GtkHost {
+ public:
+  explicit GtkHost(const GtkHostConfig& config)
+      : config_(config), queue_(MainLoopQueue::create()), zoom_([this](double factor) { apply_zoom(factor); }) {}
+
+  int run();
+
+ private:
+  void build_web_context();
+  void build_window();
+  void subscribe_events();
+  void send_to_page(std::string message_json);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+
+  void handle_message(const std::string& text);
+  void apply_zoom(double factor) {
+    if (view_) webkit_web_view_set_zoom_level(view_, factor);
+  }
+
+  GtkHostConfig config_;
+  std::shared_ptr<MainLoopQueue> queue_;
+  ZoomState zoom_;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  GtkBox* box_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<GtkHostWindow> host_window_;
+  std::unique_ptr<GtkMenuInstaller> menu_;
+  int event_subscription_ = 0;
+  bool page_reached_core_ = false;
+};
+
+void GtkHost::build_web_context() {
+  // Local storage and the rest of the page's data persist in the data folder, beside the database.
+  auto data = (config_.data_dir / "webview").string();
+  auto cache = (config_.data_dir / "webview-cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+
+  // Secure, so the page gets a secure context (crypto.randomUUID, storage); CORS-enabled, so its
+  // module scripts load from it.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkHost::on_scheme_request, this, nullptr);
+
+  content_ = webkit_user_content_manager_new();
+  std::string script = bridge_script(BridgeTransport::gtk);
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, user_script);
+  webkit_user_script_unref(user_script);
+  g_signal_connect(content_, "script-message-received::quillmor", G_CALLBACK(&GtkHost::on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler(content_, kMessageHandler);
+}
+
+void GtkHost::build_window() {
+  const auto& config = config_.context->main_window;
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(config.width), static_cast<int>(config.height));
+  GdkGeometry limits{};
+  limits.min_width = static_cast<int>(config.min_width);
+  limits.min_height = static_cast<int>(config.min_height);
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<GtkHost*>(data);
+                     if (self->host_window_) self->host_window_->closed();
+                     self->view_ = nullptr;
+                     gtk_main_quit();
+                   }),
+                   this);
+
+  box_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(box_));
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                       content_, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, std::getenv("QUILLMOR_DEVTOOLS") != nullptr);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkHost::on_load_changed), this);
+  gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
+
+  host_window_ = std::make_shared<GtkHostWindow>(window_, view_, queue_);
+  menu_ = std::make_unique<GtkMenuInstaller>(window_, box_, view_, [this](const std::string& id) {
+    on_menu_event(config_.app, zoom_, id, host_window_);
+  });
+}
+
+void GtkHost::subscribe_events() {
+  std::weak_ptr<MainLoopQueue> weak_queue = queue_;
+  event_subscription_ = config_.app->events.subscribe([this, weak_queue](const std::string& name, const std::string& payload) {
+    Value name_json = name;
+    std::string message = "{\"event\":" + name_json.dump() + ",\"payload\":" + payload + "}";
+    // Queued under the bus's lock, so the page sees events in the order they were emitted.
+    if (auto queue = weak_queue.lock()) queue->post([this, message = std::move(message)]() mutable { send_to_page(std::move(message)); });
+  });
+}
+
+void GtkHost::send_to_page(std::string message_json) {
+  if (!view_) return;
+  std::string script = "window.__QUILLMOR_IPC_RECEIVE__&&window.__QUILLMOR_IPC_RECEIVE__(" + message_json + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<GtkHost*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<context::ResolvedAsset> asset;
+  if (is_own_page(uri)) asset = context::resolve_page_asset(*self->config_.context->assets, path ? path : "/");
+  if (!asset) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::string(std::move(asset->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, base_mime(asset->content_type).c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void GtkHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* self = static_cast<GtkHost*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  std::string message = text ? text : "";
+  g_free(text);
+  self->handle_message(message);
+}
+
+void GtkHost::handle_message(const std::string& text) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("id") || !message["cmd"].is_string()) {
+    log::warn(log::kShell, "ignored a malformed message from the page");
+    return;
+  }
+  std::string id = message["id"].dump();
+  std::weak_ptr<MainLoopQueue> weak_queue = queue_;
+  Responder responder([this, weak_queue, id](bool ok, std::string json_text) {
+    std::string answer = "{\"id\":" + id + (ok ? ",\"ok\":" : ",\"err\":") + json_text + "}";
+    // Answers may come from any thread; the web view belongs to the main loop.
+    if (auto queue = weak_queue.lock()) queue->post([this, answer = std::move(answer)]() mutable { send_to_page(std::move(answer)); });
+  });
+
+  Call call;
+  call.name = message["cmd"].get<std::string>();
+  if (auto args = message.find("args"); args != message.end() && args->is_object()) call.args = *args;
+  call.window_label = config_.context->main_window.label;
+  call.responder = responder;
+  call.app = config_.app;
+  call.window = host_window_;
+
+  if (!page_reached_core_) {
+    page_reached_core_ = true;
+    log::info(log::kShell, "page reached the core", {{"command", call.name}});
+  }
+
+  const context::Caller caller{call.window_label, is_own_page(view_ ? webkit_web_view_get_uri(view_) : nullptr)};
+  if (auto allowed = context::check_caller(caller, call.name); !allowed) {
+    log::warn(log::kShell, "refused a command", {{"command", call.name}, {"error", allowed.error().display()}});
+    responder.err(allowed.error().display());
+    return;
+  }
+  if (call.name.starts_with("plugin:")) {
+    if (!config_.shell_commands->handle(call, caller)) responder.err(command_not_found_text(call.name));
+    return;
+  }
+  std::string name = call.name;
+  if (!invoke_handler_shim(std::move(call))) responder.err(command_not_found_text(name));
+}
+
+gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+  auto* self = static_cast<GtkHost*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(uri) || target == "about:blank")) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Another origin never loads inside the window; the opener takes what its scope allows.
+  webkit_policy_decision_ignore(decision);
+  if (context::check_opener_url(target)) {
+    if (auto opened = self->config_.opener->open_url(target); !opened) {
+      log::warn(log::kShell, "opening a link failed", {{"error", opened.error().display()}});
+    }
+  } else {
+    log::warn(log::kShell, "refused a navigation away from the application", {{"url", target}});
+  }
+  return TRUE;
+}
+
+void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<GtkHost*>(data)->page_reached_core_ = false;
+}
+
+int GtkHost::run() {
+  build_web_context();
+  build_window();
+  subscribe_events();
+
+  // The setup hook runs once, when the loop is ready.
+  g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<GtkHost*>(data);
+    setup_app(self->config_.app, self->menu_.get());
+    return G_SOURCE_REMOVE;
+  }, this, nullptr);
+
+  std::string page = std::string(kAppOrigin) + "/" + config_.context->main_window.page;
+  webkit_web_view_load_uri(view_, page.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  gtk_main();
+
+  config_.app->events.unsubscribe(event_subscription_);
+  return 0;
+}
+
+}  // namespace
+
+bool gtk_start_on_display() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  return gtk_init_check(nullptr, nullptr);
+}
+
+int run_gtk_host(const GtkHostConfig& config) {
+  GtkHost host(config);
+  return host.run();
+}
+
+}  // namespace quillmor::shell

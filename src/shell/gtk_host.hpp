@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "context/app_context.hpp"
+#include "lib/app.hpp"
+#include "shell/shell_commands.hpp"
+
+namespace quillmor::shell {
+
+// True when a display is there and GTK starts on it. Call once, on the main thread, before
+// run_gtk_host.
+bool gtk_start_on_display();
+
+struct GtkHostConfig {
+  std::shared_ptr<App> app;
+  const context::AppContext* context = nullptr;
+  std::shared_ptr<ShellCommands> shell_commands;
+  std::shared_ptr<platform::Opener> opener;
+  std::filesystem::path data_dir;  // the web view's local storage lives below it
+};
+
+// The window "main" with the page, its menu and the command bridge; runs the GTK main loop on
+// this thread until the window closes or the user quits. Returns the exit status.
+int run_gtk_host(const GtkHostConfig& config);
+
+// The address the window loads: the page of the application's own scheme.
+inline constexpr const char* kAppOrigin = "quillmor://app";
+
+}  // namespace quillmor::shell

@@ -1,0 +1,61 @@
+// Starts the real program as the loopback host and a Debian Chromium driven by playwright-core.
+import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { chromium } from 'playwright-core'
+
+export async function startProgram() {
+  const binary = process.env.QUILLMOR_BINARY
+  if (!binary) throw new Error('QUILLMOR_BINARY names the program to test')
+  const home = mkdtempSync(join(tmpdir(), 'quillmor-browser-'))
+  const child = spawn(binary, ['--headless', '--port', '0'], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), NO_COLOR: '1' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  const url = await new Promise((resolve, reject) => {
+    let seen = ''
+    const timer = setTimeout(() => reject(new Error(`no address within 10 s: ${seen}`)), 10000)
+    child.stdout.on('data', (chunk) => {
+      seen += chunk
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/.exec(seen)
+      if (match) {
+        clearTimeout(timer)
+        resolve(match[1])
+      }
+    })
+    child.on('exit', (code) => reject(new Error(`program ended with ${code}: ${seen}`)))
+  })
+  child.stdout.resume()
+  return {
+    url,
+    async stop() {
+      child.kill('SIGTERM')
+      rmSync(home, { recursive: true, force: true })
+    },
+  }
+}
+
+export async function launchBrowser() {
+  // playwright-core gives the browser a fresh temporary profile of its own.
+  const browser = await chromium.launch({
+    executablePath: process.env.QUILLMOR_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+    timeout: 30000,
+  })
+  return {
+    browser,
+    async close() {
+      await browser.close()
+    },
+  }
+}
