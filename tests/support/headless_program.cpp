@@ -36,10 +36,10 @@ HeadlessProgram::HeadlessProgram() : home_(make_temp_home()) {
   close(pipe_fds[1]);
   output_ = pipe_fds[0];
 
-  // Read until the address line, at most a few seconds.
+  // Read until the address line. Generous: a loaded CI machine starts the program slowly.
   static const std::regex line(R"(listening on (http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)))");
   std::string seen;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd fd{output_, POLLIN, 0};
     if (poll(&fd, 1, 100) <= 0) continue;

@@ -15,7 +15,7 @@ export async function startProgram() {
   })
   const url = await new Promise((resolve, reject) => {
     let seen = ''
-    const timer = setTimeout(() => reject(new Error(`no address within 10 s: ${seen}`)), 10000)
+    const timer = setTimeout(() => reject(new Error(`no address within 45 s: ${seen}`)), 45000)
     child.stdout.on('data', (chunk) => {
       seen += chunk
       const match = /listening on (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/.exec(seen)
