@@ -35,7 +35,8 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME web.unit
     COMMAND ${QUILLMOR_NPM} run --silent test
     WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-  set_tests_properties(web.unit PROPERTIES TIMEOUT 300 ENVIRONMENT "NO_COLOR=1;CI=1")
+  # Vitest runs its own workers: CTest counts them so it starts fewer tests beside it.
+  set_tests_properties(web.unit PROPERTIES TIMEOUT 300 PROCESSORS 4 ENVIRONMENT "NO_COLOR=1;CI=1")
 
   # The page in Debian's Chromium against the real program's loopback host.
   add_test(NAME web.browser
