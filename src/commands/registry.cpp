@@ -12,6 +12,7 @@
 #include "commands/roasts.hpp"
 #include "commands/coffee_profiles.hpp"
 #include "commands/cuppings.hpp"
+#include "commands/hardware_tools.hpp"
 #include "commands/settings.hpp"
 #include "lib/command_table.hpp"
 
@@ -34,6 +35,7 @@ void register_all_commands(CommandTable& table) {
   commands::register_roast_commands(table);
   commands::register_coffee_profile_commands(table);
   commands::register_cupping_commands(table);
+  commands::register_hardware_tool_commands(table);
 }
 
 }  // namespace quillmor

@@ -1,11 +1,15 @@
 #include "hardware/connector_factory.hpp"
 
 #include "hardware/connectors/disabled.hpp"
+#include "hardware/connectors/http_polling.hpp"
 #include "hardware/connectors/modbus.hpp"
+#include "hardware/connectors/mqtt.hpp"
+#include "hardware/connectors/phidget.hpp"
 #include "hardware/connectors/simulated.hpp"
 #include "hardware/connectors/tcp_socket.hpp"
 #include "hardware/connectors/udp.hpp"
 #include "hardware/connectors/usb_serial.hpp"
+#include "hardware/connectors/web_socket.hpp"
 #include "hardware/profile_enums.hpp"
 
 namespace quillmor::hardware {
@@ -20,6 +24,10 @@ std::unique_ptr<Connector> create_connector(const HardwareProfile& profile) {
     case ConnectorKind::plc_gateway: return std::make_unique<connectors::ModbusConnector>(profile, true);
     case ConnectorKind::tcp_socket: return std::make_unique<connectors::TcpSocketConnector>(profile);
     case ConnectorKind::udp: return std::make_unique<connectors::UdpConnector>(profile);
+    case ConnectorKind::http_polling: return std::make_unique<connectors::HttpPollingConnector>(profile);
+    case ConnectorKind::web_socket: return std::make_unique<connectors::WebSocketConnector>(profile);
+    case ConnectorKind::mqtt: return std::make_unique<connectors::MqttConnector>(profile);
+    case ConnectorKind::phidget: return std::make_unique<connectors::PhidgetConnector>(profile);
     case ConnectorKind::ble_gatt:
       // The profile model knows Bluetooth LE, but no transport exists for it.
       return std::make_unique<connectors::DisabledConnector>("ble_gatt", ConnectorKind::ble_gatt);

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "hardware/connector_factory.hpp"
+#include "hardware/connectors/mqtt.hpp"
+#include "support/mosquitto_broker.hpp"
+
+namespace quillmor::hardware {
+namespace {
+
+using connectors::MqttConnector;
+using testing::MosquittoBroker;
+
+HardwareProfile mqtt_profile(unsigned short port, const std::string& topic = "roaster/+/temps") {
+  HardwareProfile profile;
+  profile.id = "user:mqtt";
+  profile.connector = ConnectorKind::mqtt;
+  profile.timeout_ms = 300;
+  profile.network.host = "127.0.0.1";
+  profile.network.port = port;
+  profile.network.topic = topic;
+  profile.network.json_map = {{"bt", "Bean", "bt"}, {"et", "Env", "et"}};
+  return profile;
+}
+
+ConnectorResult<SampleBatch> read_once(Connector& connector) { return connector.read(std::chrono::steady_clock::now()); }
+
+// Reads until a batch with readings or an error comes.
+ConnectorResult<SampleBatch> read_message(Connector& connector, int attempts = 15) {
+  for (int i = 0; i < attempts - 1; ++i) {
+    auto batch = read_once(connector);
+    if (!batch.ok() || !batch->empty()) return batch;
+  }
+  return read_once(connector);
+}
+
+TEST(MqttConnector, ConfigurationChecksComeFirst) {
+  auto profile = mqtt_profile(1883, "");
+  profile.network.json_map.clear();
+  EXPECT_EQ(create_connector(profile)->connect().error().text(), "[config] MQTT profile has no topic");
+  profile.network.topic = "t";
+  EXPECT_EQ(create_connector(profile)->connect().error().text(), "[config] MQTT profile has no JSON field map");
+  MqttConnector unconnected(mqtt_profile(1883));
+  EXPECT_EQ(read_once(unconnected).error().text(), "[disconnected] mqtt connection gone");
+  EXPECT_TRUE(unconnected.discover()->empty());
+  EXPECT_EQ(unconnected.describe().transport, "mqtt");
+}
+
+TEST(MqttConnector, WildcardSubscriptionDeliversOnePublishPerRead) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.running());
+  MqttConnector connector(mqtt_profile(broker.port()));
+  ASSERT_TRUE(connector.connect().ok());
+  // The first read logs in and subscribes; nothing is published yet.
+  auto first = read_once(connector);
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_TRUE(first->empty());
+
+  ASSERT_TRUE(broker.publish("roaster/1/temps", R"({"bt": 201.5, "et": "x"})"));
+  ASSERT_TRUE(broker.publish("roaster/2/temps", R"({"et": 230})"));
+  auto one = read_message(connector);
+  ASSERT_TRUE(one.ok()) << one.error().text();
+  ASSERT_EQ(one->size(), 1u);
+  EXPECT_EQ(one->front().value, 201.5);
+  EXPECT_EQ(one->front().device_id, "mqtt");
+  EXPECT_EQ(one->front().connector_type, "mqtt");
+  auto two = read_message(connector);
+  ASSERT_TRUE(two.ok());
+  ASSERT_EQ(two->size(), 1u);
+  EXPECT_EQ(two->front().channel_id, "et");
+  EXPECT_EQ(two->front().sequence_number, one->front().sequence_number + 1);
+  EXPECT_EQ(connector.last_raw(), std::optional<std::string>(R"({"et": 230})"));
+
+  const std::string padded = R"({"bt": 100, "pad": ")" + std::string(300, 'p') + "\"}";
+  ASSERT_TRUE(broker.publish("roaster/1/temps", padded));
+  ASSERT_TRUE(read_message(connector).ok());
+  EXPECT_EQ(connector.last_raw(), std::optional<std::string>(padded.substr(0, 240)));
+
+  connector.disconnect();
+  EXPECT_EQ(read_once(connector).error().text(), "[disconnected] mqtt connection gone");
+}
+
+TEST(MqttConnector, OversizedPacketEndsTheRead) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.running());
+  MqttConnector connector(mqtt_profile(broker.port(), "big"));
+  ASSERT_TRUE(connector.connect().ok());
+  ASSERT_TRUE(read_once(connector).ok());
+  ASSERT_TRUE(broker.publish("big", std::string(11000, 'x')));
+  auto result = read_message(connector);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, ConnectorErrorKind::disconnected);
+  EXPECT_TRUE(result.error().message.starts_with("mqtt: ")) << result.error().message;
+}
+
+TEST(MqttConnector, BrokerDownFailsOnTheFirstRead) {
+  MqttConnector connector(mqtt_profile(testing::free_loopback_port()));
+  ASSERT_TRUE(connector.connect().ok());
+  auto result = read_message(connector, 3);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, ConnectorErrorKind::disconnected);
+  EXPECT_TRUE(result.error().message.starts_with("mqtt: ")) << result.error().message;
+}
+
+TEST(MqttConnector, CredentialsComeFromClientIdAndToken) {
+  MosquittoBroker broker(MosquittoBroker::Credentials{"roaster-7", "s3cret"});
+  ASSERT_TRUE(broker.running());
+
+  auto profile = mqtt_profile(broker.port(), "t");
+  profile.network.client_id = "roaster-7";
+  profile.network.auth_token = "wrong";
+  MqttConnector refused(profile);
+  ASSERT_TRUE(refused.connect().ok());
+  auto denied = read_message(refused, 5);
+  ASSERT_FALSE(denied.ok());
+  EXPECT_TRUE(denied.error().message.starts_with("mqtt: ")) << denied.error().message;
+  EXPECT_EQ(denied.error().message.find("wrong"), std::string::npos);
+
+  auto anonymous = profile;
+  anonymous.network.auth_token.clear();
+  MqttConnector no_login(anonymous);
+  ASSERT_TRUE(no_login.connect().ok());
+  EXPECT_FALSE(read_message(no_login, 5).ok());
+
+  profile.network.auth_token = "s3cret";
+  MqttConnector accepted(profile);
+  ASSERT_TRUE(accepted.connect().ok());
+  auto first = read_once(accepted);
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  ASSERT_TRUE(broker.publish("t", R"({"bt": 180})"));
+  auto batch = read_message(accepted);
+  ASSERT_TRUE(batch.ok()) << batch.error().text();
+  EXPECT_EQ(batch->size(), 1u);
+}
+
+TEST(MqttConnector, ASilentBrokerCostsTheTimeOutPerRead) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.running());
+  auto profile = mqtt_profile(broker.port(), "quiet");
+  profile.timeout_ms = 0;
+  MqttConnector connector(profile);
+  ASSERT_TRUE(connector.connect().ok());
+  const auto start = std::chrono::steady_clock::now();
+  auto batch = read_once(connector);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(batch.ok());
+  EXPECT_TRUE(batch->empty());
+  EXPECT_GE(spent, std::chrono::milliseconds(190));
+  EXPECT_LT(spent, std::chrono::seconds(2));
+}
+
+TEST(MqttConnector, PacketSizeCountsHeaderTopicAndPayload) {
+  EXPECT_EQ(connectors::mqtt_publish_packet_size(3, 10), 1u + 1u + 15u);
+  EXPECT_EQ(connectors::mqtt_publish_packet_size(3, 200), 1u + 2u + 205u);
+  EXPECT_GT(connectors::mqtt_publish_packet_size(3, 11000), connectors::kMqttMaxPacket);
+}
+
+}  // namespace
+}  // namespace quillmor::hardware
