@@ -91,12 +91,12 @@ TEST(NetworkConnectorsEndToEnd, HttpWebSocketAndMqttProfilesStreamTicks) {
 }
 
 nlohmann::json phidget_profile() {
-  return {{"id", "user:ph"},
-          {"connector", "phidget"},
-          {"readIntervalMs", 100},
-          {"channels", {bt_channel()}},
-          {"phidget", {{"channels", {{{"channelId", "bt"}, {"serialNumber", 0}, {"hubPort", -1}, {"isHubPortDevice", false},
-                                      {"channel", 0}, {"probeType", "k"}, {"dataIntervalMs", 100}}}}}}}};
+  const nlohmann::json channel = {{"channelId", "bt"}, {"serialNumber", 0}, {"hubPort", -1}, {"isHubPortDevice", false},
+                                  {"channel", 0}, {"probeType", "k"}, {"dataIntervalMs", 100}};
+  nlohmann::json profile = {{"id", "user:ph"}, {"connector", "phidget"}, {"readIntervalMs", 100}};
+  profile["channels"] = nlohmann::json::array({bt_channel()});
+  profile["phidget"] = {{"channels", nlohmann::json::array({channel})}};
+  return profile;
 }
 
 TEST(NetworkConnectorsEndToEnd, PhidgetProfileStreamsFromTheFakeLibrary) {

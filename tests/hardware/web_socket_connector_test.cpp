@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "hardware/connector_factory.hpp"
 #include "hardware/connectors/web_socket.hpp"
@@ -128,6 +129,7 @@ TEST_F(WebSocketConnectorTest, ClosedByPeerThenGoneAfterDisconnect) {
   EXPECT_EQ(gone.error().text(), "[disconnected] ws socket gone");
   // A reconnect opens a new connection.
   ASSERT_TRUE(connector_->connect().ok());
+  for (int i = 0; i < 100 && server_.clients_accepted() < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(server_.clients_accepted(), 2);
 }
 

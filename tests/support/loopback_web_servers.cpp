@@ -291,8 +291,14 @@ void LoopbackWebSocketServer::send_ping(const std::string& payload) {
 }
 
 void LoopbackWebSocketServer::close_connection() {
-  impl_->client_operation([&](auto& ws, auto done) {
-    ws.async_close(websocket::close_code::normal, [done](beast::error_code ec) { done(ec); });
+  // The close handshake ends only when the client reads our close frame, so it is not awaited.
+  net::post(impl_->io_thread.io, [this] {
+    std::shared_ptr<websocket::stream<tcp::socket>> ws;
+    {
+      std::lock_guard lock(impl_->mutex);
+      ws = impl_->client;
+    }
+    if (ws) ws->async_close(websocket::close_code::normal, [ws](beast::error_code) {});
   });
 }
 

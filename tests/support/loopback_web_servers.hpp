@@ -61,7 +61,7 @@ class LoopbackWebSocketServer {
   void send_text(const std::string& text);
   void send_binary(const std::string& bytes);
   void send_ping(const std::string& payload);
-  void close_connection();  // the close handshake
+  void close_connection();  // starts the close handshake
   // Messages and pong payloads received from the current client so far.
   std::vector<std::string> received() const;
   std::vector<std::string> pongs() const;
