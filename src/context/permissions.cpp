@@ -8,10 +8,10 @@ namespace quillmor::context {
 namespace {
 
 // The shell commands a page of ours may call: the default sets of the app, event and opener
-// facilities, written "plugin:<facility>|<command>". Opening a local path is deliberately absent:
-// the page never needs it. The other facilities of the window shell (windows, menus, trays,
-// images, paths) are not offered by this shell at all.
-constexpr std::array<std::string_view, 14> kAllowedShellCommands{
+// facilities and the credential store's three operations, written "plugin:<facility>|<command>".
+// Opening a local path is deliberately absent: the page never needs it. The other facilities of
+// the window shell (windows, menus, trays, images, paths) are not offered by this shell at all.
+constexpr std::array<std::string_view, 17> kAllowedShellCommands{
     "plugin:app|version",
     "plugin:app|name",
     "plugin:app|identifier",
@@ -26,6 +26,9 @@ constexpr std::array<std::string_view, 14> kAllowedShellCommands{
     "plugin:event|unlisten",
     "plugin:opener|open_url",
     "plugin:opener|reveal_item_in_dir",
+    "plugin:secrets|get",
+    "plugin:secrets|set",
+    "plugin:secrets|delete",
 };
 
 constexpr std::array<std::string_view, 4> kOpenerSchemes{"http", "https", "mailto", "tel"};

@@ -13,6 +13,7 @@
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
 #include "lib/setup_app.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/opener.hpp"
 #include "shell/gtk_host.hpp"
@@ -95,14 +96,15 @@ int run(const StartOptions& options) {
   if (!store) fatal_database(store.error());
 
   auto app = std::make_shared<App>();
-  // Registrations, in order: the opener, the database as shared state `db`, (the menu-event
-  // handler and the setup hook, which the hosts call), the command dispatcher.
+  // Registrations, in order: the opener, the credential store, the database as shared state `db`,
+  // (the menu-event handler and the setup hook, which the hosts call), the command dispatcher.
   auto opener = platform::desktop_opener();
+  auto credentials = platform::secret_service_store();
   app->states.manage(store->database);
   register_all_commands(app->commands);
 
   auto context = context::build_context_on_thread(context::AssetStore(context::embedded_asset_entries()));
-  auto shell_commands = std::make_shared<shell::ShellCommands>(opener, context.package.version);
+  auto shell_commands = std::make_shared<shell::ShellCommands>(opener, credentials, context.package.version);
 
   // The window when a display is there, else (and always with --headless) the loopback host.
   if (!options.headless && shell::gtk_start_on_display()) {

@@ -2,15 +2,16 @@
 
 #include <gio/gio.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/glib_handles.hpp"
+#include "platform/session_bus.hpp"
 
 extern char** environ;
 
@@ -18,33 +19,12 @@ namespace quillmor::platform {
 namespace fs = std::filesystem;
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-
-// A session bus exists only when its address is known; without one, GIO would try to start a
-// bus of its own (X11 autolaunch), which we never want from a command.
-bool session_bus_known() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    struct stat info{};
-    return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0;
-  }
-  return false;
-}
-
 // Asks the desktop's file manager over D-Bus; false when there is none or it refuses.
 bool ask_file_manager(const char* method, const fs::path& target) {
   if (!session_bus_known()) return false;
   GError* raw_error = nullptr;
-  std::unique_ptr<GDBusConnection, GObjectUnref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  std::unique_ptr<GError, GErrorFree> error(raw_error);
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  GErrorPtr error(raw_error);
   if (!bus) return false;
   std::unique_ptr<gchar, GFree> uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
   if (!uri) return false;

@@ -6,6 +6,7 @@
 #include "lib/app.hpp"
 #include "lib/args.hpp"
 #include "lib/logging.hpp"
+#include "shell/secret_commands.hpp"
 
 namespace quillmor::shell {
 
@@ -17,8 +18,9 @@ bool valid_event_name(std::string_view name) {
   return true;
 }
 
-ShellCommands::ShellCommands(std::shared_ptr<platform::Opener> opener, std::string package_version)
-    : opener_(std::move(opener)), package_version_(std::move(package_version)) {}
+ShellCommands::ShellCommands(std::shared_ptr<platform::Opener> opener,
+                             std::shared_ptr<platform::CredentialStore> credentials, std::string package_version)
+    : opener_(std::move(opener)), credentials_(std::move(credentials)), package_version_(std::move(package_version)) {}
 
 bool ShellCommands::handle(Call& call, const context::Caller& caller) {
   if (!call.name.starts_with("plugin:")) return false;
@@ -30,6 +32,8 @@ bool ShellCommands::handle(Call& call, const context::Caller& caller) {
   try {
     auto result = run(call);
     if (result) {
+      // Commands that wait answer from the blocking pool themselves.
+      if (call.answering_later) return true;
       call.responder.ok(result.value());
     } else {
       call.responder.err(result.error().display());
@@ -87,6 +91,7 @@ Result<Value> ShellCommands::run(Call& call) {
     if (auto s = opener_->reveal(paths); !s) return s.error();
     return Value(nullptr);
   }
+  if (is_secret_command(call)) return run_secret_command(call, credentials_);
   return Error("command " + name + " is not available in this application");
 }
 

@@ -6,6 +6,7 @@
 
 #include "context/permissions.hpp"
 #include "lib/call.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/opener.hpp"
 
 namespace quillmor::shell {
@@ -16,7 +17,8 @@ namespace quillmor::shell {
 // are not available.
 class ShellCommands {
  public:
-  ShellCommands(std::shared_ptr<platform::Opener> opener, std::string package_version);
+  ShellCommands(std::shared_ptr<platform::Opener> opener, std::shared_ptr<platform::CredentialStore> credentials,
+                std::string package_version);
 
   // Answers the call when its name is a shell command; false (unanswered) otherwise.
   bool handle(Call& call, const context::Caller& caller);
@@ -25,6 +27,7 @@ class ShellCommands {
   Result<Value> run(Call& call);
 
   std::shared_ptr<platform::Opener> opener_;
+  std::shared_ptr<platform::CredentialStore> credentials_;
   std::string package_version_;
   std::atomic<std::int64_t> next_listener_id_{1};
 };

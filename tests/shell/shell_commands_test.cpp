@@ -7,6 +7,7 @@
 #include "context/permissions.hpp"
 #include "lib/app.hpp"
 #include "shell/shell_commands.hpp"
+#include "support/memory_credential_store.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -51,7 +52,7 @@ class ShellCommandsTest : public ::testing::Test {
 
   std::shared_ptr<App> app_ = std::make_shared<App>();
   std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
-  ShellCommands commands_{opener_, "1.1.34"};
+  ShellCommands commands_{opener_, std::make_shared<testing::MemoryCredentialStore>(), "1.1.34"};
 };
 
 TEST_F(ShellCommandsTest, VersionIsThePackageVersion) {
