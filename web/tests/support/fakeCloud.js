@@ -1,0 +1,205 @@
+// A stand-in for the cloud's REST API under /api/bridge/, served on 127.0.0.1 at a free port.
+// It checks bearer tokens like the cloud does, answers the page's cross-origin calls for one page
+// origin, records every request for assertions, and lets a test script any answer: a status, a
+// body of any content type, a delay, or no answer at all.
+//
+//   const cloud = await startFakeCloud({ tokens: { qmr_live_abc: 'Hill Roasters' }, origin })
+//   cloud.setRoute('GET', '/api/bridge/schedule/today', { status: 200, body: [] })
+//   cloud.setRoute('POST', '/api/bridge/schedules/:id/cancel', (req) => ({ body: { id: req.params.id } }))
+//   cloud.setRoute('GET', '/api/bridge/beans', { hang: true })           // never answers
+//   cloud.setRoute('GET', '/api/bridge/beans', { hang: 'body', body: '[' }) // headers, then stalls
+//   ... cloud.requests ...
+//   await cloud.close()
+import http from 'node:http'
+
+export const DEFAULT_TENANT_NAME = 'Fake Roastery'
+
+const CORS_ALLOW_HEADERS = 'Authorization, Content-Type, Accept'
+const CORS_ALLOW_METHODS = 'GET, POST, PUT, PATCH, DELETE, OPTIONS'
+
+// The routes every fake cloud starts with. Later work adds its endpoints here (catalogue pull,
+// outbox drain, schedule ...) or per test with setRoute. A handler gets the request record (with
+// params, token, authorised and tenantName) and returns an answer.
+const DEFAULT_ROUTES = [
+  {
+    method: 'POST',
+    path: '/api/bridge/hello',
+    handle: (req) =>
+      req.authorised
+        ? { status: 200, body: { tenant: { name: req.tenantName } } }
+        : { status: 401, body: { message: 'This connection token is not recognised.' } },
+  },
+]
+
+function tokenTable(tokens) {
+  if (Array.isArray(tokens)) return new Map(tokens.map((token) => [token, DEFAULT_TENANT_NAME]))
+  return new Map(Object.entries(tokens ?? {}))
+}
+
+function compilePath(path) {
+  const names = []
+  const pattern = path
+    .split('/')
+    .map((segment) => {
+      if (!segment.startsWith(':')) return segment.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
+      names.push(segment.slice(1))
+      return '([^/]+)'
+    })
+    .join('/')
+  const regex = new RegExp(`^${pattern}$`)
+  return (candidate) => {
+    const match = regex.exec(candidate)
+    if (!match) return null
+    return Object.fromEntries(names.map((name, i) => [name, decodeURIComponent(match[i + 1])]))
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = []
+    req.on('data', (chunk) => chunks.push(chunk))
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')))
+    req.on('error', reject)
+  })
+}
+
+function parseJsonOrUndefined(text) {
+  if (!text) return undefined
+  try {
+    return JSON.parse(text)
+  } catch {
+    return undefined
+  }
+}
+
+/**
+ * tokens: a list of accepted bearer tokens, or { token: tenant name }
+ * origin: the page origin allowed to call cross-origin ("http://127.0.0.1:5123"), or null
+ */
+export async function startFakeCloud({ tokens = [], origin = null } = {}) {
+  const accepted = tokenTable(tokens)
+  const requests = []
+  const routes = []
+
+  function setRoute(method, path, answer) {
+    const key = `${method.toUpperCase()} ${path}`
+    const at = routes.findIndex((route) => route.key === key)
+    if (at >= 0) routes.splice(at, 1)
+    if (answer === null || answer === undefined) return
+    const handle = typeof answer === 'function' ? answer : () => answer
+    routes.unshift({ key, method: method.toUpperCase(), match: compilePath(path), handle })
+  }
+
+  function resetRoutes() {
+    routes.length = 0
+    for (const route of [...DEFAULT_ROUTES].reverse()) setRoute(route.method, route.path, route.handle)
+  }
+  resetRoutes()
+
+  function corsHeaders() {
+    return origin ? { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' } : {}
+  }
+
+  function findRoute(method, path) {
+    for (const route of routes) {
+      if (route.method !== method) continue
+      const params = route.match(path)
+      if (params) return { route, params }
+    }
+    return null
+  }
+
+  async function send(res, answer) {
+    // Either way the socket stays open until the test closes the cloud.
+    if (answer.hang === true) return
+    if (answer.delayMs) await sleep(answer.delayMs)
+    const status = answer.status ?? 200
+    const headers = { ...corsHeaders(), ...(answer.headers ?? {}) }
+    let payload = ''
+    if (typeof answer.body === 'string') {
+      payload = answer.body
+      headers['Content-Type'] = answer.contentType ?? 'text/plain; charset=utf-8'
+    } else if (answer.body !== undefined) {
+      payload = JSON.stringify(answer.body)
+      headers['Content-Type'] = answer.contentType ?? 'application/json'
+    } else if (answer.contentType) {
+      headers['Content-Type'] = answer.contentType
+    }
+    if (answer.hang === 'body') {
+      res.writeHead(status, { ...headers, 'Content-Length': String(Buffer.byteLength(payload) + 1) })
+      res.write(payload)
+      return
+    }
+    res.writeHead(status, headers)
+    res.end(status === 204 || status === 304 ? undefined : payload)
+  }
+
+  async function handle(req, res) {
+    const url = new URL(req.url, 'http://fake-cloud')
+    const body = await readBody(req)
+    const record = {
+      method: req.method,
+      path: url.pathname,
+      query: Object.fromEntries(url.searchParams),
+      headers: { ...req.headers },
+      body,
+      json: parseJsonOrUndefined(body),
+    }
+    requests.push(record)
+
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        ...corsHeaders(),
+        'Access-Control-Allow-Headers': CORS_ALLOW_HEADERS,
+        'Access-Control-Allow-Methods': CORS_ALLOW_METHODS,
+        'Access-Control-Max-Age': '600',
+      })
+      res.end()
+      return
+    }
+
+    const bearer = /^Bearer (.+)$/.exec(req.headers.authorization ?? '')
+    const token = bearer ? bearer[1] : null
+    const authorised = token !== null && accepted.has(token)
+    const found = findRoute(req.method, url.pathname)
+    if (!found) {
+      await send(res, authorised ? { status: 404, body: { message: 'Not found.' } } : { status: 401, body: { message: 'Unauthenticated.' } })
+      return
+    }
+    const context = { ...record, params: found.params, token, authorised, tenantName: authorised ? accepted.get(token) : null }
+    await send(res, await found.route.handle(context))
+  }
+
+  const server = http.createServer((req, res) => {
+    handle(req, res).catch((error) => {
+      if (!res.headersSent) res.writeHead(500, { ...corsHeaders(), 'Content-Type': 'text/plain' })
+      res.end(`fake cloud failed: ${error?.stack ?? error}`)
+    })
+  })
+  await new Promise((resolve, reject) => {
+    server.once('error', reject)
+    server.listen(0, '127.0.0.1', resolve)
+  })
+  const { port } = server.address()
+  const host = `127.0.0.1:${port}`
+
+  return {
+    host,
+    url: `http://${host}`,
+    port,
+    requests,
+    setRoute,
+    resetRoutes,
+    /** Requests other than CORS preflights, optionally only those to one path. */
+    calls(path) {
+      return requests.filter((r) => r.method !== 'OPTIONS' && (path === undefined || r.path === path))
+    },
+    close() {
+      // Hanging answers and kept-alive sockets would hold the close forever.
+      server.closeAllConnections()
+      return new Promise((resolve) => server.close(() => resolve()))
+    },
+  }
+}
