@@ -47,6 +47,16 @@ test('an event emitted in the core reaches the page listener', async () => {
   assert.deepEqual(payload, { n: 42 })
 })
 
+test('a menu event from the core moves the frame to its destination', async () => {
+  await page.evaluate(() =>
+    window.__QUILLMOR_IPC__.invoke('plugin:event|emit', { event: 'menu:navigate', payload: ' roasts ' }),
+  )
+  await page.waitForFunction(
+    () => document.querySelector('[data-testid="nav-roasts"]')?.getAttribute('aria-current') === 'page',
+  )
+  assert.deepEqual(consoleErrors, [])
+})
+
 test('commands answer errors as texts and a refused opener never opens', async () => {
   const results = await page.evaluate(async () => {
     const ipc = window.__QUILLMOR_IPC__
