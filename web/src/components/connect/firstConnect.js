@@ -1,0 +1,27 @@
+// What follows a successful connect: a host seen for the first time while this machine holds
+// local records gets the reconcile wizard; otherwise the app opens at once.
+import { invokeCommand, isDesktopShell } from '../../native/index.js'
+
+export const RECONCILE_DONE_PREFIX = 'reconcile.completed_for.'
+
+/** The setting that holds "1" once the first-connect reconcile for a host is finished. */
+export function reconcileDoneKey(host) {
+  return RECONCILE_DONE_PREFIX + host
+}
+
+/** Whether this machine holds records the cloud has not seen; a plain page holds none. */
+export async function nativeHasLocalData(logger = console) {
+  if (!isDesktopShell()) return false
+  try {
+    return (await invokeCommand('inventory_has_local_data')) === true
+  } catch (error) {
+    logger.warn('[ConnectScreen] inventory_has_local_data failed:', error)
+    return false
+  }
+}
+
+/** True when the reconcile has not been finished for this host and there is local data. */
+export async function reconcileNeeded(host, { settings, hasLocalData = nativeHasLocalData }) {
+  if (settings.get(reconcileDoneKey(host)) === '1') return false
+  return hasLocalData()
+}

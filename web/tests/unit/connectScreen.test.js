@@ -1,0 +1,224 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { nextTick, readonly, ref } from 'vue'
+import { createVuetify } from 'vuetify'
+import * as components from 'vuetify/components'
+import * as directives from 'vuetify/directives'
+import { i18n, setLocale } from '../../src/i18n/index.js'
+
+// happy-dom lacks two browser objects the overlays use for positioning.
+globalThis.visualViewport ??= new EventTarget()
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+
+// The connection the screen drives; each test decides what connect answers.
+const fake = vi.hoisted(() => ({ connection: null }))
+vi.mock('../../src/modules/connection/index.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  useConnection: () => fake.connection,
+}))
+
+const { default: ConnectScreen } = await import('../../src/components/connect/ConnectScreen.vue')
+const { default: AuthFeatureCarousel } = await import('../../src/components/connect/AuthFeatureCarousel.vue')
+const { reconcileNeeded } = await import('../../src/components/connect/firstConnect.js')
+
+function fakeConnection() {
+  const host = ref('')
+  return {
+    host: readonly(host),
+    connect: vi.fn(async () => ({ ok: false, reason: 'invalid_uri' })),
+    goOffline: vi.fn(async () => {}),
+    succeedWith(value) {
+      this.connect.mockImplementationOnce(async () => {
+        host.value = value
+        return { ok: true }
+      })
+    },
+  }
+}
+
+const mounted = []
+
+function mountScreen(component = ConnectScreen, props = { version: '1.1.34' }) {
+  const wrapper = mount(component, {
+    props,
+    attachTo: document.body,
+    global: { plugins: [createVuetify({ components, directives }), i18n] },
+  })
+  mounted.push(wrapper)
+  return wrapper
+}
+
+const byTestId = (id) => document.querySelector(`[data-testid="${id}"]`)
+const input = () => byTestId('connection-input').querySelector('input')
+
+async function type(wrapper, text) {
+  await wrapper.find('[data-testid="connection-input"] input').setValue(text)
+}
+
+beforeEach(() => {
+  fake.connection = fakeConnection()
+  localStorage.clear()
+})
+
+afterEach(() => {
+  while (mounted.length) mounted.pop().unmount()
+  document.body.innerHTML = ''
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+describe('ConnectScreen', () => {
+  it('enables Connect only for text starting with the scheme, shows the reason text, and locks the form during an attempt', async () => {
+    const wrapper = mountScreen()
+    await nextTick()
+    const button = () => byTestId('connect-button')
+    expect(button().disabled).toBe(true)
+    expect(document.activeElement).toBe(input())
+    expect(input().getAttribute('placeholder')).toBe('quillmor://qmr_live_…@your-roastery.quillmor.example')
+    expect(byTestId('connect-footer').textContent.trim()).toBe('Quillmor Ruzazoz · Version 1.1.34')
+    expect(document.querySelector('img').getAttribute('alt')).toBe('Quillmor Ruzazoz')
+
+    for (const [text, enabled] of [
+      ['QUILLMOR://qmr_live_x@h.example', false],
+      ['https://h.example', false],
+      ['   ', false],
+      ['  quillmor://not-a-token', true],
+    ]) {
+      await type(wrapper, text)
+      expect(button().disabled, text).toBe(!enabled)
+    }
+
+    button().click()
+    await flushPromises()
+    expect(fake.connection.connect).toHaveBeenCalledWith('  quillmor://not-a-token')
+    expect(byTestId('connect-error').textContent).toContain("That doesn't look like a Quillmor connection string.")
+    expect(input().value).toBe('  quillmor://not-a-token')
+
+    let answer
+    fake.connection.connect.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)))
+    button().click()
+    await nextTick()
+    expect(byTestId('connect-error')).toBeNull()
+    expect(button().disabled).toBe(true)
+    expect(input().disabled).toBe(true)
+    expect(byTestId('use-offline').disabled).toBe(true)
+    answer({ ok: false, reason: 'network_error' })
+    await flushPromises()
+    expect(byTestId('connect-error').textContent).toContain("Couldn't reach your Quillmor account.")
+    expect(button().disabled).toBe(false)
+    expect(input().disabled).toBe(false)
+    expect(wrapper.emitted('enter-app')).toBeUndefined()
+  })
+
+  it('a successful connect enters the app; outside the application there is no local data and no reconcile mark is written', async () => {
+    const wrapper = mountScreen()
+    fake.connection.succeedWith('hill.quillmor.example')
+    await type(wrapper, 'quillmor://qmr_live_x1@hill.quillmor.example')
+    byTestId('connect-button').click()
+    await flushPromises()
+    expect(wrapper.emitted('enter-app')).toEqual([[]])
+    expect(localStorage.getItem('didadir.reconcile.completed_for.hill.quillmor.example')).toBeNull()
+  })
+
+  it('Use offline goes offline and enters the app; the call to action opens the maker site in a new window', async () => {
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null)
+    const wrapper = mountScreen()
+    await nextTick()
+    byTestId('use-offline').click()
+    expect(fake.connection.goOffline).toHaveBeenCalledOnce()
+    expect(wrapper.emitted('enter-app')).toEqual([[]])
+    byTestId('open-website').click()
+    await flushPromises()
+    expect(open).toHaveBeenCalledWith('https://quillmor.com', '_blank', 'noopener')
+  })
+
+  it('the finder link opens the four steps and Got it closes them', async () => {
+    mountScreen()
+    await nextTick()
+    expect(byTestId('finder-dialog')).toBeNull()
+    byTestId('open-finder').click()
+    await flushPromises()
+    const dialog = byTestId('finder-dialog')
+    expect(dialog.checkVisibility()).toBe(true)
+    expect(dialog.textContent).toContain('Find your connection string')
+    expect([...dialog.querySelectorAll('[data-step]')].map((step) => step.getAttribute('data-step'))).toEqual([
+      'signIn',
+      'setup',
+      'generate',
+      'paste',
+    ])
+    byTestId('finder-close').click()
+    await flushPromises()
+    expect(byTestId('finder-dialog')?.checkVisibility() ?? false).toBe(false)
+  })
+})
+
+describe('first-connect reconcile decision', () => {
+  it('asks about local data only while the host has no finished reconcile', async () => {
+    const settings = { get: (key) => ({ 'reconcile.completed_for.done.example': '1' })[key] ?? null }
+    const hasLocalData = vi.fn(async () => true)
+    await expect(reconcileNeeded('done.example', { settings, hasLocalData })).resolves.toBe(false)
+    expect(hasLocalData).not.toHaveBeenCalled()
+    await expect(reconcileNeeded('new.example', { settings, hasLocalData })).resolves.toBe(true)
+    await expect(reconcileNeeded('new.example', { settings, hasLocalData: async () => false })).resolves.toBe(false)
+  })
+})
+
+describe('AuthFeatureCarousel', () => {
+  const title = () => byTestId('feature-card').querySelector('.text-subtitle-2').textContent.trim()
+  const selected = () =>
+    [...document.querySelectorAll('[role="tab"]')].map((dot) => `${dot.getAttribute('aria-label')}:${dot.getAttribute('aria-selected')}`)
+
+  it('advances every 5.2 s and wraps, skips while hovered, and a chosen dot restarts the wait', async () => {
+    vi.useFakeTimers()
+    const wrapper = mountScreen(AuthFeatureCarousel, {})
+    await nextTick()
+    expect(title()).toBe("Today's roast schedule")
+    expect(selected()).toEqual([
+      'Slide 1:true',
+      'Slide 2:false',
+      'Slide 3:false',
+      'Slide 4:false',
+      'Slide 5:false',
+      'Slide 6:false',
+    ])
+
+    await vi.advanceTimersByTimeAsync(5200)
+    expect(title()).toBe('Green coffee inventory')
+
+    await wrapper.trigger('mouseenter')
+    await vi.advanceTimersByTimeAsync(5200 * 2)
+    expect(title()).toBe('Green coffee inventory')
+    await wrapper.trigger('mouseleave')
+
+    await vi.advanceTimersByTimeAsync(4000)
+    document.querySelectorAll('[role="tab"]')[5].click()
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(title()).toBe('Green marketplace')
+    expect(selected()[5]).toBe('Slide 6:true')
+    await vi.advanceTimersByTimeAsync(4100)
+    expect(title()).toBe('Green marketplace')
+    await vi.advanceTimersByTimeAsync(100)
+    expect(title()).toBe("Today's roast schedule")
+
+    wrapper.unmount()
+    mounted.length = 0
+    expect(vi.getTimerCount()).toBe(0)
+  })
+
+  it('a locale without its own feature list shows the en-GB cards', async () => {
+    setLocale('de-DE')
+    try {
+      mountScreen(AuthFeatureCarousel, {})
+      await nextTick()
+      expect(title()).toBe("Today's roast schedule")
+      expect(document.querySelectorAll('[role="tab"]')).toHaveLength(6)
+    } finally {
+      setLocale('en-GB')
+    }
+  })
+})
