@@ -1,6 +1,6 @@
-// Reading the user's hardware profiles back from the text the settings store keeps. The list is
-// written only by this page, but older versions stored channel roles in upper case and let the
-// built-in "default" profile point at a real connector; both are put right on the way in.
+// Reading the user's hardware profiles back from the text the settings store keeps. The core reads
+// channel roles and probe types in lower case only, and the built-in "default" profile is always
+// the simulator; a stored list that says otherwise is put right on the way in.
 
 const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
 
