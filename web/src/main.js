@@ -5,6 +5,7 @@ import * as directives from 'vuetify/directives'
 import App from './App.vue'
 import { registerChartModules } from './chart/registerChartModules.js'
 import { i18n } from './i18n/index.js'
+import { installSelectAllOnFocus } from './modules/selectOnFocus.js'
 import { useSettings } from './modules/settings/index.js'
 import { createAppVuetify } from './plugins/vuetify.js'
 
@@ -19,4 +20,8 @@ useSettings()
 // 3. The component framework with the two themes and the shared component defaults.
 const vuetify = createAppVuetify({ components, directives })
 
+// 4. Focusing a text field selects its content, page-wide.
+installSelectAllOnFocus(document)
+
+// 5. The root with the catalogue (made when its module loaded) and the component framework.
 createApp(App).use(i18n).use(vuetify).mount('#app')

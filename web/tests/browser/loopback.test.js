@@ -1,7 +1,7 @@
 // The page in Chromium against the real core through the loopback host.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { launchBrowser, startProgram } from './support.js'
+import { enterApp, launchBrowser, startProgram } from './support.js'
 
 let program
 let chromium
@@ -24,6 +24,10 @@ after(async () => {
 test('the page mounts, finds the bridge and shows the version the core answers', async () => {
   assert.equal(await page.evaluate(() => typeof window.__QUILLMOR_IPC__), 'object')
   assert.equal(await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('plugin:app|version')), '1.1.34')
+  // The version stands in Preferences, About.
+  await enterApp(page)
+  await page.click('[data-testid="open-preferences"]')
+  await page.click('[data-testid="pref-section-about"]')
   await page.waitForFunction(() => document.querySelector('[data-testid="app-version"]')?.textContent === '1.1.34')
   assert.equal(await page.evaluate(() => crypto.randomUUID().length), 36)
   assert.deepEqual(consoleErrors, [])
@@ -41,6 +45,16 @@ test('an event emitted in the core reaches the page listener', async () => {
     return got
   })
   assert.deepEqual(payload, { n: 42 })
+})
+
+test('a menu event from the core moves the frame to its destination', async () => {
+  await page.evaluate(() =>
+    window.__QUILLMOR_IPC__.invoke('plugin:event|emit', { event: 'menu:navigate', payload: ' roasts ' }),
+  )
+  await page.waitForFunction(
+    () => document.querySelector('[data-testid="nav-roasts"]')?.getAttribute('aria-current') === 'page',
+  )
+  assert.deepEqual(consoleErrors, [])
 })
 
 test('commands answer errors as texts and a refused opener never opens', async () => {

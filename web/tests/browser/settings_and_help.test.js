@@ -1,7 +1,7 @@
 // The settings store and the help guide in Chromium against the real core.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { launchBrowser, startProgram } from './support.js'
+import { enterApp, launchBrowser, openLive, startProgram } from './support.js'
 
 let program
 let chromium
@@ -26,7 +26,8 @@ before(async () => {
   page = await chromium.browser.newPage({ viewport: { width: 1200, height: 800 }, locale: 'en-GB' })
   page.on('pageerror', (error) => pageErrors.push(String(error)))
   await page.goto(program.url, { waitUntil: 'load' })
-  await page.waitForSelector('[data-testid="chart-options"]')
+  await enterApp(page)
+  await openLive(page)
 })
 
 after(async () => {
@@ -45,6 +46,8 @@ test('a setting stored through the page lands in the native table and comes back
   // Without the local-storage mirror the value can only come from the native table.
   await page.evaluate(() => localStorage.clear())
   await page.reload({ waitUntil: 'load' })
+  await enterApp(page)
+  await openLive(page)
   await waitFor(
     () => page.evaluate(() => localStorage.getItem('didadir.lanes.gas') === 'false'),
     'the native answer mirrored into local storage',

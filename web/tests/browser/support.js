@@ -59,3 +59,20 @@ export async function launchBrowser() {
     },
   }
 }
+
+// A fresh page starts on the connect screen; "Use offline" opens the frame. A page whose offline
+// choice is already stored may show the frame straight away, or swap the connect screen for it as
+// soon as the native settings arrive.
+export async function enterApp(page) {
+  const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
+  if ((await first.getAttribute('data-testid')) === 'use-offline') {
+    await first.click({ timeout: 5000 }).catch(() => {})
+  }
+  await page.waitForSelector('[data-testid="app-shell"]')
+}
+
+// The live destination, where the chart menu sits.
+export async function openLive(page) {
+  await page.click('[data-testid="nav-live"]')
+  await page.waitForSelector('[data-testid="chart-options"]')
+}

@@ -1,0 +1,23 @@
+// Prints the current page: the native print dialog inside the application, the browser's otherwise.
+import { invokeCommand, isDesktopShell } from '../native/index.js'
+
+function browserPrint() {
+  try {
+    window.print()
+  } catch (error) {
+    console.warn('[print] window.print() failed', error)
+  }
+}
+
+export async function printPage() {
+  if (!isDesktopShell()) {
+    browserPrint()
+    return
+  }
+  try {
+    await invokeCommand('print_page')
+  } catch (error) {
+    console.warn('[print] native print_page failed, falling back', error)
+    browserPrint()
+  }
+}

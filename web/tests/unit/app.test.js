@@ -1,0 +1,304 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { defineComponent, h, nextTick } from 'vue'
+import * as components from 'vuetify/components'
+import * as directives from 'vuetify/directives'
+import App from '../../src/App.vue'
+import { i18n } from '../../src/i18n/index.js'
+import { useAppMode } from '../../src/modules/appMode.js'
+import { useNavigation } from '../../src/modules/navigation.js'
+import { createAppVuetify } from '../../src/plugins/vuetify.js'
+import { deferred, installFakeBridge, never, removeFakeBridge } from '../support/fakeBridge.js'
+import { setConnection } from '../support/fakeConnection.js'
+
+vi.mock('../../src/modules/connection/index.js', async () => {
+  const { fakeConnection } = await import('../support/fakeConnection.js')
+  return { useConnection: () => fakeConnection }
+})
+
+// The connect screen is its own screen with its own tests; here it only has to say it was drawn.
+const connectScreen = vi.hoisted(() => ({ mounts: 0, lastVersion: null }))
+vi.mock('../../src/components/connect/ConnectScreen.vue', async () => {
+  const { defineComponent: define, h: render, onMounted } = await import('vue')
+  return {
+    default: define({
+      props: { version: { type: String, default: '' } },
+      emits: ['enter-app'],
+      setup(props, { emit }) {
+        onMounted(() => connectScreen.mounts++)
+        return () => {
+          connectScreen.lastVersion = props.version
+          return render('button', { 'data-testid': 'use-offline', onClick: () => emit('enter-app') }, 'Use offline')
+        }
+      },
+    }),
+  }
+})
+
+// happy-dom lacks two browser objects the overlays use for positioning.
+globalThis.visualViewport ??= new EventTarget()
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+
+const PROFILES = JSON.stringify([{ id: 'kiln', connector: 'tcp', network: { authToken: '' } }])
+
+// Commands the root sends at start; each test replaces the ones it needs to hold or fail.
+function coreCommands(overrides = {}) {
+  return {
+    'plugin:app|version': () => '1.1.34',
+    settings_set: () => null,
+    'plugin:secrets|get': () => null,
+    hardware_start: () => null,
+    check_for_update: () => ({ current: '1.1.34', latest: '1.1.34', updateAvailable: false, url: null, notes: null }),
+    ...overrides,
+  }
+}
+
+let wrapper = null
+
+async function flush() {
+  for (let i = 0; i < 6; i++) await nextTick()
+  await new Promise((resolve) => setTimeout(resolve, 0))
+  await nextTick()
+}
+
+async function mountApp() {
+  wrapper = mount(App, {
+    attachTo: document.body,
+    global: { plugins: [createAppVuetify({ components, directives }), i18n] },
+  })
+  await flush()
+  return wrapper
+}
+
+const $ = (selector) => document.querySelector(selector)
+
+beforeEach(async () => {
+  connectScreen.mounts = 0
+  setConnection()
+  useAppMode().setAppMode('auth')
+  useAppMode().setLiveState('idle')
+  await useNavigation().navigate('live')
+  localStorage.clear()
+})
+
+afterEach(() => {
+  wrapper?.unmount()
+  wrapper = null
+  removeFakeBridge()
+  document.body.innerHTML = ''
+  localStorage.clear()
+  vi.restoreAllMocks()
+})
+
+describe('what the root shows', () => {
+  it.each(['connected', 'offline'])('with the connection %s at mount the connect screen is never drawn', async (mode) => {
+    setConnection({ mode, host: 'acme.quillmor.example', tenantName: 'Acme' })
+    await mountApp()
+    expect(connectScreen.mounts).toBe(0)
+    expect($('[data-testid="app-shell"]')).not.toBeNull()
+    expect(useAppMode().appMode.value).toBe('app')
+  })
+
+  it('without a connection it draws the connect screen; entering the app opens the schedule', async () => {
+    await mountApp()
+    expect(connectScreen.mounts).toBe(1)
+    expect($('[data-testid="app-shell"]')).toBeNull()
+    expect($('[data-window-drag-region]')).not.toBeNull()
+    expect(connectScreen.lastVersion).toBe('1.1.34')
+    $('[data-testid="use-offline"]').click()
+    await flush()
+    expect(useAppMode().appMode.value).toBe('app')
+    expect($('[data-testid="nav-schedule"]').getAttribute('aria-current')).toBe('page')
+    expect($('[data-testid="page-title"]').textContent).toBe('Schedule')
+    expect($('[data-testid="page-subtitle"]').textContent).toBe("Today's planned and active roasts")
+  })
+
+  it('a connection that falls back to auth leads back to the connect screen', async () => {
+    setConnection({ mode: 'connected', host: 'h.example' })
+    await mountApp()
+    expect($('[data-testid="app-shell"]')).not.toBeNull()
+    setConnection({ mode: 'auth' })
+    await flush()
+    expect(useAppMode().appMode.value).toBe('auth')
+    expect($('[data-testid="app-shell"]')).toBeNull()
+    expect(connectScreen.mounts).toBe(1)
+  })
+
+  it.each([
+    [null, false],
+    ['0', false],
+    ['1', true],
+  ])('the developer toolbar flag %j shows the toolbar: %s', async (flag, shown) => {
+    if (flag !== null) localStorage.setItem('didadir.devToolbar', flag)
+    await mountApp()
+    expect($('[data-testid="dev-toolbar"]') !== null).toBe(shown)
+  })
+
+  it('a credential store that could not keep the token leaves an error notice that stays', async () => {
+    setConnection({ mode: 'connected', host: 'h.example', tokenNotKept: true })
+    await mountApp()
+    const bar = $('[data-testid="message-bar"]')
+    expect(bar.textContent).toContain('Connected for this session only')
+    expect(bar.getAttribute('data-sticky')).toBe('true')
+  })
+})
+
+describe('start-up', () => {
+  it('subscribes to the five events first, then starts the launch profile, then checks for an update', async () => {
+    localStorage.setItem('didadir.hardware.profiles', PROFILES)
+    localStorage.setItem('didadir.hardware.activeProfileId', 'kiln')
+    const { useSettings } = await import('../../src/modules/settings/index.js')
+    await useSettings().loadAll()
+    const bridge = installFakeBridge(coreCommands())
+    await mountApp()
+    const order = bridge.log.filter((line) => line.startsWith('listen') || /hardware_start|check_for_update/.test(line))
+    expect(order).toEqual([
+      'listen menu:open-preferences',
+      'listen menu:navigate',
+      'listen screenshot:saved',
+      'listen screenshot:error',
+      'listen menu:capture-chart',
+      'invoke hardware_start',
+      'invoke check_for_update',
+    ])
+  })
+
+  it('while the update server never answers, the menu already works', async () => {
+    const bridge = installFakeBridge(coreCommands({ check_for_update: never }))
+    await mountApp()
+    expect(bridge.log).toContain('invoke check_for_update')
+    expect(bridge.emit('menu:navigate', ' roasts ')).toBe(true)
+    await flush()
+    expect(useAppMode().appMode.value).toBe('app')
+    expect($('[data-testid="nav-roasts"]').getAttribute('aria-current')).toBe('page')
+    expect($('[data-testid="page-title"]').textContent).toBe('Roasts')
+  })
+
+  it('a failed launch start and a failed update check leave the page working', async () => {
+    localStorage.setItem('didadir.hardware.profiles', PROFILES)
+    localStorage.setItem('didadir.hardware.activeProfileId', 'kiln')
+    const { useSettings } = await import('../../src/modules/settings/index.js')
+    await useSettings().loadAll()
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    installFakeBridge(
+      coreCommands({
+        hardware_start: () => Promise.reject('invalid profile JSON: bad port'),
+        check_for_update: () => Promise.reject('no route to host'),
+      }),
+    )
+    setConnection({ mode: 'offline' })
+    await mountApp()
+    expect(warn.mock.calls).toEqual([['[app] hardware auto-connect skipped', 'invalid profile JSON: bad port']])
+    expect($('[data-testid="update-banner"]')).toBeNull()
+    expect($('[data-testid="app-shell"]')).not.toBeNull()
+  })
+
+  it('shows the update banner when the core reports a newer release', async () => {
+    installFakeBridge(
+      coreCommands({
+        check_for_update: () => ({ current: '1.1.34', latest: '1.2.0', updateAvailable: true, url: 'https://u.example/d', notes: null }),
+      }),
+    )
+    await mountApp()
+    expect($('[data-testid="update-banner"]').textContent).toContain('Ruzazoz 1.2.0 is available.')
+    $('[data-testid="update-close"]').click()
+    await flush()
+    expect($('[data-testid="update-banner"]')).toBeNull()
+  })
+
+  it('outside the application subscribes to nothing and still shows the page', async () => {
+    const warn = vi.spyOn(console, 'warn')
+    await mountApp()
+    expect(warn).not.toHaveBeenCalled()
+    expect(connectScreen.mounts).toBe(1)
+  })
+
+  it('unmounting releases the five subscriptions and the window listener', async () => {
+    const bridge = installFakeBridge(coreCommands())
+    setConnection({ mode: 'offline' })
+    await mountApp()
+    window.dispatchEvent(new Event('didadir:open-cloud-prefs'))
+    await flush()
+    expect($('[data-testid="preferences-dialog"]').getAttribute('data-section')).toBe('cloud')
+    wrapper.unmount()
+    wrapper = null
+    expect(bridge.released.sort()).toEqual(
+      ['menu:capture-chart', 'menu:navigate', 'menu:open-preferences', 'screenshot:error', 'screenshot:saved'],
+    )
+    expect(bridge.listening()).toEqual([])
+  })
+})
+
+describe('the frame', () => {
+  async function mountFrame(commands = {}) {
+    const bridge = installFakeBridge(coreCommands(commands))
+    setConnection({ mode: 'connected', host: 'acme.quillmor.example', tenantName: 'Acme Roasters' })
+    await mountApp()
+    return bridge
+  }
+
+  it('the rail lists the eight destinations; a click on another navigates, on the active one does nothing', async () => {
+    const bridge = await mountFrame()
+    const rail = [...document.querySelectorAll('[data-testid^="nav-"]')]
+    expect(rail.map((b) => b.textContent.trim())).toEqual([
+      'Live Roast', 'Schedule', 'Roasts', 'Inventory', 'Green Beans', 'Coffee Profiles', 'Cuppings', 'Buy Green',
+    ])
+    expect($('[data-testid="page-title"]').textContent).toBe('Live Roast')
+    expect($('[data-testid="page-subtitle"]')).toBeNull()
+    expect($('[data-testid="chart-options"]')).not.toBeNull()
+
+    $('[data-testid="nav-live"]').click()
+    await flush()
+    expect(bridge.log).not.toContain('invoke settings_set')
+
+    $('[data-testid="nav-cuppings"]').click()
+    await flush()
+    expect($('[data-testid="nav-cuppings"]').getAttribute('aria-current')).toBe('page')
+    expect($('[data-testid="nav-live"]').hasAttribute('aria-current')).toBe(false)
+    expect($('[data-testid="page-title"]').textContent).toBe('Cuppings')
+    expect($('[data-testid="destination-cuppings"]').textContent).toContain('Coming soon')
+    expect(bridge.log).toContain('invoke settings_set')
+  })
+
+  it.each([
+    [{ mode: 'connected', host: 'acme.quillmor.example', tenantName: 'Acme Roasters' }, 'Acme Roasters'],
+    [{ mode: 'connected', host: 'acme.quillmor.example' }, 'acme.quillmor.example'],
+    [{ mode: 'connected' }, 'Connected to Quillmor'],
+    [{ mode: 'offline' }, 'Offline mode'],
+  ])('the connection pill for %j reads %j and opens Preferences at Cloud', async (state, text) => {
+    setConnection(state)
+    await mountApp()
+    const pill = $('[data-testid="connection-pill"]')
+    expect(pill.textContent.trim()).toBe(text)
+    pill.click()
+    await flush()
+    expect($('[data-testid="preferences-dialog"]').getAttribute('data-section')).toBe('cloud')
+  })
+
+  it('the help and Preferences buttons carry their labels and open their dialogs', async () => {
+    await mountFrame()
+    expect($('[data-testid="open-help"]').getAttribute('aria-label')).toBe('Help & Guide')
+    expect($('[data-testid="open-preferences"]').getAttribute('aria-label')).toBe('Preferences')
+    expect($('img[alt="Quillmor"]')).not.toBeNull()
+    $('[data-testid="open-help"]').click()
+    await flush()
+    expect($('[data-testid="help-dialog"]')).not.toBeNull()
+  })
+
+  it('menu events reach the frame: Preferences at a section, a screenshot notice', async () => {
+    const bridge = await mountFrame()
+    bridge.emit('menu:open-preferences', ' team ')
+    await flush()
+    expect($('[data-testid="preferences-dialog"]').getAttribute('data-section')).toBe('team')
+    bridge.emit('screenshot:saved', '/home/u/Pictures/shot.png')
+    await flush()
+    const bar = $('[data-testid="message-bar"]')
+    expect(bar.textContent).toContain('Screenshot saved')
+    expect(bar.getAttribute('data-sticky')).toBe('false')
+    expect($('[data-testid="message-reveal"]').textContent).toContain('Show in folder')
+  })
+})
