@@ -38,9 +38,10 @@ if(QUILLMOR_BUILD_TESTS)
   # Vitest runs its own workers: CTest counts them so it starts fewer tests beside it.
   set_tests_properties(web.unit PROPERTIES TIMEOUT 300 PROCESSORS 4 ENVIRONMENT "NO_COLOR=1;CI=1")
 
-  # The page in Debian's Chromium against the real program's loopback host.
+  # The page in Debian's Chromium against the real program's loopback host, beside a Secret
+  # Service of its own so the cloud token's round trip through the credential store is real.
   add_test(NAME web.browser
-    COMMAND ${QUILLMOR_NODE} --test tests/browser/
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test tests/browser/
     WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
   set_tests_properties(web.browser PROPERTIES TIMEOUT 300
     ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")

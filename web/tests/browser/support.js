@@ -5,16 +5,22 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { chromium } from 'playwright-core'
 
-export async function startProgram() {
+/**
+ * home: a folder to keep between starts (the caller removes it); a fresh temporary one otherwise.
+ * port: the loopback port, so a restarted program keeps the page's origin (and its local storage).
+ * env: variables added to the program's environment.
+ */
+export async function startProgram({ home: keptHome, port = 0, env = {} } = {}) {
   const binary = process.env.QUILLMOR_BINARY
   if (!binary) throw new Error('QUILLMOR_BINARY names the program to test')
-  const home = mkdtempSync(join(tmpdir(), 'quillmor-browser-'))
-  const child = spawn(binary, ['--headless', '--port', '0'], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), NO_COLOR: '1' },
+  const home = keptHome ?? mkdtempSync(join(tmpdir(), 'quillmor-browser-'))
+  const child = spawn(binary, ['--headless', '--port', String(port)], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), NO_COLOR: '1', ...env },
     stdio: ['ignore', 'pipe', 'inherit'],
   })
+  const exited = new Promise((resolve) => child.once('exit', resolve))
+  let seen = ''
   const url = await new Promise((resolve, reject) => {
-    let seen = ''
     const timer = setTimeout(() => reject(new Error(`no address within 45 s: ${seen}`)), 45000)
     child.stdout.on('data', (chunk) => {
       seen += chunk
@@ -26,12 +32,17 @@ export async function startProgram() {
     })
     child.on('exit', (code) => reject(new Error(`program ended with ${code}: ${seen}`)))
   })
-  child.stdout.resume()
   return {
     url,
+    origin: new URL(url).origin,
+    port: Number(new URL(url).port),
+    home,
+    /** Everything the program has written on standard output so far. */
+    output: () => seen,
     async stop() {
       child.kill('SIGTERM')
-      rmSync(home, { recursive: true, force: true })
+      await exited
+      if (!keptHome) rmSync(home, { recursive: true, force: true })
     },
   }
 }

@@ -20,15 +20,20 @@ vi.mock('../../src/modules/connection/index.js', async () => {
 const connectScreen = vi.hoisted(() => ({ mounts: 0, lastVersion: null }))
 vi.mock('../../src/components/connect/ConnectScreen.vue', async () => {
   const { defineComponent: define, h: render, onMounted } = await import('vue')
+  const { useAppMode: appMode } = await import('../../src/modules/appMode.js')
+  const { useNavigation: navigation } = await import('../../src/modules/navigation.js')
+  const enterApp = () => {
+    appMode().setAppMode('app')
+    navigation().navigate('schedule')
+  }
   return {
     default: define({
       props: { version: { type: String, default: '' } },
-      emits: ['enter-app'],
-      setup(props, { emit }) {
+      setup(props) {
         onMounted(() => connectScreen.mounts++)
         return () => {
           connectScreen.lastVersion = props.version
-          return render('button', { 'data-testid': 'use-offline', onClick: () => emit('enter-app') }, 'Use offline')
+          return render('button', { 'data-testid': 'use-offline', onClick: enterApp }, 'Use offline')
         }
       },
     }),

@@ -24,6 +24,11 @@ vi.mock('../../src/modules/connection/index.js', async (importOriginal) => ({
 const { default: ConnectScreen } = await import('../../src/components/connect/ConnectScreen.vue')
 const { default: AuthFeatureCarousel } = await import('../../src/components/connect/AuthFeatureCarousel.vue')
 const { reconcileNeeded } = await import('../../src/components/connect/firstConnect.js')
+const { useAppMode } = await import('../../src/modules/appMode.js')
+const { useNavigation } = await import('../../src/modules/navigation.js')
+
+// Whether the screen has sent the page into the frame at the schedule.
+const enteredApp = () => useAppMode().appMode.value === 'app' && useNavigation().active.value === 'schedule'
 
 function fakeConnection() {
   const host = ref('')
@@ -62,6 +67,8 @@ async function type(wrapper, text) {
 beforeEach(() => {
   fake.connection = fakeConnection()
   localStorage.clear()
+  useAppMode().setAppMode('auth')
+  useNavigation().navigate('live')
 })
 
 afterEach(() => {
@@ -111,7 +118,7 @@ describe('ConnectScreen', () => {
     expect(byTestId('connect-error').textContent).toContain("Couldn't reach your Quillmor account.")
     expect(button().disabled).toBe(false)
     expect(input().disabled).toBe(false)
-    expect(wrapper.emitted('enter-app')).toBeUndefined()
+    expect(enteredApp()).toBe(false)
   })
 
   it('a successful connect enters the app; outside the application there is no local data and no reconcile mark is written', async () => {
@@ -120,7 +127,7 @@ describe('ConnectScreen', () => {
     await type(wrapper, 'quillmor://qmr_live_x1@hill.quillmor.example')
     byTestId('connect-button').click()
     await flushPromises()
-    expect(wrapper.emitted('enter-app')).toEqual([[]])
+    expect(enteredApp()).toBe(true)
     expect(localStorage.getItem('didadir.reconcile.completed_for.hill.quillmor.example')).toBeNull()
   })
 
@@ -130,7 +137,7 @@ describe('ConnectScreen', () => {
     await nextTick()
     byTestId('use-offline').click()
     expect(fake.connection.goOffline).toHaveBeenCalledOnce()
-    expect(wrapper.emitted('enter-app')).toEqual([[]])
+    expect(enteredApp()).toBe(true)
     byTestId('open-website').click()
     await flushPromises()
     expect(open).toHaveBeenCalledWith('https://quillmor.com', '_blank', 'noopener')

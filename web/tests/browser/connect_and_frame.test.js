@@ -1,0 +1,181 @@
+// The connect screen, the cloud connection and the frame in Chromium against the real core, a
+// real Secret Service and the fake cloud.
+import assert from 'node:assert/strict'
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { after, before, test } from 'node:test'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { launchBrowser, startProgram } from './support.js'
+
+const TOKEN = 'qmr_live_browserTest-7Q'
+const TENANT = 'Copper Kettle Roasters'
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
+
+let chromium
+const homes = []
+
+before(async () => {
+  chromium = await launchBrowser()
+})
+
+after(async () => {
+  await chromium?.close()
+  for (const home of homes) rmSync(home, { recursive: true, force: true })
+})
+
+function keptHome() {
+  const home = mkdtempSync(join(tmpdir(), 'quillmor-frame-'))
+  homes.push(home)
+  return home
+}
+
+// Every file under a folder whose bytes hold the text (the database and its journal included).
+function filesHolding(folder, text) {
+  return readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath ?? entry.path, entry.name))
+    .filter((file) => readFileSync(file).includes(text))
+}
+
+// The texts checked below are the en-GB catalogue's; the browser's language picks the locale.
+const newContext = () => chromium.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-GB' })
+
+// A page in its own browser profile unless a context is given: a fresh profile has no local
+// storage, so everything the page shows after a restart comes from the core.
+async function openPage(program, context = null) {
+  const page = await (context ?? (await newContext())).newPage()
+  page.pageErrors = []
+  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+const text = async (page, testId) => (await page.locator(`[data-testid="${testId}"]`).first().textContent())?.trim()
+
+async function storedEverywhere(page) {
+  const settings = await invoke(page, 'settings_all')
+  const local = await page.evaluate(() => Object.fromEntries(Object.entries(localStorage)))
+  return JSON.stringify({ settings, local })
+}
+
+test('connect with a pasted string, keep the token only in the credential store, survive a restart, sign out', async () => {
+  const home = keptHome()
+  let program = await startProgram({ home })
+  const cloud = await startFakeCloud({ tokens: { [TOKEN]: TENANT }, origin: program.origin })
+  try {
+    let page = await openPage(program)
+    await page.waitForSelector('[data-testid="connection-input"]')
+    assert.equal(await page.locator('[data-testid="app-shell"]').count(), 0)
+
+    // A token the cloud does not know: the revoked-connection text, and nothing stored.
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://qmr_live_unknown@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="connect-error"]')
+    assert.match(await text(page, 'connect-error'), /This connection isn't recognised by Quillmor/)
+
+    // Pasted with spaces, a line break and a trailing slash, as copied from a web page.
+    await page.locator('[data-testid="connection-input"] input').fill(`  quillmor://${TOKEN}@${cloud.host}/ \n`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    await page.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), TENANT)
+    assert.equal(await text(page, 'page-title'), 'Schedule')
+
+    const hellos = cloud.calls('/api/bridge/hello')
+    assert.equal(hellos.length, 2)
+    assert.equal(hellos[1].headers.authorization, `Bearer ${TOKEN}`)
+    assert.match(hellos[1].json.instance_uuid, UUID_V4)
+    assert.equal(hellos[1].json.instance_uuid, hellos[0].json.instance_uuid)
+
+    assert.equal(await invoke(page, 'plugin:secrets|get', { key: 'cloud.token' }), TOKEN)
+    const stored = await storedEverywhere(page)
+    assert.ok(!stored.includes(TOKEN), 'the token is in the settings table or local storage')
+    const settings = await invoke(page, 'settings_all')
+    assert.equal(settings['connection.mode'], 'connected')
+    assert.equal(settings['connection.host'], cloud.host)
+    assert.equal(settings['connection.tenantName'], TENANT)
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+
+    // A restart of the core on the same port: the connection comes back without the connect screen.
+    await program.stop()
+    program = await startProgram({ home, port: program.port })
+    page = await openPage(program)
+    await page.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), TENANT)
+    assert.equal(await page.locator('[data-testid="connection-input"]').count(), 0)
+
+    // Sign out from the cloud section of Preferences: back on the connect screen, token gone.
+    await page.click('[data-testid="connection-pill"]')
+    await page.click('[data-testid="cloud-disconnect"]')
+    await page.click('[data-testid="cloud-disconnect-confirm"]')
+    await page.waitForSelector('[data-testid="connection-input"]')
+    assert.equal(await invoke(page, 'plugin:secrets|get', { key: 'cloud.token' }), null)
+    const after = await invoke(page, 'settings_all')
+    assert.equal(after['connection.mode'] ?? '', '')
+    assert.equal(after['connection.host'] ?? '', '')
+    assert.match(after['device.instance_uuid'], UUID_V4)
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+test('use offline, navigate from the native menu, and come back offline after a restart', async () => {
+  const home = keptHome()
+  let program = await startProgram({ home })
+  // The same profile before and after the restart, as in the application window, whose local
+  // storage lives in the data folder.
+  const context = await newContext()
+  try {
+    let page = await openPage(program, context)
+    await page.click('[data-testid="use-offline"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    assert.match(await text(page, 'connection-pill'), /Offline mode/)
+    assert.equal(await text(page, 'page-title'), 'Schedule')
+
+    // The native menu's navigation arrives as an event with spaces around the destination.
+    await invoke(page, 'plugin:event|emit', { event: 'menu:navigate', payload: ' roasts ' })
+    await page.waitForFunction(() => document.querySelector('[data-testid="page-title"]')?.textContent.trim() === 'Roasts')
+    await invoke(page, 'plugin:event|emit', { event: 'menu:navigate', payload: 'settings' })
+    await page.click('[data-testid="nav-inventory"]')
+    await page.waitForFunction(() => document.querySelector('[data-testid="page-title"]')?.textContent.trim() === 'Inventory')
+    assert.equal(await text(page, 'page-subtitle'), 'Green coffee bags on hand')
+    assert.deepEqual(page.pageErrors, [])
+    await page.close()
+
+    await program.stop()
+    program = await startProgram({ home, port: program.port })
+    page = await openPage(program, context)
+    await page.waitForSelector('[data-testid="app-shell"]')
+    assert.equal(await page.locator('[data-testid="connection-input"]').count(), 0)
+    assert.match(await text(page, 'connection-pill'), /Offline mode/)
+    await page.waitForFunction(() => document.querySelector('[data-testid="page-title"]')?.textContent.trim() === 'Inventory')
+  } finally {
+    await context.close()
+    await program.stop()
+  }
+})
+
+test('without a credential store the connection lasts for the session and the user is told', async () => {
+  const home = keptHome()
+  // A session bus address that leads nowhere: no Secret Service can answer.
+  const program = await startProgram({ home, env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}` } })
+  const cloud = await startFakeCloud({ tokens: { [TOKEN]: TENANT }, origin: program.origin })
+  try {
+    const page = await openPage(program)
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), TENANT)
+    await page.waitForFunction(() => /paste your connection string again after a restart/.test(document.querySelector('[data-testid="message-bar"]')?.textContent ?? ''))
+    assert.ok(!(await storedEverywhere(page)).includes(TOKEN), 'the token was written in the clear')
+    await page.context().close()
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+  assert.ok(!program.output().includes(TOKEN), 'the token reached the log')
+  assert.deepEqual(filesHolding(join(home, 'data'), TOKEN), [])
+})
