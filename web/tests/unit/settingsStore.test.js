@@ -1,28 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { createSettingsStore } from '../../src/modules/settings/createSettingsStore.js'
-
-// A Web Storage over a Map, with a switch that makes every call throw like a blocked storage.
-function memoryStorage(initial = {}) {
-  const map = new Map(Object.entries(initial))
-  const storage = {
-    broken: false,
-    get length() {
-      if (storage.broken) throw new Error('blocked')
-      return map.size
-    },
-    key: (i) => [...map.keys()][i] ?? null,
-    getItem(name) {
-      if (storage.broken) throw new Error('blocked')
-      return map.has(name) ? map.get(name) : null
-    },
-    setItem(name, value) {
-      if (storage.broken) throw new Error('blocked')
-      map.set(name, String(value))
-    },
-    map,
-  }
-  return storage
-}
+import { memoryStorage } from '../support/memoryStorage.js'
 
 // A bridge whose settings_all answer the test releases when it wants.
 function fakeBridge({ inShell = true, table = {}, failAll = false, failSet = false } = {}) {
