@@ -40,11 +40,22 @@ if(QUILLMOR_BUILD_TESTS)
 
   # The page in Debian's Chromium against the real program's loopback host, beside a Secret
   # Service of its own so the cloud token's round trip through the credential store is real.
-  add_test(NAME web.browser
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test tests/browser/
-    WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-  set_tests_properties(web.browser PROPERTIES TIMEOUT 300
-    ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
+  # One CTest test per file, so screens run side by side and a slow file has its own time-out.
+  # A file that needs a fixed port declares it on a line "// ctest-resource-lock: NAME".
+  file(GLOB QUILLMOR_BROWSER_TESTS CONFIGURE_DEPENDS ${QUILLMOR_WEB_DIR}/tests/browser/*.test.js)
+  foreach(test_file IN LISTS QUILLMOR_BROWSER_TESTS)
+    get_filename_component(test_name ${test_file} NAME_WE)
+    add_test(NAME web.browser.${test_name}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test ${test_file}
+      WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
+    set_tests_properties(web.browser.${test_name} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
+    file(STRINGS ${test_file} lock_lines REGEX "^// ctest-resource-lock: ")
+    foreach(lock_line IN LISTS lock_lines)
+      string(REGEX REPLACE "^// ctest-resource-lock: *" "" lock_name "${lock_line}")
+      set_property(TEST web.browser.${test_name} APPEND PROPERTY RESOURCE_LOCK ${lock_name})
+    endforeach()
+  endforeach()
 
   # The window itself under Xvfb.
   add_test(NAME gtk.window_smoke

@@ -11,15 +11,18 @@
 //   ... cloud.requests ...
 //   await cloud.close()
 import http from 'node:http'
+import { readdirSync } from 'node:fs'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 
 export const DEFAULT_TENANT_NAME = 'Fake Roastery'
 
 const CORS_ALLOW_HEADERS = 'Authorization, Content-Type, Accept'
 const CORS_ALLOW_METHODS = 'GET, POST, PUT, PATCH, DELETE, OPTIONS'
 
-// The routes every fake cloud starts with. Later work adds its endpoints here (catalogue pull,
-// outbox drain, schedule ...) or per test with setRoute. A handler gets the request record (with
-// params, token, authorised and tenantName) and returns an answer.
+// The routes every fake cloud starts with. Each area of the cloud (catalogue, schedule, team ...)
+// adds its endpoints in a module of its own under cloudRoutes/ (see loadAreaRoutes), or a test
+// scripts one with setRoute. A handler gets the request record (with params, token, authorised
+// and tenantName) and returns an answer.
 const DEFAULT_ROUTES = [
   {
     method: 'POST',
@@ -30,6 +33,25 @@ const DEFAULT_ROUTES = [
         : { status: 401, body: { message: 'This connection token is not recognised.' } },
   },
 ]
+
+// Every module in cloudRoutes/ exports `default (store) => [{ method, path, handle }]`. `store` is
+// one plain object per fake cloud that the areas keep their records in (cloud.store in tests), so
+// a POST is seen by the next GET of the same cloud.
+const AREA_ROUTE_DIR = fileURLToPath(new URL('./cloudRoutes/', import.meta.url))
+const AREA_ROUTE_MODULES = await Promise.all(
+  safeReaddir(AREA_ROUTE_DIR)
+    .filter((name) => name.endsWith('.js'))
+    .sort()
+    .map(async (name) => (await import(pathToFileURL(AREA_ROUTE_DIR + name).href)).default),
+)
+
+function safeReaddir(dir) {
+  try {
+    return readdirSync(dir)
+  } catch {
+    return []
+  }
+}
 
 function tokenTable(tokens) {
   if (Array.isArray(tokens)) return new Map(tokens.map((token) => [token, DEFAULT_TENANT_NAME]))
@@ -82,6 +104,8 @@ export async function startFakeCloud({ tokens = [], origin = null } = {}) {
   const accepted = tokenTable(tokens)
   const requests = []
   const routes = []
+  const store = {}
+  const areaRoutes = AREA_ROUTE_MODULES.flatMap((build) => build(store))
 
   function setRoute(method, path, answer) {
     const key = `${method.toUpperCase()} ${path}`
@@ -94,7 +118,7 @@ export async function startFakeCloud({ tokens = [], origin = null } = {}) {
 
   function resetRoutes() {
     routes.length = 0
-    for (const route of [...DEFAULT_ROUTES].reverse()) setRoute(route.method, route.path, route.handle)
+    for (const route of [...DEFAULT_ROUTES, ...areaRoutes].reverse()) setRoute(route.method, route.path, route.handle)
   }
   resetRoutes()
 
@@ -190,6 +214,7 @@ export async function startFakeCloud({ tokens = [], origin = null } = {}) {
     url: `http://${host}`,
     port,
     requests,
+    store,
     setRoute,
     resetRoutes,
     /** Requests other than CORS preflights, optionally only those to one path. */

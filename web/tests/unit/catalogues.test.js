@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { createI18n } from 'vue-i18n'
-import { CATALOGUES } from '../../src/i18n/catalogues.js'
+import { CATALOGUES, mergeCatalogue } from '../../src/i18n/catalogues.js'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
 
 // Lists a catalogue's keys; a list counts as one text and its items' inner shape is compared apart.
@@ -31,6 +31,17 @@ const reference = leaves(CATALOGUES['en-GB'])
 const others = Object.keys(CATALOGUES).filter((code) => code !== 'en-GB')
 
 describe('catalogues', () => {
+  it('merges area files into the base and refuses a text defined twice', () => {
+    const base = { nav: { home: 'Home' }, list: ['a'] }
+    expect(mergeCatalogue(base, { nav: { away: 'Away' }, area: { x: 'X' } })).toEqual({
+      nav: { home: 'Home', away: 'Away' },
+      list: ['a'],
+      area: { x: 'X' },
+    })
+    expect(() => mergeCatalogue(base, { nav: { home: 'Again' } })).toThrow('"nav.home" is defined twice')
+    expect(() => mergeCatalogue(base, { list: ['b'] })).toThrow('"list" is defined twice')
+  })
+
   it('there is one catalogue per supported locale', () => {
     expect(Object.keys(CATALOGUES).sort()).toEqual([...LOCALE_CODES].sort())
   })
