@@ -1,0 +1,111 @@
+// The roast planner's parameters: one record shared with the cloud, kept locally, pushed when
+// changed. A flag remembers a change the cloud has not accepted; while it is set the next sending
+// carries the whole record, so a change made offline is never left behind by a later patch.
+// Sendings go one at a time, so answers arrive in the order the changes were made.
+import { computed, shallowRef, watch } from 'vue'
+import { cloudPath } from '../cloud/cloudUrl.js'
+import { isPlainObject, readJsonObject, writeJson } from '../settings/jsonSetting.js'
+import { defaultPlannerRecord, mergePlannerRecord, plannerPatch } from './plannerRecord.js'
+
+export const PLANNER_KEY = 'roastPlannerSettings'
+export const PLANNER_DIRTY_KEY = 'roastPlannerSettings.dirty'
+export const PLANNER_TABLE = 'ext_quillmor_settings'
+
+const PLANNER_PATH = cloudPath('roast-planner-settings')
+
+function recordOf(result) {
+  const record = result.ok ? result.data?.data : null
+  return isPlainObject(record) ? record : null
+}
+
+/**
+ * settings: the settings store; connection: { isConnected } (ref); api: { request };
+ * realtime: { onTableChanged }
+ */
+export function createRoastPlannerSettings({ settings, connection, api, realtime, logger = console }) {
+  const read = () => mergePlannerRecord(defaultPlannerRecord(), readJsonObject(settings, PLANNER_KEY) ?? {})
+  const record = shallowRef(read())
+  settings.whenReady(() => {
+    record.value = read()
+  })
+
+  const isDirty = () => settings.get(PLANNER_DIRTY_KEY) === 'true'
+  const setDirty = (dirty) => settings.set(PLANNER_DIRTY_KEY, dirty ? 'true' : 'false')
+  const isConnected = () => connection.isConnected.value
+
+  function keep(next) {
+    record.value = next
+    return writeJson(settings, PLANNER_KEY, next)
+  }
+
+  // One sending at a time; `waiting` counts the queued ones, so an answer that a later local
+  // change has already overtaken is not merged over it.
+  let queue = Promise.resolve()
+  let waiting = 0
+  function enqueue(work) {
+    waiting++
+    const run = queue.then(async () => {
+      try {
+        await work()
+      } catch (error) {
+        logger.warn('[useRoastPlannerSettings] sending failed', error)
+      } finally {
+        waiting--
+      }
+    })
+    queue = run
+    return run
+  }
+
+  async function mergeAnswer(answer) {
+    if (waiting > 1) return
+    await keep(mergePlannerRecord(record.value, answer))
+  }
+
+  async function put(body) {
+    return api.request(PLANNER_PATH, { method: 'PUT', body: JSON.stringify(body) })
+  }
+
+  async function save(fields) {
+    const patch = plannerPatch(fields)
+    await keep(mergePlannerRecord(record.value, patch))
+    return enqueue(async () => {
+      if (!isConnected()) return setDirty(true)
+      const answer = recordOf(await put(isDirty() ? record.value : patch))
+      if (!answer) return setDirty(true)
+      await mergeAnswer(answer)
+      await setDirty(false)
+    })
+  }
+
+  function refresh() {
+    return enqueue(async () => {
+      if (!isConnected()) return
+      if (isDirty()) {
+        const sent = await put(record.value)
+        if (sent.ok) await setDirty(false)
+      }
+      const answer = recordOf(await api.request(PLANNER_PATH, { method: 'GET' }))
+      if (answer) await mergeAnswer(answer)
+    })
+  }
+
+  // A change made offline goes out as soon as the cloud is back.
+  watch(
+    () => connection.isConnected.value,
+    (connected) => {
+      if (connected && isDirty()) void refresh()
+    },
+    { immediate: true },
+  )
+  realtime.onTableChanged(PLANNER_TABLE, () => {
+    if (isConnected()) void refresh()
+  })
+
+  return {
+    settings: computed(() => record.value),
+    refresh,
+    save,
+    isDirty,
+  }
+}

@@ -1,0 +1,142 @@
+// A small realtime server speaking the Pusher protocol (version 7) as the page's client expects:
+// connection established with a socket id, subscription to private channels checked against the
+// channel signature, ping/pong, and channel events. The page connects to port 8080 of a loopback
+// cloud host, so tests that use it hold the CTest resource lock "realtime".
+//
+//   const server = await startRealtimeServer()          // 127.0.0.1:8080
+//   await server.waitForSubscriber('private-extension.ext_quillmor')
+//   server.announce('users')                            // "extension.data.updated" {table: "users"}
+//   server.dropAll()                                    // connections cut; clients reconnect
+//   server.refuseAll()                                  // close code 4001: clients give up
+//   await server.close()
+import { WebSocketServer } from 'ws'
+import { REALTIME_TEST_APP_KEY, channelSignature } from './realtimeAuth.js'
+
+export const REALTIME_TEST_PORT = 8080
+const ACTIVITY_TIMEOUT_S = 120
+// Close code in the protocol's "refused, do not reconnect" range.
+const REFUSED_CLOSE_CODE = 4001
+
+const frame = (event, data, channel) => JSON.stringify({ event, ...(channel ? { channel } : {}), data: typeof data === 'string' ? data : JSON.stringify(data) })
+
+export async function startRealtimeServer({ port = REALTIME_TEST_PORT, host = '127.0.0.1', appKey = REALTIME_TEST_APP_KEY } = {}) {
+  const clients = new Set()
+  const log = []
+  let nextSocket = 1
+  let refusing = false
+  const waiters = new Set()
+
+  const server = new WebSocketServer({ port, host })
+  await new Promise((resolve, reject) => {
+    server.once('listening', resolve)
+    server.once('error', reject)
+  })
+
+  function settleWaiters() {
+    for (const waiter of [...waiters]) {
+      if (waiter.check()) {
+        waiters.delete(waiter)
+        waiter.resolve()
+      }
+    }
+  }
+
+  function waitUntil(check, what, timeoutMs) {
+    if (check()) return Promise.resolve()
+    return new Promise((resolve, reject) => {
+      const waiter = { check, resolve }
+      waiters.add(waiter)
+      setTimeout(() => {
+        if (!waiters.delete(waiter)) return
+        reject(new Error(`realtime server: timed out waiting for ${what}`))
+      }, timeoutMs)
+    })
+  }
+
+  server.on('connection', (socket, request) => {
+    const url = new URL(request.url, 'ws://realtime')
+    if (refusing || url.pathname !== `/app/${appKey}`) {
+      log.push({ type: 'refused', path: url.pathname })
+      socket.close(REFUSED_CLOSE_CODE, 'refused')
+      return
+    }
+    const client = { socket, socketId: `${nextSocket++}.${Math.floor(Math.random() * 1e6)}`, channels: new Set() }
+    clients.add(client)
+    log.push({ type: 'connected', socketId: client.socketId })
+    socket.send(frame('pusher:connection_established', { socket_id: client.socketId, activity_timeout: ACTIVITY_TIMEOUT_S }))
+    settleWaiters()
+
+    socket.on('message', (raw) => {
+      let message
+      try {
+        message = JSON.parse(String(raw))
+      } catch {
+        return
+      }
+      const data = typeof message.data === 'string' ? safeParse(message.data) : message.data ?? {}
+      if (message.event === 'pusher:ping') {
+        socket.send(frame('pusher:pong', {}))
+      } else if (message.event === 'pusher:subscribe') {
+        const channel = data?.channel
+        const granted = typeof channel === 'string' && (!channel.startsWith('private-') || data.auth === channelSignature(client.socketId, channel))
+        log.push({ type: 'subscribe', channel, granted })
+        if (granted) {
+          client.channels.add(channel)
+          socket.send(frame('pusher_internal:subscription_succeeded', {}, channel))
+          settleWaiters()
+        } else {
+          socket.send(frame('pusher:error', { code: 4009, message: 'Invalid signature' }))
+        }
+      } else if (message.event === 'pusher:unsubscribe') {
+        client.channels.delete(data?.channel)
+      }
+    })
+    socket.on('close', () => {
+      clients.delete(client)
+      log.push({ type: 'closed', socketId: client.socketId })
+      settleWaiters()
+    })
+  })
+
+  const subscribers = (channel) => [...clients].filter((client) => client.channels.has(channel))
+
+  return {
+    port: server.address().port,
+    log,
+    subscribers: (channel) => subscribers(channel).length,
+    /** Resolves once at least `count` clients are subscribed to the channel. */
+    waitForSubscriber(channel, { count = 1, timeoutMs = 15000 } = {}) {
+      return waitUntil(() => subscribers(channel).length >= count, `${count} subscriber(s) of ${channel}`, timeoutMs)
+    },
+    /** Resolves once no client is connected. */
+    waitForNoClients({ timeoutMs = 15000 } = {}) {
+      return waitUntil(() => clients.size === 0, 'every client gone', timeoutMs)
+    },
+    /** Sends "extension.data.<kind>" with { table } to every subscriber of the channel. */
+    announce(table, { kind = 'updated', channel = 'private-extension.ext_quillmor', extra = {} } = {}) {
+      const payload = table === undefined ? { ...extra } : { table, ...extra }
+      for (const client of subscribers(channel)) client.socket.send(frame(`extension.data.${kind}`, payload, channel))
+    },
+    /** Cuts every connection without a close handshake, like a network drop. */
+    dropAll() {
+      for (const client of [...clients]) client.socket.terminate()
+    },
+    /** Closes every connection with a refusal and refuses new ones while `on`. */
+    refuseAll(on = true) {
+      refusing = on
+      if (on) for (const client of [...clients]) client.socket.close(REFUSED_CLOSE_CODE, 'refused')
+    },
+    close() {
+      for (const client of [...clients]) client.socket.terminate()
+      return new Promise((resolve) => server.close(() => resolve()))
+    },
+  }
+}
+
+function safeParse(text) {
+  try {
+    return JSON.parse(text)
+  } catch {
+    return {}
+  }
+}

@@ -1,0 +1,201 @@
+// @vitest-environment node
+// The realtime client's settings per host, and the routing of table announcements through the
+// real Pusher-protocol client talking to the test realtime server, authorised by the fake cloud.
+import Pusher from 'pusher-js'
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
+import { nextTick, ref } from 'vue'
+import { createRealtime } from '../../src/modules/realtime/createRealtime.js'
+import { realtimeClientOptions, socketHostName } from '../../src/modules/realtime/realtimeSettings.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { startRealtimeServer } from '../support/realtimeServer.js'
+
+const CHANNEL = 'private-extension.ext_quillmor'
+
+describe('realtime client settings', () => {
+  it.each([
+    ['localhost:8000', 'localhost', 8080, false, 'http://localhost:8000/api/bridge/broadcasting/auth'],
+    ['127.0.0.1', '127.0.0.1', 8080, false, 'http://127.0.0.1/api/bridge/broadcasting/auth'],
+    ['127.0.0.1:9001', '127.0.0.1', 8080, false, 'http://127.0.0.1:9001/api/bridge/broadcasting/auth'],
+    ['hill.quillmor.example', 'hill.quillmor.example', 443, true, 'https://hill.quillmor.example/api/bridge/broadcasting/auth'],
+    // A .local or .test name is another machine: the token must not travel in the clear.
+    ['roastery.local:8000', 'roastery.local', 443, true, 'https://roastery.local:8000/api/bridge/broadcasting/auth'],
+    ['cloud.test', 'cloud.test', 443, true, 'https://cloud.test/api/bridge/broadcasting/auth'],
+  ])('%s → socket %s:%i, encrypted %s, auth %s', (host, wsHost, port, encrypted, endpoint) => {
+    const options = realtimeClientOptions(host, 'tok_1')
+    expect(options).toMatchObject({ wsHost, wsPort: port, wssPort: port, forceTLS: encrypted })
+    expect(options.enabledTransports).toEqual(encrypted ? ['wss'] : ['ws', 'wss'])
+    expect(options.channelAuthorization).toMatchObject({
+      endpoint,
+      headers: { Authorization: 'Bearer tok_1', Accept: 'application/json' },
+    })
+  })
+
+  it('drops the port from a bracketed address too', () => {
+    expect(socketHostName('[::1]:8000')).toBe('[::1]')
+  })
+})
+
+// A client class that stands in for the platform's: records what it is asked, lets a test play the
+// server's side.
+function scriptedPusher({ failSubscribe = false } = {}) {
+  const made = []
+  class Fake {
+    constructor(key, options) {
+      this.key = key
+      this.options = options
+      this.handlers = {}
+      this.events = {}
+      this.disconnect = vi.fn(() => this.emitState('disconnected'))
+      this.connection = { bind: (name, handler) => ((this.handlers[name] ??= []).push(handler)) }
+      made.push(this)
+    }
+    subscribe(channel) {
+      if (failSubscribe) throw new Error('no subscribe')
+      this.channel = channel
+      return { bind: (event, handler) => (this.events[event] = handler) }
+    }
+    emitState(name, payload) {
+      for (const handler of this.handlers[name] ?? []) handler(payload)
+    }
+    announce(event, data) {
+      this.events[event]?.(data)
+    }
+  }
+  return { Fake, made }
+}
+
+function connectionState() {
+  const mode = ref('offline')
+  return {
+    mode,
+    host: ref('127.0.0.1:9000'),
+    token: ref('tok'),
+    isConnected: { get value() { return mode.value === 'connected' } },
+  }
+}
+
+const quietLogger = () => ({ info: vi.fn(), warn: vi.fn(), error: vi.fn() })
+
+describe('realtime routing and lifecycle', () => {
+  it('routes each announcement to its table, schedules first, and survives throwing handlers', async () => {
+    const { Fake, made } = scriptedPusher()
+    const connection = connectionState()
+    connection.mode.value = 'connected'
+    const logger = quietLogger()
+    const realtime = createRealtime({ connection, Pusher: Fake, logger })
+    const calls = []
+    realtime.onScheduleChanged(() => calls.push('schedule'))
+    realtime.onTableChanged('ext_quillmor_roast_schedules', (table) => calls.push(`table:${table}`))
+    realtime.onTableChanged('users', () => {
+      throw new Error('boom')
+    })
+    const off = realtime.onTableChanged('users', (table) => calls.push(`table:${table}`))
+
+    const client = made[0]
+    expect(client.channel).toBe(CHANNEL)
+    client.announce('extension.data.created', JSON.stringify({ table: 'ext_quillmor_roast_schedules' }))
+    client.announce('extension.data.deleted', { table: 'users', id: 4 })
+    client.announce('extension.data.updated', { table: 'ext_contacts' })
+    client.announce('extension.data.updated', '{}')
+    expect(calls).toEqual(['schedule', 'table:ext_quillmor_roast_schedules', 'table:users'])
+    expect(logger.warn).toHaveBeenCalledWith('[realtime] table handler threw', expect.any(Error))
+
+    off()
+    client.announce('extension.data.updated', { table: 'users' })
+    expect(calls).toHaveLength(3)
+  })
+
+  it('runs reconnect callbacks after a stop and a new start, not on the first connection or a bridged drop', async () => {
+    const { Fake, made } = scriptedPusher()
+    const connection = connectionState()
+    const realtime = createRealtime({ connection, Pusher: Fake, logger: quietLogger() })
+    const reconnects = vi.fn()
+    realtime.onReconnect(reconnects)
+    expect(made).toHaveLength(0)
+
+    connection.mode.value = 'connected'
+    await nextTick()
+    made[0].emitState('connected')
+    // The client bridging a drop passes through its own states, never "disconnected".
+    made[0].emitState('unavailable')
+    made[0].emitState('connected')
+    expect(reconnects).not.toHaveBeenCalled()
+
+    connection.mode.value = 'offline'
+    await nextTick()
+    expect(made[0].disconnect).toHaveBeenCalledOnce()
+    expect(realtime.isRunning()).toBe(false)
+
+    connection.mode.value = 'connected'
+    await nextTick()
+    expect(made).toHaveLength(2)
+    made[1].emitState('connected')
+    made[1].emitState('connected')
+    expect(reconnects).toHaveBeenCalledOnce()
+  })
+
+  it('falls back to polling when the client cannot subscribe', async () => {
+    const { Fake, made } = scriptedPusher({ failSubscribe: true })
+    const connection = connectionState()
+    connection.mode.value = 'connected'
+    const logger = quietLogger()
+    const realtime = createRealtime({ connection, Pusher: Fake, logger })
+    expect(logger.warn).toHaveBeenCalledWith('[realtime] startup failed — falling back to polling', expect.any(Error))
+    expect(made[0].disconnect).toHaveBeenCalled()
+    expect(realtime.isRunning()).toBe(false)
+  })
+})
+
+describe('realtime against a protocol server', () => {
+  let server
+  let cloud
+  const TOKEN = 'qmr_live_realtime'
+  beforeAll(async () => {
+    server = await startRealtimeServer({ port: 0 })
+    cloud = await startFakeCloud({ tokens: [TOKEN] })
+  })
+  afterAll(async () => {
+    await server?.close()
+    await cloud?.close()
+  })
+  const started = []
+  afterEach(() => {
+    for (const stop of started.splice(0)) stop()
+  })
+
+  // The real client, pointed at the server's own port (the page uses the fixed one).
+  function realClientOn(port) {
+    return class extends Pusher {
+      constructor(key, options) {
+        super(key, { ...options, wsPort: port, wssPort: port })
+      }
+    }
+  }
+
+  it('subscribes with the cloud-signed authorisation and routes announcements; re-subscribes after a drop', async () => {
+    const connection = connectionState()
+    connection.host.value = cloud.host
+    connection.token.value = TOKEN
+    connection.mode.value = 'connected'
+    const realtime = createRealtime({ connection, Pusher: realClientOn(server.port), logger: quietLogger() })
+    started.push(() => (connection.mode.value = 'offline'))
+    const seen = []
+    realtime.onTableChanged('users', (table) => seen.push(table))
+    const reconnects = vi.fn()
+    realtime.onReconnect(reconnects)
+
+    await server.waitForSubscriber(CHANNEL)
+    const auth = cloud.calls('/api/bridge/broadcasting/auth')
+    expect(auth).toHaveLength(1)
+    expect(auth[0].headers.authorization).toBe(`Bearer ${TOKEN}`)
+    server.announce('users')
+    await vi.waitFor(() => expect(seen).toEqual(['users']))
+
+    server.dropAll()
+    await server.waitForNoClients()
+    await server.waitForSubscriber(CHANNEL)
+    server.announce('users', { kind: 'created' })
+    await vi.waitFor(() => expect(seen).toEqual(['users', 'users']))
+    expect(reconnects).not.toHaveBeenCalled()
+  })
+})
