@@ -1,0 +1,139 @@
+// Local snapshots of the database: the list, backing up, restoring, deleting, resetting, and the
+// automatic backup taken at launch once a day or week. Every backup command of the page goes
+// through here.
+import { computed, readonly, ref, shallowRef } from 'vue'
+
+export const BACKUP_SCHEDULE_KEY = 'backups.schedule'
+export const LAST_AUTO_BACKUP_KEY = 'backups.lastAutoMs'
+export const KEEP_AUTOMATIC = 14
+export const DAY_MS = 86_400_000
+export const LOCAL_OPERATOR = 'Local operator'
+
+/** "off" or "weekly" when stored exactly so, "daily" for anything else. */
+export function resolveSchedule(stored) {
+  return stored === 'off' || stored === 'weekly' ? stored : 'daily'
+}
+
+/**
+ * Whether the launch backup is due. A stamp later than now means the clock was moved back; the
+ * stamp cannot be trusted then, and waiting for it could mean no backup for a long time.
+ */
+export function autoBackupDue(schedule, lastStored, nowMs) {
+  if (schedule === 'off') return false
+  const interval = schedule === 'weekly' ? 7 * DAY_MS : DAY_MS
+  const parsed = Number(lastStored)
+  const last = lastStored === null || lastStored === undefined || lastStored === '' || !Number.isFinite(parsed) ? 0 : parsed
+  if (last > nowMs) return true
+  return nowMs - last >= interval
+}
+
+/**
+ * native: { isDesktopShell } and the backup commands of native/backups.js
+ * settings: the settings store; connection: { tenantName } (ref)
+ */
+export function createBackups({ native, settings, connection, now = Date.now, logger = console }) {
+  const backups = shallowRef([])
+  const resetLog = shallowRef([])
+  const outboxPending = ref(0)
+  const loading = ref(false)
+  const busy = ref(false)
+
+  const schedule = computed(() => resolveSchedule(settings.get(BACKUP_SCHEDULE_KEY)))
+  const inApp = () => native.isDesktopShell()
+  const actor = () => String(connection.tenantName?.value ?? '').trim() || LOCAL_OPERATOR
+
+  async function whileBusy(work) {
+    busy.value = true
+    try {
+      return await work()
+    } finally {
+      busy.value = false
+    }
+  }
+
+  async function refresh() {
+    if (!inApp()) return
+    loading.value = true
+    try {
+      const [list, log, pending] = await Promise.all([
+        native.listBackups(),
+        native.readResetLog(),
+        native.countOutboxPending(),
+      ])
+      backups.value = Array.isArray(list) ? list : []
+      resetLog.value = Array.isArray(log) ? log : []
+      outboxPending.value = Number(pending) || 0
+    } catch (error) {
+      logger.warn('[useBackups] refresh failed', error)
+    } finally {
+      loading.value = false
+    }
+  }
+
+  async function backupNow(reason = 'manual') {
+    if (!inApp()) return
+    await whileBusy(async () => {
+      await native.createBackup({ reason, actor: actor(), note: null })
+      await native.pruneBackups(KEEP_AUTOMATIC)
+      await refresh()
+    })
+  }
+
+  async function restore(file) {
+    if (!inApp()) return
+    await whileBusy(async () => {
+      await native.restoreBackup({ file, actor: actor() })
+      await refresh()
+    })
+  }
+
+  async function reset(force) {
+    if (!inApp()) return { tables_cleared: 0 }
+    return whileBusy(async () => {
+      const answer = await native.resetDatabase({ actor: actor(), force: Boolean(force) })
+      await refresh()
+      return { tables_cleared: Number(answer?.tables_cleared) || 0 }
+    })
+  }
+
+  async function deleteBackup(file) {
+    if (!inApp()) return
+    await native.deleteBackup(file)
+    await refresh()
+  }
+
+  async function revealFolder() {
+    if (!inApp()) return
+    await native.revealBackups()
+  }
+
+  async function maybeAutoBackup() {
+    if (!inApp()) return
+    try {
+      const current = schedule.value
+      if (!autoBackupDue(current, settings.get(LAST_AUTO_BACKUP_KEY), now())) return
+      await native.createBackup({ reason: current, actor: actor(), note: null })
+      await settings.set(LAST_AUTO_BACKUP_KEY, String(now()))
+      await native.pruneBackups(KEEP_AUTOMATIC)
+    } catch (error) {
+      logger.warn('[useBackups] auto-backup skipped', error)
+    }
+  }
+
+  return {
+    backups: readonly(backups),
+    resetLog: readonly(resetLog),
+    outboxPending: readonly(outboxPending),
+    loading: readonly(loading),
+    busy: readonly(busy),
+    schedule,
+    setSchedule: (value) => settings.set(BACKUP_SCHEDULE_KEY, value || 'daily'),
+    refresh,
+    backupNow,
+    restore,
+    reset,
+    deleteBackup,
+    revealFolder,
+    maybeAutoBackup,
+  }
+}
