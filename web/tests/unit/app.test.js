@@ -58,6 +58,8 @@ function coreCommands(overrides = {}) {
     'plugin:secrets|get': () => null,
     hardware_start: () => null,
     check_for_update: () => ({ current: '1.1.34', latest: '1.1.34', updateAvailable: false, url: null, notes: null }),
+    db_backup_create: () => ({}),
+    db_backups_prune: () => 0,
     ...overrides,
   }
 }
@@ -153,14 +155,14 @@ describe('what the root shows', () => {
 })
 
 describe('start-up', () => {
-  it('subscribes to the five events first, then starts the launch profile, then checks for an update', async () => {
+  it('subscribes to the five events first, then starts the launch profile, checks for an update, then takes the due backup', async () => {
     localStorage.setItem('didadir.hardware.profiles', PROFILES)
     localStorage.setItem('didadir.hardware.activeProfileId', 'kiln')
     const { useSettings } = await import('../../src/modules/settings/index.js')
     await useSettings().loadAll()
     const bridge = installFakeBridge(coreCommands())
     await mountApp()
-    const order = bridge.log.filter((line) => line.startsWith('listen') || /hardware_start|check_for_update/.test(line))
+    const order = bridge.log.filter((line) => line.startsWith('listen') || /hardware_start|check_for_update|db_backup/.test(line))
     expect(order).toEqual([
       'listen menu:open-preferences',
       'listen menu:navigate',
@@ -169,6 +171,8 @@ describe('start-up', () => {
       'listen menu:capture-chart',
       'invoke hardware_start',
       'invoke check_for_update',
+      'invoke db_backup_create',
+      'invoke db_backups_prune',
     ])
   })
 

@@ -65,7 +65,7 @@ describe('PreferencesDialog', () => {
     ])
     expect(selectedSection()).toBe('appearance')
     expect(heading()).toBe('Appearance')
-    expect($('[data-testid="preferences-pane"]').textContent).toContain('Coming soon')
+    expect($('[data-testid="preferences-pane"]').textContent).toContain('Theme')
   })
 
   it.each([

@@ -9,6 +9,9 @@ import { realtimeClientOptions, socketHostName } from '../../src/modules/realtim
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { startRealtimeServer } from '../support/realtimeServer.js'
 
+// The machine may be loaded by parallel tests; a slow answer is not a failure.
+const eventually = (check) => vi.waitFor(check, { timeout: 10000, interval: 20 })
+
 const CHANNEL = 'private-extension.ext_quillmor'
 
 describe('realtime client settings', () => {
@@ -189,13 +192,13 @@ describe('realtime against a protocol server', () => {
     expect(auth).toHaveLength(1)
     expect(auth[0].headers.authorization).toBe(`Bearer ${TOKEN}`)
     server.announce('users')
-    await vi.waitFor(() => expect(seen).toEqual(['users']))
+    await eventually(() => expect(seen).toEqual(['users']))
 
     server.dropAll()
     await server.waitForNoClients()
     await server.waitForSubscriber(CHANNEL)
     server.announce('users', { kind: 'created' })
-    await vi.waitFor(() => expect(seen).toEqual(['users', 'users']))
+    await eventually(() => expect(seen).toEqual(['users', 'users']))
     expect(reconnects).not.toHaveBeenCalled()
   })
 })

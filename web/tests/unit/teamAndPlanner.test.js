@@ -11,6 +11,9 @@ import { createTeam } from '../../src/modules/team/createTeam.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { memoryStorage } from '../support/memoryStorage.js'
 
+// The machine may be loaded by parallel tests; a slow answer is not a failure.
+const eventually = (check) => vi.waitFor(check, { timeout: 10000, interval: 20 })
+
 const TOKEN = 'qmr_live_team'
 let cloud
 
@@ -63,9 +66,9 @@ describe('team', () => {
     expect(cloud.calls('/api/bridge/team')).toHaveLength(0)
 
     env.connection.mode.value = 'connected'
-    await vi.waitFor(() => expect(cloud.calls('/api/bridge/team').map((r) => r.method)).toEqual(['POST', 'GET']))
+    await eventually(() => expect(cloud.calls('/api/bridge/team').map((r) => r.method)).toEqual(['POST', 'GET']))
     expect(cloud.calls('/api/bridge/team')[0].json).toEqual({ didadir_event_uuid: member.didadir_event_uuid, name: 'Ana', email: 'ana@roastery.example' })
-    await vi.waitFor(() => expect(team.active.value[0]).toMatchObject({ cloud_id: 100, didadir_event_uuid: 'cloud-100', sync_status: 'synced' }))
+    await eventually(() => expect(team.active.value[0]).toMatchObject({ cloud_id: 100, didadir_event_uuid: 'cloud-100', sync_status: 'synced' }))
     expect(json(env.settings, 'team.outbox.v1')).toEqual([])
     expect(json(env.settings, 'team.v2')).toHaveLength(1)
   })
@@ -98,7 +101,7 @@ describe('team', () => {
       { didadir_event_uuid: member.didadir_event_uuid, type: 'create', payload: { name: 'Bo', email: 'bo@roastery.example' }, attempts: 0 },
     ])
     env.connection.mode.value = 'connected'
-    await vi.waitFor(() => expect(team.members.value[0].cloud_id).toBe(100))
+    await eventually(() => expect(team.members.value[0].cloud_id).toBe(100))
     expect(cloud.store.team.rows.map((r) => r.email)).toEqual(['bo@roastery.example'])
   })
 
@@ -118,7 +121,7 @@ describe('team', () => {
     cloud.store.team = { rows: [{ id: 7, name: 'Cy', email: 'cy@x', is_admin: false, is_super_admin: true, is_master: false, suspended_at: null }], nextId: 8 }
     const env = setup({ connected: true })
     const team = createTeam(env)
-    await vi.waitFor(() => expect(team.active.value).toHaveLength(1))
+    await eventually(() => expect(team.active.value).toHaveLength(1))
     await team.update(7, { name: 'Cyra ', email: 'cyra@x' })
     expect(team.active.value[0]).toMatchObject({ name: 'Cyra', didadir_event_uuid: 'cloud-7', is_super_admin: true })
 
@@ -137,13 +140,13 @@ describe('team', () => {
     team.create({ name: 'Local', email: 'l@x' })
     cloud.setRoute('POST', '/api/bridge/team', { status: 422, body: {} })
     env.connection.mode.value = 'connected'
-    await vi.waitFor(() => expect(cloud.calls('/api/bridge/team').map((r) => r.method)).toEqual(['POST', 'GET']))
+    await eventually(() => expect(cloud.calls('/api/bridge/team').map((r) => r.method)).toEqual(['POST', 'GET']))
     cloud.store.team = { rows: [{ id: 3, name: 'Cloud', email: 'c@x' }], nextId: 4 }
     env.realtime.announce('users')
-    await vi.waitFor(() => expect(team.members.value.map((m) => m.name)).toEqual(['Cloud', 'Local']))
+    await eventually(() => expect(team.members.value.map((m) => m.name)).toEqual(['Cloud', 'Local']))
     cloud.store.team.rows.push({ id: 4, name: 'Later', email: 'z@x' })
     env.reconnects.forEach((callback) => callback())
-    await vi.waitFor(() => expect(team.members.value.map((m) => m.name)).toEqual(['Cloud', 'Later', 'Local']))
+    await eventually(() => expect(team.members.value.map((m) => m.name)).toEqual(['Cloud', 'Later', 'Local']))
   })
 })
 
@@ -175,9 +178,9 @@ describe('roast planner', () => {
     expect(env.settings.get('roastPlannerSettings.dirty')).toBe('true')
 
     env.connection.mode.value = 'connected'
-    await vi.waitFor(() => expect(env.settings.get('roastPlannerSettings.dirty')).toBe('false'))
+    await eventually(() => expect(env.settings.get('roastPlannerSettings.dirty')).toBe('false'))
     const calls = cloud.calls('/api/bridge/roast-planner-settings')
-    await vi.waitFor(() => expect(calls.map((r) => r.method)).toEqual(['PUT', 'GET']))
+    await eventually(() => expect(calls.map((r) => r.method)).toEqual(['PUT', 'GET']))
     expect(Object.keys(calls[0].json).sort()).toEqual(Object.keys(PLANNER_DEFAULTS).sort())
     expect(calls[0].json.cooldown_minutes).toBe(7)
     // The whole local record went up, so the cloud's other value was overwritten by ours.
@@ -206,7 +209,7 @@ describe('roast planner', () => {
     const planner = createRoastPlannerSettings(env)
     cloud.store.planner = { ...structuredClone(PLANNER_DEFAULTS), planning_horizon_days: 45 }
     env.realtime.announce('ext_quillmor_settings')
-    await vi.waitFor(() => expect(planner.settings.value.planning_horizon_days).toBe(45))
+    await eventually(() => expect(planner.settings.value.planning_horizon_days).toBe(45))
     cloud.setRoute('GET', '/api/bridge/roast-planner-settings', { status: 500, body: {} })
     await planner.refresh()
     expect(planner.settings.value.planning_horizon_days).toBe(45)

@@ -2,9 +2,25 @@
 // section adds its one line when its pane exists.
 import AboutSection from './AboutSection.vue'
 import CloudSection from './CloudSection.vue'
+import AppearanceSection from './sections/AppearanceSection.vue'
+import AuditSection from './sections/AuditSection.vue'
+import ChartSection from './sections/ChartSection.vue'
+import DataSection from './sections/DataSection.vue'
+import MachinesSection from './sections/MachinesSection.vue'
+import RoastingSection from './sections/RoastingSection.vue'
+import TeamSection from './sections/TeamSection.vue'
+import UnitsSection from './sections/UnitsSection.vue'
 
 export const SECTION_COMPONENTS = Object.freeze({
+  appearance: AppearanceSection,
+  units: UnitsSection,
+  chart: ChartSection,
+  roasting: RoastingSection,
+  machines: MachinesSection,
+  team: TeamSection,
   cloud: CloudSection,
+  audit: AuditSection,
+  data: DataSection,
   about: AboutSection,
 })
 
