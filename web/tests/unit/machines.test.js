@@ -35,3 +35,27 @@ describe('machines', () => {
     expect(stored()[0].updated_at).toBeGreaterThan(made.updated_at)
   })
 })
+
+describe('machine editor form', () => {
+  it('types weights in the user unit and stores kilograms; an untouched field keeps its value exactly', async () => {
+    const { formFromMachine, machineFromForm } = await import('../../src/modules/machines/machineForm.js')
+    const stored = { name: 'Kiln', make: 'Acme', capacity_kg: 12, min_batch_size_kg: 1.5, drum_speed_rpm: 52, fuel_type: 'gas', is_active: true }
+    const form = formFromMachine(stored, 'imperial')
+    expect(form).toMatchObject({ capacity_kg: '26.46', min_batch_size_kg: '3.31', drum_speed_rpm: '52', notes: '', model: '' })
+
+    form.min_batch_size_kg = '4'
+    form.model = '  '
+    const saved = machineFromForm(form, 'imperial', stored)
+    expect(saved.capacity_kg).toBe(12)
+    expect(saved.min_batch_size_kg).toBeCloseTo(1.814, 3)
+    expect(saved).toMatchObject({ model: null, notes: null, drum_speed_rpm: 52, max_batch_size_kg: null, fuel_type: 'gas' })
+
+    expect(machineFromForm({ ...formFromMachine(null, 'metric'), name: ' Solo ', capacity_kg: '6,5' }, 'metric')).toMatchObject({
+      name: 'Solo',
+      capacity_kg: 6.5,
+      make: null,
+      fuel_type: null,
+      is_active: true,
+    })
+  })
+})
