@@ -1,6 +1,11 @@
 // The screen of each destination of the rail. A destination without a screen here shows its
 // placeholder; each screen area adds its one line when its screen exists.
-export const DESTINATION_SCREENS = Object.freeze({})
+import { defineAsyncComponent } from 'vue'
+
+export const DESTINATION_SCREENS = Object.freeze({
+  profiles: defineAsyncComponent(() => import('../profiles/CoffeeProfilesView.vue')),
+  cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),
+})
 
 export function screenForDestination(id) {
   return DESTINATION_SCREENS[id] ?? null

@@ -1,0 +1,60 @@
+// A stored roast curve (samples and events) as the roast chart draws it: the curve arrays, one
+// marker per event and one dot per event on the bean temperature nearest to it.
+import { formatMinutesSeconds } from '../modules/profiles/profileTable.js'
+
+const MARKER_COLOR_KEYS = {
+  charge: 'charge',
+  dryEnd: 'dryEnd',
+  firstCrackStart: 'firstCrack',
+  firstCrackEnd: 'firstCrack',
+  secondCrackStart: 'firstCrack',
+  drop: 'drop',
+  coolingEnd: 'drop',
+}
+
+const orZero = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
+
+export function curveFromSamples(samples) {
+  const curve = { timex: [], bt: [], et: [], ror: [], gas: [], fan: [], drum: [], target: [] }
+  for (const sample of samples) {
+    curve.timex.push(orZero(sample.t))
+    curve.bt.push(typeof sample.bt === 'number' ? sample.bt : NaN)
+    curve.et.push(orZero(sample.et))
+    curve.ror.push(orZero(sample.ror))
+    curve.gas.push(orZero(sample.gas))
+    curve.fan.push(orZero(sample.fan))
+    curve.drum.push(orZero(sample.drum))
+    curve.target.push(0)
+  }
+  return curve
+}
+
+function nearestIndex(timex, at) {
+  let best = 0
+  for (let i = 1; i < timex.length; i++) {
+    if (Math.abs(timex[i] - at) < Math.abs(timex[best] - at)) best = i
+  }
+  return best
+}
+
+/**
+ * events: [{ type, time_seconds }]; shortLabel(type): the marker's short text; colors: the chart
+ * colour refs' values by key (charge, dryEnd, firstCrack, drop).
+ */
+export function eventMarks(curve, events, shortLabel, colors) {
+  const markers = []
+  const dots = []
+  for (const event of events) {
+    const at = event.time_seconds
+    if (typeof at !== 'number' || !Number.isFinite(at)) continue
+    const color = colors[MARKER_COLOR_KEYS[event.type] ?? 'charge']
+    const label = shortLabel(String(event.type ?? ''))
+    const time = formatMinutesSeconds(at)
+    markers.push({ at, label: `${label} · ${time}`, color })
+    if (curve.timex.length) {
+      const bt = curve.bt[nearestIndex(curve.timex, at)]
+      if (Number.isFinite(bt)) dots.push({ x: at, y: bt, color, label: `${label} ${time}` })
+    }
+  }
+  return { markers, dots }
+}

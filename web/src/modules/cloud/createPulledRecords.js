@@ -1,0 +1,80 @@
+// One list of records that the cloud owns and the local store mirrors (coffee profiles, cuppings):
+// the local list every screen shows, and the pull that brings the cloud's rows into the store. The
+// pull runs when the connection comes up and whenever the cloud announces a change of the table.
+import { effectScope, readonly, ref, watch } from 'vue'
+import { failureMessage } from './cloudRowValues.js'
+
+/**
+ * tag: the console tag ("useCuppings"); table: the cloud table whose announcements pull.
+ * path: the cloud path of the list; mapCloudRow(row, pulledAt): a cloud row as the store reads it.
+ * store: { list(), upsert(rows) }, the native commands.
+ * connection: { isConnected }; cloud: { request(path, init) }; onTableChanged(table, callback).
+ * isDesktop(): whether the command bridge is there.
+ */
+export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, isDesktop, now = Date.now, logger = console }) {
+  const items = ref([])
+  const isLoading = ref(false)
+  const lastSyncAt = ref(null)
+  const syncError = ref(null)
+  let scope = null
+
+  async function refreshLocal() {
+    if (!isDesktop()) return
+    items.value = await store.list()
+  }
+
+  async function pull() {
+    if (!isDesktop() || !connection.isConnected.value) return
+    isLoading.value = true
+    syncError.value = null
+    try {
+      const answer = await cloud.request(path, { method: 'GET' })
+      // A cloud that could not be asked or refused: the store and the last error stay as they are.
+      if (!answer.ok) return
+      const list = answer.data?.data
+      if (!Array.isArray(list)) throw new Error(`${path} answered without a data list`)
+      const pulledAt = now()
+      await store.upsert(list.map((row) => mapCloudRow(row, pulledAt)))
+      await refreshLocal()
+      lastSyncAt.value = now()
+    } catch (error) {
+      syncError.value = failureMessage(error)
+      logger.warn(`[${tag}] pull failed:`, syncError.value)
+    } finally {
+      isLoading.value = false
+    }
+  }
+
+  async function refresh() {
+    await pull()
+    await refreshLocal()
+  }
+
+  // The first user starts the module; its watcher outlives the component that happened to be first.
+  function start() {
+    if (scope) return
+    scope = effectScope(true)
+    refreshLocal().catch((error) => logger.warn(`[${tag}] loading the local list failed:`, failureMessage(error)))
+    scope.run(() => {
+      watch(
+        () => connection.isConnected.value,
+        (connected) => {
+          if (connected) void pull()
+        },
+        { immediate: true },
+      )
+    })
+    onTableChanged(table, () => void pull())
+  }
+
+  return {
+    items: readonly(items),
+    isLoading: readonly(isLoading),
+    lastSyncAt: readonly(lastSyncAt),
+    syncError: readonly(syncError),
+    start,
+    pull,
+    refresh,
+    refreshLocal,
+  }
+}

@@ -1,0 +1,45 @@
+// The rows, filters and figures of the coffee-profile screens.
+
+export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
+export const PROFILE_SORTS = Object.freeze(['newest', 'name'])
+
+const isNumber = (value) => typeof value === 'number' && Number.isFinite(value)
+
+/** Seconds as minutes, a colon and two-digit seconds (585 → "9:45"); the dash without a value. */
+export function formatMinutesSeconds(seconds) {
+  if (!isNumber(seconds)) return '—'
+  const whole = Math.round(Math.abs(seconds))
+  const sign = seconds < 0 && whole > 0 ? '-' : ''
+  return `${sign}${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+}
+
+export function formatWithUnit(value, unit, decimals = null) {
+  if (!isNumber(value)) return '—'
+  return `${decimals === null ? value : value.toFixed(decimals)}${unit}`
+}
+
+/** A stored time as the local date with day, short month and year in the given locale. */
+export function formatLocalDate(ms, locale) {
+  if (!isNumber(ms)) return '—'
+  return new Intl.DateTimeFormat(locale, { day: '2-digit', month: 'short', year: 'numeric' }).format(new Date(ms))
+}
+
+/** filters: { search, status, sort }; the live profiles that pass, in the chosen order. */
+export function visibleProfiles(profiles, filters, locale) {
+  const needle = (filters.search ?? '').trim().toLowerCase()
+  const rows = profiles.filter((profile) => {
+    if (profile.deleted_at !== null && profile.deleted_at !== undefined) return false
+    if (filters.status === 'active' && profile.is_active !== true) return false
+    if (filters.status === 'archived' && profile.is_active !== false) return false
+    if (!needle) return true
+    return `${profile.name} ${profile.description ?? ''}`.toLowerCase().includes(needle)
+  })
+  if (filters.sort === 'name') return rows.sort((a, b) => String(a.name).localeCompare(String(b.name), locale))
+  return rows.sort((a, b) => (b.created_at ?? 0) - (a.created_at ?? 0))
+}
+
+/** The last time on the chart's axis: at least 13 minutes, else the curve's end rounded up to a minute. */
+export function chartEndSeconds(lastTime) {
+  const end = Math.ceil(((isNumber(lastTime) ? lastTime : 0) + 30) / 60) * 60
+  return Math.max(780, end)
+}
