@@ -47,3 +47,15 @@ export function usePagination(source, pageSize = 50) {
     },
   }
 }
+
+/** The current values of a pagination, as the pager under a table takes them. */
+export function pagerState(pager) {
+  return {
+    rangeStart: pager.rangeStart.value,
+    rangeEnd: pager.rangeEnd.value,
+    total: pager.total.value,
+    page: pager.page.value,
+    pageCount: pager.pageCount.value,
+    hasPages: pager.hasPages.value,
+  }
+}

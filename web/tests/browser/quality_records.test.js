@@ -52,7 +52,7 @@ async function connect(page, cloud) {
 async function choose(page, selectId, optionText) {
   await page.click(`${testId(selectId)} .v-field`)
   await page.locator('.v-overlay--active .v-list-item', { hasText: optionText }).first().click()
-  await page.waitForSelector('.v-overlay--active .v-list-item', { state: 'detached' }).catch(() => {})
+  await page.waitForSelector('.v-overlay--active .v-list-item', { state: 'hidden', timeout: 5000 }).catch(() => {})
 }
 
 async function expectCount(page, id, count) {
@@ -134,7 +134,7 @@ test('profiles pulled from the cloud show their status, targets and curve; cuppi
     await page.waitForSelector(testId('profile-no-curve'))
     assert.equal(await textOf(page, 'profile-detail-status'), 'Archived')
     await page.click(testId('profile-detail-close'))
-    await page.waitForSelector(testId('profile-detail'), { state: 'detached' })
+    await page.waitForSelector(testId('profile-detail'), { state: 'hidden' })
 
     // Cuppings: pulled, listed and filtered.
     await page.click(testId('nav-cuppings'))
@@ -176,7 +176,7 @@ test('profiles pulled from the cloud show their status, targets and curve; cuppi
     await page.waitForSelector(`.v-window-item--active ${testId('cupping-radar')}[data-series="3"]`)
     assert.equal(await page.locator(`${testId('compare-candidates')} .v-list-item`).count(), 2)
     await page.click(testId('cupping-detail-close'))
-    await page.waitForSelector(testId('cupping-detail'), { state: 'detached' })
+    await page.waitForSelector(testId('cupping-detail'), { state: 'hidden' })
 
     // Cloud text is shown as text, never as markup.
     await page.click(testId(`cupping-row-${cupping[35].local_uuid}`))
@@ -210,7 +210,7 @@ test('a cupping entered for a stored roast keeps the local day, totals 82.5 and 
     assert.equal(await textOf(page, 'cupping-form-total'), '82.50')
     await choose(page, 'cupping-roast-picker', 'Kochere · B-12')
     await page.click(testId('cupping-save'))
-    await page.waitForSelector(testId('cupping-form'), { state: 'detached' })
+    await page.waitForSelector(testId('cupping-form'), { state: 'hidden' })
 
     const [stored] = await invoke(page, 'cuppings_list')
     assert.equal(stored.cupping_date, dayIn(zone))

@@ -36,22 +36,11 @@ export const LOCAL_CUPPING_FIELDS = Object.freeze([
   'flavor_descriptors',
 ])
 
-/** What the cloud receives for a cupping made here, in this order (no total: the cloud computes it). */
-export const CUPPING_PAYLOAD_FIELDS = Object.freeze([
-  'roast_schedule_id',
-  'bean_id',
-  'cupper_user_id',
-  'coffee_name_snapshot',
-  'cupper_name_snapshot',
-  'roast_label_snapshot',
-  'cupping_date',
-  'brew_method',
-  ...cuppingScoreAttributes.map((a) => a.key),
-  'defect_taints',
-  'defect_faults',
-  'notes',
-  'flavor_descriptors',
-])
+/** What the cloud receives for a cupping made here, in this order: no total (the cloud computes it)
+ * and no local link to a schedule. */
+export const CUPPING_PAYLOAD_FIELDS = Object.freeze(
+  LOCAL_CUPPING_FIELDS.filter((key) => key !== 'schedule_local_uuid' && key !== 'total_score'),
+)
 
 // A cupping of a roast whose schedule the cloud does not know yet names that schedule by its local
 // uuid here; the outbox drain puts the schedule's cloud id in its place once there is one.
