@@ -1,9 +1,13 @@
 import { describe, expect, it, vi } from 'vitest'
 import { nextTick, ref } from 'vue'
 import { createPulledRecords } from '../../src/modules/cloud/createPulledRecords.js'
-import { announceTableChange, onTableChanged } from '../../src/modules/realtime/tableCallbacks.js'
 
 const quiet = { warn: () => {} }
+
+// The realtime client's table routing, reduced to what a module registers with.
+const tableCallbacks = new Map()
+const onTableChanged = (table, callback) => tableCallbacks.set(table, [...(tableCallbacks.get(table) ?? []), callback])
+const announceTableChange = (table) => (tableCallbacks.get(table) ?? []).forEach((callback) => callback(table))
 
 function setup({ answer = { ok: true, data: { data: [{ id: 1 }] } }, connected = true, desktop = true, upsert } = {}) {
   const stored = []
@@ -79,26 +83,8 @@ describe('pulled record lists', () => {
     connection.isConnected.value = true
     await nextTick()
     expect(cloud.request).toHaveBeenCalledTimes(1)
-    announceTableChange(table, quiet)
-    announceTableChange('another_table', quiet)
+    announceTableChange(table)
+    announceTableChange('another_table')
     expect(cloud.request).toHaveBeenCalledTimes(2)
-  })
-})
-
-describe('table-change callbacks', () => {
-  it('runs every callback of the table even when one throws, until it is removed', () => {
-    const calls = []
-    const stopFirst = onTableChanged('ext_test', () => {
-      calls.push('first')
-      throw new Error('boom')
-    })
-    onTableChanged('ext_test', (name) => calls.push(`second ${name}`))
-    const warn = vi.fn()
-    announceTableChange('ext_test', { warn })
-    expect(calls).toEqual(['first', 'second ext_test'])
-    expect(warn).toHaveBeenCalledWith('[realtime] table handler threw', expect.any(Error))
-    stopFirst()
-    announceTableChange('ext_test', { warn })
-    expect(calls).toEqual(['first', 'second ext_test', 'second ext_test'])
   })
 })

@@ -5,7 +5,7 @@ import { useCloudApi } from '../cloud/index.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
-import { onTableChanged } from '../realtime/tableCallbacks.js'
+import { useRealtime } from '../realtime/index.js'
 import { cuppingOutboxPayload, localCuppingInput, mapCloudCupping } from './cuppingRows.js'
 
 export * from './cuppingRows.js'
@@ -25,7 +25,7 @@ function cuppingRecords() {
     store: { list: listCuppings, upsert: upsertCuppings },
     connection: useConnection(),
     cloud: useCloudApi(),
-    onTableChanged,
+    onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
     isDesktop: isDesktopShell,
   })
   return records

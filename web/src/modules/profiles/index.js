@@ -5,7 +5,7 @@ import { useCloudApi } from '../cloud/index.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
-import { onTableChanged } from '../realtime/tableCallbacks.js'
+import { useRealtime } from '../realtime/index.js'
 import { localProfileInput, mapCloudProfile, profileOutboxPayload } from './profileRows.js'
 
 export { LOCAL_PROFILE_FIELDS, localProfileInput, mapCloudProfile, profileCurve, profileOutboxPayload } from './profileRows.js'
@@ -23,7 +23,7 @@ function profileRecords() {
     store: { list: listCoffeeProfiles, upsert: upsertCoffeeProfiles },
     connection: useConnection(),
     cloud: useCloudApi(),
-    onTableChanged,
+    onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
     isDesktop: isDesktopShell,
   })
   return records
