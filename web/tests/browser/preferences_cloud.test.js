@@ -78,6 +78,10 @@ test('offline work reaches the cloud on connect: the invitation is POSTed once, 
   await cooldown.press('Tab')
   await waitFor(async () => (await nativeSettings())['roastPlannerSettings.dirty'] === 'true', 'the planner change flagged as unsent')
   assert.equal(JSON.parse((await nativeSettings()).roastPlannerSettings).cooldown_minutes, 7)
+
+  // Offline the audit log only says where it lives.
+  await openSection('audit')
+  await page.waitForSelector('[data-testid="audit-offline"]')
   assert.equal(cloud.calls().length, 0)
 
   // From the cloud section to the connect screen.
@@ -154,6 +158,14 @@ test('the audit log asks page 1 in the cloud query order, filters by type and pa
   const filtered = cloud.calls('/api/bridge/audit-log').at(-1)
   assert.deepEqual(Object.entries(filtered.query), [['page', '1'], ['per_page', '50'], ['event_type', 'lot.writeoff']])
   assert.ok(cloud.calls('/api/bridge/audit-log').every((r) => r.method === 'GET'))
+  await closePreferences()
+
+  // Reopened on the same section: the earlier rows, no new load.
+  const loads = cloud.calls('/api/bridge/audit-log').length
+  await page.click('[data-testid="open-preferences"]')
+  await page.waitForSelector('[data-testid="preferences-dialog"][data-section="audit"] [data-testid="audit-row"]')
+  assert.equal(await page.locator('[data-testid="audit-row"]').count(), 20)
+  assert.equal(cloud.calls('/api/bridge/audit-log').length, loads)
   await closePreferences()
   assert.deepEqual(pageErrors, [])
 })

@@ -91,6 +91,21 @@ describe('team', () => {
     expect(team.members.value.find((m) => m.didadir_event_uuid === first.didadir_event_uuid)).toMatchObject({ sync_status: 'error', sync_error: 'server_error' })
   })
 
+  it('a restored connection waits for its token: nothing is tried before, the invitation goes out after', async () => {
+    const env = setup()
+    const team = createTeam(env)
+    team.create({ name: 'Ida', email: 'ida@x.example' })
+    env.connection.token.value = ''
+    env.connection.mode.value = 'connected'
+    await team.drainTeamOutbox()
+    expect(cloud.calls('/api/bridge/team')).toHaveLength(0)
+    expect(team.pendingInvitations()[0].attempts).toBe(0)
+
+    env.connection.token.value = TOKEN
+    await eventually(() => expect(team.members.value[0].cloud_id).toBe(100))
+    expect(cloud.calls('/api/bridge/team').filter((r) => r.method === 'POST')).toHaveLength(1)
+  })
+
   it('saving a member still waiting to be sent changes it and its queued entry, never a second invitation', async () => {
     const env = setup()
     const team = createTeam(env)

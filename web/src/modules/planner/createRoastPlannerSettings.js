@@ -2,7 +2,7 @@
 // changed. A flag remembers a change the cloud has not accepted; while it is set the next sending
 // carries the whole record, so a change made offline is never left behind by a later patch.
 // Sendings go one at a time, so answers arrive in the order the changes were made.
-import { computed, shallowRef, watch } from 'vue'
+import { computed, shallowRef, unref, watch } from 'vue'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { isPlainObject, readJsonObject, writeJson } from '../settings/jsonSetting.js'
 import { defaultPlannerRecord, mergePlannerRecord, plannerPatch } from './plannerRecord.js'
@@ -19,7 +19,7 @@ function recordOf(result) {
 }
 
 /**
- * settings: the settings store; connection: { isConnected } (ref); api: { request };
+ * settings: the settings store; connection: { isConnected, token } (refs); api: { request };
  * realtime: { onTableChanged }
  */
 export function createRoastPlannerSettings({ settings, connection, api, realtime, logger = console }) {
@@ -91,10 +91,11 @@ export function createRoastPlannerSettings({ settings, connection, api, realtime
   }
 
   // A change made offline goes out as soon as the cloud is back.
+  // The token of a restored connection arrives a moment after the mode, so both are watched.
   watch(
-    () => connection.isConnected.value,
-    (connected) => {
-      if (connected && isDirty()) void refresh()
+    () => [connection.isConnected.value, unref(connection.token)],
+    ([connected, token]) => {
+      if (connected && token && isDirty()) void refresh()
     },
     { immediate: true },
   )

@@ -1,6 +1,6 @@
 // The people who roast. The cloud owns them; a member added here is invited through the cloud, and
 // an invitation made while offline waits in a small outbox of its own until the connection is back.
-import { computed, shallowRef, watch } from 'vue'
+import { computed, shallowRef, unref, watch } from 'vue'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { isPlainObject, readJsonList, writeJson } from '../settings/jsonSetting.js'
 
@@ -8,6 +8,7 @@ export const TEAM_KEY = 'team.v2'
 export const TEAM_OUTBOX_KEY = 'team.outbox.v1'
 export const TEAM_TABLE = 'users'
 export const MAX_INVITE_ATTEMPTS = 3
+const UNSENT_CODES = ['network_error', 'no_connection']
 
 export const TEAM_ERRORS = Object.freeze({
   required: 'Name and email are required.',
@@ -40,7 +41,7 @@ function trimmed(fields) {
 }
 
 /**
- * settings: the settings store; connection: { isConnected } (ref); api: { request } (the REST
+ * settings: the settings store; connection: { isConnected, token } (refs); api: { request } (the REST
  * client); realtime: { onTableChanged, onReconnect }; newUuid: () => UUID v4
  */
 export function createTeam({ settings, connection, api, realtime, newUuid, now = () => new Date(), logger = console }) {
@@ -86,12 +87,14 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
         continue
       }
       const code = result.ok ? 'invalid_response' : result.error.code
-      // An unreachable cloud says nothing about the invitation; it must not use up its tries.
-      if (code !== 'network_error') {
+      // An unreachable cloud, or a token not read back yet, says nothing about the invitation;
+      // it must not use up its tries.
+      const notTried = UNSENT_CODES.includes(code)
+      if (!notTried) {
         outbox = outbox.map((queued) => (queued.didadir_event_uuid === key ? { ...queued, attempts: (queued.attempts ?? 0) + 1 } : queued))
       }
       await Promise.all([patchMember(key, (member) => ({ ...member, sync_status: 'error', sync_error: code })), writeOutbox()])
-      if (code === 'network_error') return
+      if (notTried) return
     }
   }
 
@@ -183,10 +186,11 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
     await writeMembers(members.value.map((member) => (member.cloud_id === cloudId ? { ...member, suspended_at: at } : member)))
   }
 
+  // The token of a restored connection arrives a moment after the mode, so both are watched.
   watch(
-    () => connection.isConnected.value,
-    async (connected) => {
-      if (!connected) return
+    () => [connection.isConnected.value, unref(connection.token)],
+    async ([connected, token]) => {
+      if (!connected || !token) return
       await drainTeamOutbox()
       await pullTeam()
     },
