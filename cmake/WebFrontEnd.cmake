@@ -61,6 +61,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.window_smoke
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/window_smoke.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.window_smoke PROPERTIES TIMEOUT 120)
+  add_test(NAME gtk.zoom_keys
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/zoom_keys.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.zoom_keys PROPERTIES TIMEOUT 120)
 endif()
 
 # The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that

@@ -9,8 +9,12 @@ int main(int argc, char** argv) {
   std::string problem;
   auto options = quillmor::parse_start_options(args, problem);
   if (!options) {
-    std::cerr << problem << "\nusage: quillmor [--headless] [--port N]" << std::endl;
+    std::cerr << problem << "\n" << quillmor::usage_text();
     return 2;
+  }
+  if (options->help) {
+    std::cout << quillmor::usage_text();
+    return 0;
   }
   return quillmor::run(*options);
 }

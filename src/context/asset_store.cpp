@@ -76,12 +76,27 @@ std::string content_type_for(std::string_view path, std::string_view body) {
   return "application/octet-stream";
 }
 
-std::optional<ResolvedAsset> resolve_page_asset(const AssetStore& store, std::string_view request_path) {
+namespace {
+
+// The keys a request path may mean, in the order they are tried.
+std::array<std::string, 4> page_candidates(std::string_view request_path) {
   std::string_view path = request_path;
   if (path.starts_with('/')) path.remove_prefix(1);
   const std::string base(path);
-  const std::string candidates[] = {"/" + base, "/" + base + ".html", "/" + base + "/index.html", "/index.html"};
-  for (const auto& key : candidates) {
+  return {"/" + base, "/" + base + ".html", "/" + base + "/index.html", "/index.html"};
+}
+
+}  // namespace
+
+const AssetEntry* find_page_entry(const AssetStore& store, std::string_view request_path) {
+  for (const auto& key : page_candidates(request_path)) {
+    if (const AssetEntry* entry = store.find(key)) return entry;
+  }
+  return nullptr;
+}
+
+std::optional<ResolvedAsset> resolve_page_asset(const AssetStore& store, std::string_view request_path) {
+  for (const auto& key : page_candidates(request_path)) {
     const AssetEntry* entry = store.find(key);
     if (!entry) continue;
     auto body = brotli_decompress(entry->compressed, entry->original_size);

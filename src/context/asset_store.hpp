@@ -48,6 +48,8 @@ struct ResolvedAsset {
 // path itself, path + ".html", path + "/index.html" and finally "index.html" are tried, each with a
 // leading "/". Nothing when none exists.
 std::optional<ResolvedAsset> resolve_page_asset(const AssetStore& store, std::string_view request_path);
+// The entry that resolve_page_asset would serve, still compressed; nothing when none exists.
+const AssetEntry* find_page_entry(const AssetStore& store, std::string_view request_path);
 
 // The MIME type for a file, from its extension, else from its first bytes.
 std::string content_type_for(std::string_view path, std::string_view body);

@@ -66,10 +66,27 @@ int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& con
 
 }  // namespace
 
+std::string usage_text() {
+  return "usage: quillmor [--headless] [--port N]\n"
+         "\n"
+         "Starts Quillmor Ruzazoz: the window when a display is there, else the loopback host.\n"
+         "\n"
+         "  --headless   always start the loopback host; it prints its address, whose token\n"
+         "               the page and its command socket need\n"
+         "  --port N     the loopback host's port on 127.0.0.1 (0 or absent: any free port)\n"
+         "  --help       print this text and exit\n"
+         "\n"
+         "The database (didadir.sqlite) and its backups (backups/) live in\n"
+         "$XDG_DATA_HOME/io.Quillmor.Ruzazoz (default ~/.local/share/io.Quillmor.Ruzazoz);\n"
+         "screenshots and hardware diagnostics go to the folder Quillmor in your pictures folder.\n";
+}
+
 std::optional<StartOptions> parse_start_options(const std::vector<std::string>& args, std::string& problem) {
   StartOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--headless") {
+    if (args[i] == "--help" || args[i] == "-h") {
+      options.help = true;
+    } else if (args[i] == "--headless") {
       options.headless = true;
     } else if (args[i] == "--port" && i + 1 < args.size()) {
       try {

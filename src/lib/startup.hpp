@@ -10,9 +10,13 @@ namespace quillmor {
 struct StartOptions {
   bool headless = false;       // the loopback host instead of the window
   std::uint16_t port = 0;      // loopback port; 0 = any free port
+  bool help = false;           // print the usage and start nothing
 };
 
-// Reads the command line: `--headless`, `--port N`. Nothing on a bad argument.
+// What `quillmor --help` prints: the options and where the program keeps its data.
+std::string usage_text();
+
+// Reads the command line: `--headless`, `--port N`, `--help`. Nothing on a bad argument.
 std::optional<StartOptions> parse_start_options(const std::vector<std::string>& args, std::string& problem);
 
 // Start-up: logging, the data folder, the database, the shell, then the event loop on this

@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "context/permissions.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/logging.hpp"
 #include "lib/setup_app.hpp"
+#include "shell/app_icon.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk_menu.hpp"
 #include "shell/gtk_window.hpp"
@@ -54,7 +56,21 @@ class GtkHost {
 
   void handle_message(const std::string& text);
   void apply_zoom(double factor) {
-    if (view_) webkit_web_view_set_zoom_level(view_, factor);
+    if (!view_) return;
+    webkit_web_view_set_zoom_level(view_, factor);
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", factor);
+    log::info(log::kShell, "page zoom set", {{"factor", text}});
+  }
+  // The window and every dialog it opens (About included) show the page's logo.
+  void set_icon() {
+    auto icon = app_icon(*config_.context->assets, 256);
+    if (!icon) {
+      log::warn(log::kShell, "the window has no icon", {{"error", icon.error().display()}});
+      return;
+    }
+    gtk_window_set_icon(window_, icon->get());
+    gtk_window_set_default_icon(icon->get());
   }
 
   GtkHostConfig config_;
@@ -107,6 +123,7 @@ void GtkHost::build_window() {
   limits.min_width = static_cast<int>(config.min_width);
   limits.min_height = static_cast<int>(config.min_height);
   gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  set_icon();
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkHost*>(data);
                      if (self->host_window_) self->host_window_->closed();

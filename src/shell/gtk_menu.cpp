@@ -1,5 +1,7 @@
 #include "shell/gtk_menu.hpp"
 
+#include <vector>
+
 namespace quillmor::shell {
 
 struct GtkMenuInstaller::ItemContext {
@@ -34,10 +36,22 @@ StandardLook look_of(StandardItem which) {
   return {"", ""};
 }
 
+std::vector<guint> same_keys(guint key) {
+  if (key == GDK_KEY_plus) return {GDK_KEY_equal, GDK_KEY_KP_Add};
+  if (key == GDK_KEY_minus) return {GDK_KEY_KP_Subtract};
+  return {};
+}
+
 void show_about(GtkWindow* parent, const AboutInfo& about) {
   GtkWidget* dialog = gtk_about_dialog_new();
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), about.name.c_str());
   gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), about.version.c_str());
+  // The window's own icon, the page's logo; without one the dialog would show a missing image.
+  if (GdkPixbuf* icon = parent ? gtk_window_get_icon(parent) : nullptr) {
+    gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), icon);
+  } else {
+    gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(dialog), nullptr);
+  }
   gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
@@ -80,6 +94,9 @@ void GtkMenuInstaller::bind_accelerator(GtkWidget* item, const std::string& text
   auto mods = static_cast<GdkModifierType>((accel->control ? GDK_CONTROL_MASK : 0) | (accel->shift ? GDK_SHIFT_MASK : 0) |
                                            (accel->alt ? GDK_MOD1_MASK : 0));
   gtk_widget_add_accelerator(item, "activate", accel_group_, key, mods, GTK_ACCEL_VISIBLE);
+  // The plus and minus of a zoom shortcut are typed without Shift on the "=" key and on the keypad
+  // on most keyboards; those keys answer too, unshown in the menu.
+  for (guint same : same_keys(key)) gtk_widget_add_accelerator(item, "activate", accel_group_, same, mods, GtkAccelFlags(0));
 }
 
 GtkWidget* GtkMenuInstaller::build_standard(StandardItem which, const AboutInfo& about) {

@@ -9,6 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <set>
 
@@ -83,6 +85,34 @@ bool same_token(const std::string& expected, const std::optional<std::string>& g
 }
 
 }  // namespace
+
+bool accepts_brotli(std::string_view accept_encoding) {
+  // Each element: a coding, optionally ";q=VALUE"; a quality of zero refuses the coding.
+  auto trim = [](std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+  };
+  while (!accept_encoding.empty()) {
+    auto comma = accept_encoding.find(',');
+    std::string_view element = accept_encoding.substr(0, comma);
+    accept_encoding = comma == std::string_view::npos ? std::string_view{} : accept_encoding.substr(comma + 1);
+    auto semicolon = element.find(';');
+    std::string_view coding = trim(element.substr(0, semicolon));
+    if (coding.size() != 2 || std::tolower(static_cast<unsigned char>(coding[0])) != 'b' ||
+        std::tolower(static_cast<unsigned char>(coding[1])) != 'r') {
+      continue;
+    }
+    if (semicolon == std::string_view::npos) return true;
+    std::string_view parameter = trim(element.substr(semicolon + 1));
+    if (!parameter.starts_with("q=") && !parameter.starts_with("Q=")) return true;
+    std::string quality(trim(parameter.substr(2)));
+    char* end = nullptr;
+    double q = std::strtod(quality.c_str(), &end);
+    return end != quality.c_str() && q > 0;
+  }
+  return false;
+}
 
 std::string make_token() {
   unsigned char bytes[16];
@@ -236,24 +266,23 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (request_.method() != http::verb::get && request_.method() != http::verb::head) {
       return respond(http::status::method_not_allowed, "text/plain", "method not allowed");
     }
+    bool brotli_ok = false;
+    if (auto enc = request_.find(http::field::accept_encoding); enc != request_.end()) {
+      brotli_ok = accepts_brotli(std::string_view(enc->value().data(), enc->value().size()));
+    }
     std::optional<ServedAsset> asset;
-    if (host_->assets) asset = host_->assets(target.path);
+    if (host_->assets) asset = host_->assets(target.path, brotli_ok);
     if (!asset) return respond(http::status::not_found, "text/plain", "not found");
 
-    bool accepts_brotli = false;
-    if (auto enc = request_.find(http::field::accept_encoding); enc != request_.end()) {
-      accepts_brotli = std::string_view(enc->value().data(), enc->value().size()).find("br") != std::string_view::npos;
-    }
     auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, request_.version());
     response->set(http::field::content_type, asset->content_type);
     response->set(http::field::cache_control, "no-store");
+    response->set(http::field::vary, "Accept-Encoding");
     if (target.token && authorised) {
       response->set(http::field::set_cookie,
                     std::string(kCookieName) + "=" + host_->token + "; Path=/; HttpOnly; SameSite=Strict");
     }
-    if (asset->brotli && accepts_brotli) response->set(http::field::content_encoding, "br");
-    // A client that cannot take Brotli gets the body decompressed by the lookup's caller; the
-    // lookup hands plain bodies when brotli is false.
+    if (asset->brotli) response->set(http::field::content_encoding, "br");
     response->body() = std::move(asset->body);
     response->keep_alive(request_.keep_alive());
     response->prepare_payload();

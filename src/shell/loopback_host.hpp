@@ -20,7 +20,11 @@ struct ServedAsset {
   std::string body;
   bool brotli = false;  // body is Brotli-compressed
 };
-using AssetLookup = std::function<std::optional<ServedAsset>(std::string_view path)>;
+// accepts_brotli: the client takes "Content-Encoding: br"; only then may the body be compressed.
+using AssetLookup = std::function<std::optional<ServedAsset>(std::string_view path, bool accepts_brotli)>;
+
+// Whether an Accept-Encoding header value admits Brotli ("br" with a quality above 0).
+bool accepts_brotli(std::string_view accept_encoding);
 
 // Handles the shell's own commands ("plugin:..."); returns false when the name is not one of them.
 using ShellCommandHandler = std::function<bool(Call&)>;

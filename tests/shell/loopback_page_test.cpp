@@ -8,7 +8,12 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <regex>
+#include <utility>
 #include <vector>
+
+#include "context/asset_store.hpp"
+#include "shell/loopback_host.hpp"
 
 #include "lib/json.hpp"
 #include "support/headless_program.hpp"
@@ -31,7 +36,8 @@ class LoopbackPageTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(program_->started()) << "the program did not print its address"; }
 
-  http::response<http::string_body> get(const std::string& target, const std::string& cookie = {}) {
+  http::response<http::string_body> get(const std::string& target, const std::string& cookie = {},
+                                        const std::string& accept_encoding = {}) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(std::chrono::seconds(10));
@@ -39,6 +45,7 @@ class LoopbackPageTest : public ::testing::Test {
     http::request<http::empty_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
     if (!cookie.empty()) request.set(http::field::cookie, cookie);
+    if (!accept_encoding.empty()) request.set(http::field::accept_encoding, accept_encoding);
     http::write(stream, request);
     beast::flat_buffer buffer;
     http::response<http::string_body> response;
@@ -106,6 +113,38 @@ TEST_F(LoopbackPageTest, RoutesFallBackToThePageAndTheTokenIsRequired) {
   EXPECT_EQ(get("/?token=wrong").result(), http::status::forbidden);
   EXPECT_EQ(get("/", "quillmor_token=wrong").result(), http::status::forbidden);
   EXPECT_EQ(get("/index.html?token=" + program_->token().substr(1)).body(), "forbidden");
+}
+
+TEST_F(LoopbackPageTest, SendsTheStoredBrotliBytesOnlyToClientsThatTakeThem) {
+  const std::string chromium = "gzip, deflate, br, zstd";
+  // The page carries the bridge, so it always goes out decoded.
+  auto page = get(with_token("/"), {}, chromium);
+  ASSERT_EQ(page.result(), http::status::ok);
+  EXPECT_EQ(page.count(http::field::content_encoding), 0u);
+  std::smatch script;
+  ASSERT_TRUE(std::regex_search(page.body(), script, std::regex(R"re(src="(/assets/[^"]+\.js)")re")));
+
+  auto plain = get(with_token(script[1]));
+  auto compressed = get(with_token(script[1]), {}, chromium);
+  ASSERT_EQ(plain.result(), http::status::ok);
+  EXPECT_EQ(plain.count(http::field::content_encoding), 0u);
+  EXPECT_EQ(compressed[http::field::content_encoding], "br");
+  EXPECT_EQ(compressed[http::field::content_type], plain[http::field::content_type]);
+  EXPECT_LT(compressed.body().size(), plain.body().size());
+  EXPECT_EQ(context::brotli_decompress(compressed.body(), plain.body().size()), plain.body());
+
+  auto refused = get(with_token(script[1]), {}, "br;q=0, gzip");
+  EXPECT_EQ(refused.count(http::field::content_encoding), 0u);
+  EXPECT_EQ(refused.body(), plain.body());
+}
+
+TEST(AcceptEncoding, BrotliOnlyWhenNamedWithAQualityAboveZero) {
+  const std::pair<const char*, bool> cases[] = {
+      {"br", true},           {"gzip, deflate, br", true}, {"gzip;q=1.0, BR;q=0.5", true},
+      {" br ; q=0.001", true}, {"br;q=0", false},           {"br;q=0.0, gzip", false},
+      {"gzip, deflate", false}, {"brotli", false},          {"", false},
+  };
+  for (const auto& [header, expected] : cases) EXPECT_EQ(shell::accepts_brotli(header), expected) << header;
 }
 
 TEST_F(LoopbackPageTest, TheCommandSocketNeedsTheTokenAndOurOrigin) {

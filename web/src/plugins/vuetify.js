@@ -2,6 +2,7 @@
 // every screen shares.
 import 'vuetify/styles'
 import '@mdi/font/css/materialdesignicons.css'
+import '../styles/readable.css'
 import { createVuetify } from 'vuetify'
 import { aliases, mdi } from 'vuetify/iconsets/mdi'
 import { DARK_THEME, THEMES } from '../modules/theme/themes.js'

@@ -85,9 +85,9 @@ describe('ConnectScreen', () => {
     const button = () => byTestId('connect-button')
     expect(button().disabled).toBe(true)
     expect(document.activeElement).toBe(input())
-    expect(input().getAttribute('placeholder')).toBe('quillmor://qmr_live_…@your-roastery.quillmor.example')
+    expect(input().getAttribute('placeholder')).toBe('quillmor://qmr_live_…@roastery.example')
     expect(byTestId('connect-footer').textContent.trim()).toBe('Quillmor Ruzazoz · Version 1.1.34')
-    expect(document.querySelector('img').getAttribute('alt')).toBe('Quillmor Ruzazoz')
+    expect(document.querySelector('[data-testid="connect-logo"]').getAttribute('aria-label')).toBe('Quillmor Ruzazoz')
 
     for (const [text, enabled] of [
       ['QUILLMOR://qmr_live_x@h.example', false],

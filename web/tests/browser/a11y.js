@@ -1,0 +1,379 @@
+// What a roaster sees on a screen, measured in Chromium from rendered pixels: the contrast of every
+// visible text and placeholder against what is drawn behind it, and the focus mark of every control
+// the Tab key reaches. Screens call these on their own states; each returns a list of problems
+// (empty when all is well), worded so that a failing assertion says what to fix.
+//
+//   assert.deepEqual(await contrastProblems(page), [])
+//   assert.deepEqual(await focusProblems(page), [])
+
+const FROZEN_STYLE = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
+// Hides glyphs but keeps every box, border and background (currentColor included) where it was.
+const NO_GLYPHS_STYLE = `*, *::before, *::after, *::placeholder { -webkit-text-fill-color: transparent !important; text-shadow: none !important; text-decoration-color: transparent !important; }`
+
+async function withStyle(page, css, work) {
+  const handle = await page.addStyleTag({ content: css })
+  try {
+    return await work()
+  } finally {
+    await handle.evaluate((node) => node.remove())
+  }
+}
+
+async function viewportPixels(page) {
+  const png = await page.screenshot({ animations: 'disabled', caret: 'hide' })
+  return png.toString('base64')
+}
+
+// Decodes a screenshot inside the page (the page has a canvas; Node has no PNG decoder here) and
+// installs a pixel reader on window for the measuring functions below.
+async function loadPixels(page, base64, name) {
+  await page.evaluate(
+    async ([data, slot]) => {
+      const blob = await (await fetch(`data:image/png;base64,${data}`)).blob()
+      const bitmap = await createImageBitmap(blob)
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
+      const context = canvas.getContext('2d', { willReadFrequently: true })
+      context.drawImage(bitmap, 0, 0)
+      const image = context.getImageData(0, 0, bitmap.width, bitmap.height)
+      window.__a11yPixels ??= {}
+      window.__a11yPixels[slot] = { width: image.width, height: image.height, data: image.data }
+    },
+    [base64, name],
+  )
+}
+
+// Colour arithmetic shared by both checks; installed into the page once per call.
+function installColourMath() {
+  const linear = (c) => {
+    const s = c / 255
+    return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4
+  }
+  const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
+  const ratio = (a, b) => {
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+    return (hi + 0.05) / (lo + 0.05)
+  }
+  const parse = (text) => {
+    let m = /rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)/.exec(text)
+    if (m) return { rgb: [+m[1], +m[2], +m[3]], alpha: m[4] === undefined ? 1 : +m[4] }
+    m = /color\(srgb ([\d.]+) ([\d.]+) ([\d.]+)(?: \/ ([\d.]+))?\)/.exec(text)
+    if (m) return { rgb: [m[1] * 255, m[2] * 255, m[3] * 255], alpha: m[4] === undefined ? 1 : +m[4] }
+    return null
+  }
+  const hex = (rgb) => `#${rgb.map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`
+  const pixel = (slot, x, y) => {
+    const image = window.__a11yPixels[slot]
+    const i = (y * image.width + x) * 4
+    return [image.data[i], image.data[i + 1], image.data[i + 2]]
+  }
+  // Where an element sits, for a message: its nearest test id and a few words of its text.
+  const describe = (element) => {
+    const marked = element.closest('[data-testid]')
+    const label = element.getAttribute?.('aria-label') || element.textContent?.trim().slice(0, 40) || element.tagName
+    return `${marked ? `[${marked.dataset.testid}] ` : ''}${element.tagName.toLowerCase()} "${label}"`
+  }
+  window.__a11y = { luminance, ratio, parse, hex, pixel, describe }
+}
+
+/**
+ * Every visible text node and placeholder must reach `normal` (4.5) against the pixels behind it,
+ * large text (24 px, or 18.66 px bold) `large` (3). Text of disabled controls, hidden text and text
+ * covered by an overlay (a dialog above it) is not read. Checks only what is inside the viewport.
+ */
+export async function contrastProblems(page, { normal = 4.5, large = 3 } = {}) {
+  return withStyle(page, FROZEN_STYLE, async () => {
+    await page.evaluate(() => {
+      document.activeElement?.blur?.()
+      getSelection()?.removeAllRanges()
+    })
+    await page.mouse.move(0, 0)
+    await page.evaluate(installColourMath)
+    const samples = await page.evaluate(collectTextSamples)
+    const background = await withStyle(page, NO_GLYPHS_STYLE, () => viewportPixels(page))
+    await loadPixels(page, background, 'behind')
+    return page.evaluate(measureSamples, { samples, normal, large })
+  })
+}
+
+// In the page: the texts to measure, with their colour, size and the box their glyphs occupy.
+function collectTextSamples() {
+  const { parse, describe } = window.__a11y
+  const width = innerWidth
+  const height = innerHeight
+  const inactive = '[disabled], [aria-disabled="true"], .v-btn--disabled, .v-field--disabled, .v-list-item--disabled, [inert]'
+  const overlayOf = (el) => el?.closest?.('.v-overlay') ?? null
+
+  const opacityChain = (el) => {
+    let opacity = 1
+    for (let node = el; node; node = node.parentElement) opacity *= Number(getComputedStyle(node).opacity)
+    return opacity
+  }
+  const visibleBox = (el, rect) => {
+    const box = {
+      left: Math.max(0, Math.floor(rect.left)),
+      top: Math.max(0, Math.floor(rect.top)),
+      right: Math.min(width, Math.ceil(rect.right)),
+      bottom: Math.min(height, Math.ceil(rect.bottom)),
+    }
+    // Clipped by a scrolling or hiding ancestor.
+    for (let node = el.parentElement; node && node !== document.body; node = node.parentElement) {
+      const style = getComputedStyle(node)
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue
+      const clip = node.getBoundingClientRect()
+      box.left = Math.max(box.left, Math.floor(clip.left))
+      box.top = Math.max(box.top, Math.floor(clip.top))
+      box.right = Math.min(box.right, Math.ceil(clip.right))
+      box.bottom = Math.min(box.bottom, Math.ceil(clip.bottom))
+    }
+    if (box.right - box.left < 2 || box.bottom - box.top < 2) return null
+    // Under a dialog or another overlay drawn above it: not what the user reads now.
+    const x = (box.left + box.right) / 2
+    const y = (box.top + box.bottom) / 2
+    const hit = document.elementFromPoint(x, y)
+    const hitOverlay = overlayOf(hit)
+    if (hitOverlay && hitOverlay !== overlayOf(el) && !hitOverlay.contains(el)) return null
+    return box
+  }
+  // extraAlpha: a pseudo-element's own opacity (placeholders are often drawn faded).
+  const sample = (el, text, rect, colourText, isPlaceholder = false, extraAlpha = 1) => {
+    if (!el.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return null
+    if (el.closest(inactive)) return null
+    const box = visibleBox(el, rect)
+    if (!box) return null
+    const style = getComputedStyle(el)
+    const colour = parse(colourText)
+    if (!colour) return null
+    const size = parseFloat(style.fontSize)
+    const bold = Number(style.fontWeight) >= 700
+    return {
+      where: describe(el),
+      text: text.trim().slice(0, 60),
+      placeholder: isPlaceholder,
+      rgb: colour.rgb,
+      alpha: colour.alpha * extraAlpha * opacityChain(el),
+      large: size >= 24 || (size >= 18.66 && bold),
+      box,
+    }
+  }
+
+  const samples = []
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, {
+    acceptNode: (node) => (node.data.trim() ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT),
+  })
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const el = node.parentElement
+    if (!el || el.closest('script, style, noscript, svg')) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    for (const rect of range.getClientRects()) {
+      const found = sample(el, node.data, rect, getComputedStyle(el).color)
+      if (found) samples.push(found)
+    }
+  }
+  for (const input of document.querySelectorAll('input, textarea')) {
+    if (['checkbox', 'radio', 'range', 'color', 'hidden', 'file'].includes(input.type)) continue
+    const rect = input.getBoundingClientRect()
+    if (input.value) {
+      const found = sample(input, input.value, rect, getComputedStyle(input).color)
+      if (found) samples.push(found)
+    } else if (input.placeholder) {
+      // The placeholder shows only where the field draws it (a floating label may hide it).
+      const placeholder = getComputedStyle(input, '::placeholder')
+      const found = sample(input, input.placeholder, rect, placeholder.color, true, Number(placeholder.opacity))
+      if (found && Number(placeholder.opacity) > 0) samples.push(found)
+    }
+  }
+  return samples
+}
+
+// In the page: each text's colour laid over the most common pixel behind its glyphs.
+function measureSamples({ samples, normal, large }) {
+  const { ratio, hex, pixel } = window.__a11y
+  const problems = []
+  for (const s of samples) {
+    const counts = new Map()
+    let best = null
+    for (let y = s.box.top; y < s.box.bottom; y++) {
+      for (let x = s.box.left; x < s.box.right; x++) {
+        const rgb = pixel('behind', x, y)
+        const key = rgb.join(',')
+        const n = (counts.get(key) ?? 0) + 1
+        counts.set(key, n)
+        if (!best || n > best.n) best = { n, rgb }
+      }
+    }
+    const bg = best.rgb
+    const fg = s.rgb.map((c, i) => c * s.alpha + bg[i] * (1 - s.alpha))
+    const required = s.large ? large : normal
+    const measured = ratio(fg, bg)
+    if (measured + 1e-6 < required) {
+      problems.push(
+        `${s.where}: ${s.placeholder ? 'placeholder ' : ''}"${s.text}" is ${measured.toFixed(2)}:1 (${hex(fg)} on ${hex(bg)}), needs ${required}:1`,
+      )
+    }
+  }
+  return [...new Set(problems)]
+}
+
+// Tooltips that open on focus would count as part of the mark; they are not it.
+const NO_TOOLTIPS_STYLE = `.v-tooltip > .v-overlay__content { visibility: hidden !important; }`
+
+/**
+ * Walks with Tab from the start of `within` (the page, or a dialog that keeps the focus inside it)
+ * until focus comes round again (at most `limit` stops). At every stop the focus mark must change
+ * at least as many pixels as the control's perimeter, each by 3:1 or more against the same pixel
+ * unfocused (a ring, not a faint tint). Returns { problems, stops }: stops lists what the Tab key
+ * reached, in order.
+ */
+export async function focusProblems(page, { within = 'body', limit = 80, minimumContrast = 3 } = {}) {
+  return withStyle(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
+    await page.mouse.move(0, 0)
+    await page.evaluate(installColourMath)
+    // The walk starts at the top of the page: a focusable mark placed first, focused, then left.
+    await page.evaluate((container) => {
+      getSelection()?.removeAllRanges()
+      const start = document.createElement('span')
+      start.tabIndex = 0
+      start.id = '__a11y-start'
+      document.querySelector(container).prepend(start)
+      start.focus()
+    }, within)
+    const problems = []
+    const stops = []
+    const seen = new Set()
+    for (let i = 0; i < limit; i++) {
+      await page.keyboard.press('Tab')
+      const stop = await page.evaluate(() => {
+        document.getElementById('__a11y-start')?.remove()
+        const el = document.activeElement
+        if (!el || el === document.body || el.id === '__a11y-start') return null
+        el.dataset.a11yStop ??= String(Math.random()).slice(2)
+        // A text input is drawn by its field, a check box by its control: the mark goes around those.
+        const r = (el.closest('.v-field, .v-selection-control__input') ?? el).getBoundingClientRect()
+        return {
+          id: el.dataset.a11yStop,
+          where: window.__a11y.describe(el),
+          rect: { left: r.left, top: r.top, width: r.width, height: r.height },
+          visible: el.matches(':focus-visible'),
+        }
+      })
+      if (!stop || seen.has(stop.id)) break
+      seen.add(stop.id)
+      stops.push(stop.where)
+      if (!stop.visible) {
+        problems.push(`${stop.where}: reached by Tab but not marked as keyboard focus`)
+        continue
+      }
+      const clip = await page.evaluate(clipAround, stop.rect)
+      if (!clip) {
+        problems.push(`${stop.where}: reached by Tab but outside the window`)
+        continue
+      }
+      await loadPixels(page, await regionPixels(page, clip), 'focused')
+      // The same control unfocused, then focused again the way the keyboard left it.
+      await page.evaluate(() => document.activeElement.blur())
+      await loadPixels(page, await regionPixels(page, clip), 'unfocused')
+      const refocused = await page.evaluate((id) => {
+        const el = document.querySelector(`[data-a11y-stop="${id}"]`)
+        el.focus({ preventScroll: true, focusVisible: true })
+        return document.activeElement === el && el.matches(':focus-visible')
+      }, stop.id)
+      if (!refocused) throw new Error(`${stop.where}: could not be focused again to go on`)
+      const problem = await page.evaluate(measureFocusMark, { stop, minimumContrast })
+      if (problem) problems.push(problem)
+    }
+    await page.evaluate(() => document.querySelectorAll('[data-a11y-stop]').forEach((el) => delete el.dataset.a11yStop))
+    return { problems, stops }
+  })
+}
+
+// In the page: the part of the window around a control where its focus mark may be drawn.
+function clipAround(rect) {
+  const margin = 6
+  const x = Math.max(0, Math.floor(rect.left - margin))
+  const y = Math.max(0, Math.floor(rect.top - margin))
+  const right = Math.min(innerWidth, Math.ceil(rect.left + rect.width + margin))
+  const bottom = Math.min(innerHeight, Math.ceil(rect.top + rect.height + margin))
+  return right - x < 1 || bottom - y < 1 ? null : { x, y, width: right - x, height: bottom - y }
+}
+
+async function regionPixels(page, clip) {
+  const png = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' })
+  return png.toString('base64')
+}
+
+// In the page: the pixels around a control that its focus mark changed, and by how much.
+function measureFocusMark({ stop, minimumContrast }) {
+  const { ratio, pixel } = window.__a11y
+  const { width, height } = window.__a11yPixels.focused
+  let strong = 0
+  let changed = 0
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const a = pixel('focused', x, y)
+      const b = pixel('unfocused', x, y)
+      if (a[0] === b[0] && a[1] === b[1] && a[2] === b[2]) continue
+      changed++
+      if (ratio(a, b) >= minimumContrast) strong++
+    }
+  }
+  const needed = Math.round(2 * (stop.rect.width + stop.rect.height))
+  if (strong >= needed) return null
+  return `${stop.where}: focus mark changes ${strong} pixels by ${minimumContrast}:1 (${changed} changed at all), needs ${needed}`
+}
+
+/** Controls whose visible text does not fit inside them: [{ where, text, overflow }]. */
+export async function overflowingLabels(page, selector) {
+  return page.evaluate((sel) => {
+    const problems = []
+    for (const control of document.querySelectorAll(sel)) {
+      const outer = control.getBoundingClientRect()
+      const walker = document.createTreeWalker(control, NodeFilter.SHOW_TEXT)
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!node.data.trim()) continue
+        const range = document.createRange()
+        range.selectNodeContents(node)
+        for (const r of range.getClientRects()) {
+          const overflow = Math.max(outer.left - r.left, r.right - outer.right, outer.top - r.top, r.bottom - outer.bottom)
+          if (overflow > 0.5) problems.push(`"${node.data.trim()}" sticks out of its control by ${overflow.toFixed(1)} px`)
+        }
+      }
+      // Text cut by the control's own overflow (ellipsis or clipping) never shows its full width.
+      for (const el of [control, ...control.querySelectorAll('*')]) {
+        if (el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== 'visible') {
+          problems.push(`"${control.textContent.trim()}" is cut: ${el.scrollWidth} px of text in ${el.clientWidth} px`)
+          break
+        }
+      }
+    }
+    return problems
+  }, selector)
+}
+
+/** Visible buttons, links, fields and dialogs that a screen reader would announce without a name. */
+export async function namelessControls(page) {
+  return page.evaluate(() => {
+    const nameOf = (el) => {
+      const labelledBy = el.getAttribute('aria-labelledby')
+      if (labelledBy) {
+        const text = labelledBy
+          .split(/\s+/)
+          .map((id) => document.getElementById(id)?.textContent.trim() ?? '')
+          .join(' ')
+          .trim()
+        if (text) return text
+      }
+      const label = el.getAttribute('aria-label')?.trim() || el.getAttribute('title')?.trim()
+      if (label) return label
+      if (el.labels?.length) return [...el.labels].map((l) => l.textContent.trim()).join(' ').trim()
+      if (el.matches('input, textarea, select')) return el.getAttribute('placeholder')?.trim() ?? ''
+      if (el.matches('[role="dialog"]')) return ''
+      return el.textContent.trim()
+    }
+    const controls = document.querySelectorAll('button, a[href], input:not([type="hidden"]), textarea, select, [role="button"], [role="tab"], [role="dialog"]')
+    return [...controls]
+      .filter((el) => el.checkVisibility() && !el.closest('[aria-hidden="true"]'))
+      .filter((el) => !nameOf(el))
+      .map((el) => `${window.__a11y?.describe?.(el) ?? el.outerHTML.slice(0, 80)} has no accessible name`)
+  })
+}
