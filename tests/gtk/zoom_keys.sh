@@ -38,7 +38,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   done
   [ -n "$window" ] || fail "no window titled Ruzazoz"
 
-  xprop -id "$window" _NET_WM_ICON | grep -q "Icon (256 x 256)" || fail "the window has no 256 px icon"
+  xprop -id "$window" -notype 32c _NET_WM_ICON | grep -q "_NET_WM_ICON = 256, 256," || fail "the window has no 256 px icon"
 
   xdotool windowfocus --sync "$window"
   xdotool key ctrl+equal

@@ -248,8 +248,9 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
         const el = document.activeElement
         if (!el || el === document.body || el.id === '__a11y-start') return null
         el.dataset.a11yStop ??= String(Math.random()).slice(2)
-        // A text input is drawn by its field, a check box by its control: the mark goes around those.
-        const r = (el.closest('.v-field, .v-selection-control__input') ?? el).getBoundingClientRect()
+        // A text input is drawn by its field, a check box by its control, a hidden native input by
+        // its focus host (readable.css): the mark goes around those.
+        const r = (el.closest('.v-field, .v-selection-control__input, .focus-host') ?? el).getBoundingClientRect()
         return {
           id: el.dataset.a11yStop,
           where: window.__a11y.describe(el),

@@ -1,6 +1,7 @@
-// The first screens as a new user meets them, in Chromium against the real core: every text
-// readable and every control marked under keyboard focus in both themes, dialogs that hand the focus
-// back, a connect form that stays put, and rail labels that fit in every language.
+// The screens as a new user meets them, in Chromium against the real core: every text readable and
+// every control marked under keyboard focus in both themes (the connect screen, each destination of
+// the frame, each Preferences section), dialogs that hand the focus back, a connect form that stays
+// put, and rail labels that fit in every language.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
@@ -77,7 +78,13 @@ for (const colorScheme of ['dark', 'light']) {
 
       await page.click('[data-testid="use-offline"]')
       await page.waitForSelector('[data-testid="app-shell"]')
-      await assertReadableAndReachable(page, 'frame')
+      // Every destination's screen in the frame, as it shows before any record exists.
+      for (const destination of await page.evaluate(() => [...document.querySelectorAll('[data-testid^="nav-"]')].map((el) => el.dataset.testid))) {
+        await page.click(`[data-testid="${destination}"]`)
+        await page.waitForSelector(`[data-testid="${destination}"][aria-current="page"]`)
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
+        await assertReadableAndReachable(page, `frame at ${destination}`)
+      }
 
       // A tooltip shown on hover closes when the dialog its button opens appears.
       await page.hover('[data-testid="open-help"]')
@@ -89,13 +96,16 @@ for (const colorScheme of ['dark', 'light']) {
       await page.waitForSelector('[data-testid="help-dialog"]', { state: 'detached' })
       assert.equal(await activeTestId(page), 'open-help')
 
-      // Preferences from the keyboard: both built sections, then Escape returns to the button.
+      // Preferences from the keyboard: every section, then Escape returns to the button.
       await page.focus('[data-testid="open-preferences"]')
       await page.keyboard.press('Enter')
       await page.waitForSelector('[data-testid="preferences-dialog"]')
-      for (const section of ['cloud', 'about']) {
+      const sections = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="pref-section-"]')].map((el) => el.dataset.testid.slice('pref-section-'.length)))
+      assert.ok(sections.includes('cloud') && sections.includes('about'), sections.join())
+      for (const section of sections) {
         await page.click(`[data-testid="pref-section-${section}"]`)
         await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${section}"]`)
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
         await assertReadableAndReachable(page, `Preferences, ${section}`, DIALOG)
       }
       await page.keyboard.press('Escape')
