@@ -50,6 +50,12 @@ if(QUILLMOR_BUILD_TESTS)
       WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
     set_tests_properties(web.browser.${test_name} PROPERTIES TIMEOUT 300
       ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
+    # A file that walks many screens may ask for more time with "// ctest-timeout: SECONDS".
+    file(STRINGS ${test_file} timeout_lines REGEX "^// ctest-timeout: [0-9]+$")
+    foreach(timeout_line IN LISTS timeout_lines)
+      string(REGEX REPLACE "^// ctest-timeout: *" "" timeout_seconds "${timeout_line}")
+      set_tests_properties(web.browser.${test_name} PROPERTIES TIMEOUT ${timeout_seconds})
+    endforeach()
     file(STRINGS ${test_file} lock_lines REGEX "^// ctest-resource-lock: ")
     foreach(lock_line IN LISTS lock_lines)
       string(REGEX REPLACE "^// ctest-resource-lock: *" "" lock_name "${lock_line}")

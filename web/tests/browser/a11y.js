@@ -219,8 +219,8 @@ function measureSamples({ samples, normal, large }) {
 const NO_TOOLTIPS_STYLE = `.v-tooltip > .v-overlay__content { visibility: hidden !important; }`
 
 /**
- * Walks with Tab from the start of `within` (the page, or a dialog that keeps the focus inside it)
- * until focus comes round again (at most `limit` stops). At every stop the focus mark must change
+ * Walks with Tab from the start of `within` (the page, a dialog, or one part of a screen) until
+ * focus comes round again or leaves it (at most `limit` stops). At every stop the focus mark must change
  * at least as many pixels as the control's perimeter, each by 3:1 or more against the same pixel
  * unfocused (a ring, not a faint tint). Returns { problems, stops }: stops lists what the Tab key
  * reached, in order.
@@ -229,61 +229,82 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
   return withStyle(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
     await page.mouse.move(0, 0)
     await page.evaluate(installColourMath)
-    // The walk starts at the top of the page: a focusable mark placed first, focused, then left.
+    // The walk starts at the top of `within`: a focusable mark placed first, focused, then left.
+    // Before it, the screen with nothing focused is the reference every mark is compared with.
     await page.evaluate((container) => {
       getSelection()?.removeAllRanges()
+      document.activeElement?.blur?.()
+      window.__a11yScrolled = false
+      window.__a11yOnScroll ??= () => (window.__a11yScrolled = true)
+      document.addEventListener('scroll', window.__a11yOnScroll, true)
       const start = document.createElement('span')
       start.tabIndex = 0
       start.id = '__a11y-start'
       document.querySelector(container).prepend(start)
-      start.focus()
     }, within)
+    await loadPixels(page, await viewportPixels(page), 'unfocused')
+    await page.evaluate(() => document.getElementById('__a11y-start').focus({ preventScroll: true }))
     const problems = []
     const stops = []
     const seen = new Set()
-    for (let i = 0; i < limit; i++) {
-      await page.keyboard.press('Tab')
-      const stop = await page.evaluate(() => {
-        document.getElementById('__a11y-start')?.remove()
-        const el = document.activeElement
-        if (!el || el === document.body || el.id === '__a11y-start') return null
-        el.dataset.a11yStop ??= String(Math.random()).slice(2)
-        // A text input is drawn by its field, a check box by its control, a hidden native input by
-        // its focus host (readable.css): the mark goes around those.
-        const r = (el.closest('.v-field, .v-selection-control__input, .focus-host') ?? el).getBoundingClientRect()
-        return {
-          id: el.dataset.a11yStop,
-          where: window.__a11y.describe(el),
-          rect: { left: r.left, top: r.top, width: r.width, height: r.height },
-          visible: el.matches(':focus-visible'),
+    try {
+      for (let i = 0; i < limit; i++) {
+        await page.keyboard.press('Tab')
+        const stop = await page.evaluate((container) => {
+          document.getElementById('__a11y-start')?.remove()
+          const el = document.activeElement
+          if (!el || el === document.body || el.id === '__a11y-start') return null
+          if (!document.querySelector(container)?.contains(el)) return null
+          el.dataset.a11yStop ??= String(Math.random()).slice(2)
+          // A text input is drawn by its field, a check box by its control, a hidden native input by
+          // its focus host (readable.css): the mark goes around those.
+          const r = (el.closest('.v-field, .v-selection-control__input, .focus-host') ?? el).getBoundingClientRect()
+          return {
+            id: el.dataset.a11yStop,
+            where: window.__a11y.describe(el),
+            rect: { left: r.left, top: r.top, width: r.width, height: r.height },
+            visible: el.matches(':focus-visible'),
+            scrolled: window.__a11yScrolled,
+          }
+        }, within)
+        if (!stop || seen.has(stop.id)) break
+        seen.add(stop.id)
+        stops.push(stop.where)
+        if (!stop.visible) {
+          problems.push(`${stop.where}: reached by Tab but not marked as keyboard focus`)
+          continue
         }
+        const clip = await page.evaluate(clipAround, stop.rect)
+        if (!clip) {
+          problems.push(`${stop.where}: reached by Tab but outside the window`)
+          continue
+        }
+        if (stop.scrolled) {
+          // Tab scrolled something into view: the reference is taken again, unfocused, at this scroll.
+          await page.evaluate(() => {
+            window.__a11yScrolled = false
+            document.activeElement.blur()
+          })
+          await loadPixels(page, await viewportPixels(page), 'unfocused')
+          const refocused = await page.evaluate((id) => {
+            const el = document.querySelector(`[data-a11y-stop="${id}"]`)
+            el.focus({ preventScroll: true, focusVisible: true })
+            window.__a11yScrolled = false
+            return document.activeElement === el && el.matches(':focus-visible')
+          }, stop.id)
+          if (!refocused) throw new Error(`${stop.where}: could not be focused again to go on`)
+        }
+        await loadPixels(page, await regionPixels(page, clip), 'focused')
+        const problem = await page.evaluate(measureFocusMark, { stop, clip, minimumContrast })
+        if (problem) problems.push(problem)
+      }
+    } finally {
+      await page.evaluate(() => {
+        document.removeEventListener('scroll', window.__a11yOnScroll, true)
+        document.getElementById('__a11y-start')?.remove()
+        document.querySelectorAll('[data-a11y-stop]').forEach((el) => delete el.dataset.a11yStop)
       })
-      if (!stop || seen.has(stop.id)) break
-      seen.add(stop.id)
-      stops.push(stop.where)
-      if (!stop.visible) {
-        problems.push(`${stop.where}: reached by Tab but not marked as keyboard focus`)
-        continue
-      }
-      const clip = await page.evaluate(clipAround, stop.rect)
-      if (!clip) {
-        problems.push(`${stop.where}: reached by Tab but outside the window`)
-        continue
-      }
-      await loadPixels(page, await regionPixels(page, clip), 'focused')
-      // The same control unfocused, then focused again the way the keyboard left it.
-      await page.evaluate(() => document.activeElement.blur())
-      await loadPixels(page, await regionPixels(page, clip), 'unfocused')
-      const refocused = await page.evaluate((id) => {
-        const el = document.querySelector(`[data-a11y-stop="${id}"]`)
-        el.focus({ preventScroll: true, focusVisible: true })
-        return document.activeElement === el && el.matches(':focus-visible')
-      }, stop.id)
-      if (!refocused) throw new Error(`${stop.where}: could not be focused again to go on`)
-      const problem = await page.evaluate(measureFocusMark, { stop, minimumContrast })
-      if (problem) problems.push(problem)
     }
-    await page.evaluate(() => document.querySelectorAll('[data-a11y-stop]').forEach((el) => delete el.dataset.a11yStop))
     return { problems, stops }
   })
 }
@@ -303,16 +324,16 @@ async function regionPixels(page, clip) {
   return png.toString('base64')
 }
 
-// In the page: the pixels around a control that its focus mark changed, and by how much.
-function measureFocusMark({ stop, minimumContrast }) {
+// In the page: the pixels around a control that its focus mark changed, and by how much. The
+// focused picture is the clip; the unfocused one is the whole window.
+function measureFocusMark({ stop, clip, minimumContrast }) {
   const { ratio, pixel } = window.__a11y
-  const { width, height } = window.__a11yPixels.focused
   let strong = 0
   let changed = 0
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
+  for (let y = 0; y < clip.height; y++) {
+    for (let x = 0; x < clip.width; x++) {
       const a = pixel('focused', x, y)
-      const b = pixel('unfocused', x, y)
+      const b = pixel('unfocused', clip.x + x, clip.y + y)
       if (a[0] === b[0] && a[1] === b[1] && a[2] === b[2]) continue
       changed++
       if (ratio(a, b) >= minimumContrast) strong++

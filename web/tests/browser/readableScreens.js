@@ -1,0 +1,131 @@
+// The screens as a new user meets them, in Chromium against the real core: every text readable and
+// every control marked under keyboard focus (the connect screen, the frame and each destination's
+// screen, each Preferences section), dialogs that hand the focus back, a connect form that stays
+// put. Each test file runs one part in one theme, so they run side by side.
+import assert from 'node:assert/strict'
+import { contrastProblems, focusProblems, namelessControls } from './a11y.js'
+import { startProgram } from './support.js'
+
+const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
+
+async function openPage(chromium, program, options) {
+  const context = await chromium.browser.newContext({ locale: 'en-GB', ...options })
+  const page = await context.newPage()
+  page.pageErrors = []
+  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+// Everything a screen owes its user, checked on what is shown now; the Tab walk covers `within`.
+async function assertReadableAndReachable(page, what, within = 'body') {
+  assert.deepEqual(await contrastProblems(page), [], `${what}: contrast`)
+  const focus = await focusProblems(page, { within })
+  assert.deepEqual(focus.problems, [], `${what}: focus marks`)
+  assert.deepEqual(await namelessControls(page), [], `${what}: accessible names`)
+  return focus.stops
+}
+
+const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
+const activeTestId = (page) => page.evaluate(() => document.activeElement?.closest('[data-testid]')?.dataset.testid ?? null)
+const tooltipShown = () => [...document.querySelectorAll('.v-tooltip .v-overlay__content')].some((el) => el.checkVisibility())
+
+/** The connect screen, its finder dialog, the frame and every destination, in one theme. */
+export async function assertConnectAndFrameReadable(chromium, colorScheme) {
+  const program = await startProgram()
+  try {
+    // 1280 × 1000: the whole connect screen is in view, so every text on it is measured.
+    const page = await openPage(chromium, program, { viewport: { width: 1280, height: 1000 }, colorScheme })
+    await page.waitForSelector('[data-testid="connection-input"]')
+    const stops = await assertReadableAndReachable(page, 'connect screen')
+    // The six carousel dots are one stop; the arrow keys move between them.
+    assert.equal(stops.filter((stop) => stop.includes('Slide')).length, 1, stops.join('\n'))
+    assert.ok(stops.some((stop) => stop.includes('connection-input')))
+
+    // A failed attempt marks the field and shows its reason without moving the form's controls.
+    const before = await page.locator('[data-testid="connect-button"]').boundingBox()
+    const offlineBefore = await page.locator('[data-testid="use-offline"]').boundingBox()
+    await page.locator('[data-testid="connection-input"] input').fill('quillmor://not-a-connection')
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="connect-error"]')
+    assert.deepEqual(await page.locator('[data-testid="connect-button"]').boundingBox(), before)
+    assert.deepEqual(await page.locator('[data-testid="use-offline"]').boundingBox(), offlineBefore)
+    const input = page.locator('[data-testid="connection-input"] input')
+    assert.equal(await input.getAttribute('aria-invalid'), 'true')
+    assert.match((await input.getAttribute('aria-describedby')) ?? '', /connect-error/)
+    assert.equal(await page.locator('[data-testid="connection-input"] .v-field--error').count(), 1)
+    await assertReadableAndReachable(page, 'connect screen with an error')
+
+    // The finder dialog, opened from the keyboard, hands the focus back to its link.
+    await page.focus('[data-testid="open-finder"]')
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="finder-dialog"]')
+    await assertReadableAndReachable(page, 'connection finder', DIALOG)
+    await page.click('[data-testid="finder-close"]')
+    await page.waitForSelector('[data-testid="finder-dialog"]', { state: 'detached' })
+    assert.equal(await activeTestId(page), 'open-finder')
+
+    await page.click('[data-testid="use-offline"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    // The frame's own controls once, then every destination's screen as it shows before any
+    // record exists.
+    await assertReadableAndReachable(page, 'frame', '[data-testid="app-shell"]')
+    for (const destination of await page.evaluate(() => [...document.querySelectorAll('.app-shell__rail [data-testid^="nav-"]')].map((el) => el.dataset.testid))) {
+      await page.click(`[data-testid="${destination}"]`)
+      await page.waitForSelector(`[data-testid="${destination}"][aria-current="page"]`)
+      await settle(page)
+      await assertReadableAndReachable(page, `frame at ${destination}`, '.app-shell__content')
+    }
+
+    // A tooltip shown on hover closes when the dialog its button opens appears.
+    await page.hover('[data-testid="open-help"]')
+    await page.waitForFunction(tooltipShown)
+    await page.click('[data-testid="open-help"]')
+    await page.waitForSelector('[data-testid="help-dialog"]')
+    await page.waitForFunction(`!(${tooltipShown})()`)
+    await page.keyboard.press('Escape')
+    await page.waitForSelector('[data-testid="help-dialog"]', { state: 'detached' })
+    assert.equal(await activeTestId(page), 'open-help')
+
+    // The connection pill is a button that opens the cloud section.
+    const pill = page.locator('[data-testid="connection-pill"]')
+    assert.equal(await pill.evaluate((el) => el.tagName), 'BUTTON')
+    await pill.focus()
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="preferences-dialog"][data-section="cloud"]')
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await program.stop()
+  }
+}
+
+/** Preferences and every one of its sections, opened from the frame's button, in one theme. */
+export async function assertPreferencesReadable(chromium, colorScheme) {
+  const program = await startProgram()
+  try {
+    const page = await openPage(chromium, program, { viewport: { width: 1280, height: 1000 }, colorScheme })
+    await page.waitForSelector('[data-testid="use-offline"]')
+    await page.click('[data-testid="use-offline"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    // Preferences from the keyboard: every section, then Escape returns to the button.
+    await page.focus('[data-testid="open-preferences"]')
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="preferences-dialog"]')
+    await assertReadableAndReachable(page, 'Preferences', DIALOG)
+    const sections = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="pref-section-"]')].map((el) => el.dataset.testid.slice('pref-section-'.length)))
+    assert.ok(sections.includes('cloud') && sections.includes('about'), sections.join())
+    for (const section of sections) {
+      await page.click(`[data-testid="pref-section-${section}"]`)
+      await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${section}"]`)
+      await settle(page)
+      await assertReadableAndReachable(page, `Preferences, ${section}`, '[data-testid="preferences-pane"]')
+    }
+    await page.keyboard.press('Escape')
+    await page.waitForSelector('[data-testid="preferences-dialog"]', { state: 'detached' })
+    assert.equal(await activeTestId(page), 'open-preferences')
+
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await program.stop()
+  }
+}
