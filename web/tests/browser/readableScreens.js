@@ -42,6 +42,20 @@ export async function assertConnectAndFrameReadable(chromium, colorScheme) {
     assert.equal(stops.filter((stop) => stop.includes('Slide')).length, 1, stops.join('\n'))
     assert.ok(stops.some((stop) => stop.includes('connection-input')))
 
+    // The placeholder's example is shown whole, at this size and at the window's smallest.
+    for (const width of [1280, 960]) {
+      await page.setViewportSize({ width, height: 1000 })
+      const fit = await page.$eval('[data-testid="connection-input"] input', (input) => {
+        const style = getComputedStyle(input)
+        const context = new OffscreenCanvas(1, 1).getContext('2d')
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`
+        const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)
+        return { text: Math.ceil(context.measureText(input.placeholder).width), room }
+      })
+      assert.ok(fit.text <= fit.room, `placeholder needs ${fit.text} px, the field has ${fit.room} px at ${width} px`)
+    }
+    await page.setViewportSize({ width: 1280, height: 1000 })
+
     // A failed attempt marks the field and shows its reason without moving the form's controls.
     const before = await page.locator('[data-testid="connect-button"]').boundingBox()
     const offlineBefore = await page.locator('[data-testid="use-offline"]').boundingBox()
