@@ -10,18 +10,25 @@ export function escapeHtml(text) {
   return String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
 }
 
+/** The ten attribute scores in axis order; a missing one is null. */
 export function attributeValues(cupping) {
   return cuppingScoreAttributes.map(({ key }) => {
     const value = cupping?.[key]
-    return typeof value === 'number' && Number.isFinite(value) ? value : 0
+    return typeof value === 'number' && Number.isFinite(value) ? value : null
   })
 }
+
+// A point off the 6–10 scale would be drawn through the centre onto the opposite side, so the
+// drawing keeps every point on its axis (a missing score sits at the centre); the tooltip tells
+// the real values.
+const onScale = (value) => Math.min(SCORE_MAX, Math.max(SCORE_MIN, value ?? SCORE_MIN))
 
 // Names come from the cloud and other machines; the tooltip is HTML, so they are escaped there.
 function tooltipFormatter(labels) {
   return (params) => {
-    const values = Array.isArray(params.value) ? params.value : []
-    const rows = labels.map((label, i) => `<div>${escapeHtml(label)} <b>${Number(values[i] ?? 0).toFixed(2)}</b></div>`)
+    const values = params.data?.scores ?? []
+    const shown = (value) => (typeof value === 'number' ? value.toFixed(2) : '—')
+    const rows = labels.map((label, i) => `<div>${escapeHtml(label)} <b>${shown(values[i])}</b></div>`)
     return `<div style="font-weight:600">${escapeHtml(params.name ?? '')}</div>${rows.join('')}`
   }
 }
@@ -51,7 +58,8 @@ export function radarOption({ labels, series, isDark }) {
         data: series.map((s) => ({
           // Canvas text needs no escaping; the HTML tooltip escapes the name itself.
           name: String(s.name),
-          value: s.values,
+          value: s.values.map(onScale),
+          scores: s.values,
           itemStyle: { color: s.color },
           lineStyle: { color: s.color, width: s.filled ? 2 : 1.6 },
           areaStyle: s.filled ? { color: s.color, opacity: 0.16 } : undefined,
