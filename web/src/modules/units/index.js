@@ -6,6 +6,7 @@ import { useSettings } from '../settings/index.js'
 import * as f from './formatters.js'
 
 export * from './formatters.js'
+export { parseWeightKg } from './weightText.js'
 
 export function resolveTempUnit(stored, locale) {
   if (stored === 'celsius' || stored === 'fahrenheit') return stored

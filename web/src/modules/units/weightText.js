@@ -1,0 +1,19 @@
+// The one reader of weights typed or shown as text ("12.0 kg", "500 g", "12 kilograms", "8,5").
+// Every screen that turns a weight text into a number goes through here, so "500 grams" can never
+// mean 500 kg in one place and half a kilo in another.
+
+// The unit word that directly follows the number decides; a bare number, or a word that is no
+// weight unit ("2 bags"), is kilograms.
+const GRAM_WORDS = new Set(['g', 'gr', 'grs', 'gram', 'grams', 'gramme', 'grammes'])
+const NUMBER_AND_UNIT = /(-?)(\d+(?:[.,]\d+)?|[.,]\d+)\s*([a-z]*)/i
+
+/** Kilograms from a weight text, or null when it holds no usable weight (none, negative, not finite). */
+export function parseWeightKg(text) {
+  if (text === null || text === undefined) return null
+  const match = NUMBER_AND_UNIT.exec(String(text))
+  if (!match) return null
+  const [, minus, digits, unit] = match
+  const value = Number(digits.replace(',', '.'))
+  if (minus || !Number.isFinite(value)) return null
+  return GRAM_WORDS.has(unit.toLowerCase()) ? value / 1000 : value
+}
