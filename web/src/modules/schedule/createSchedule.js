@@ -1,0 +1,154 @@
+// The roast schedule of the page: today's cloud schedule (cached for offline use) merged after the
+// local schedules the cloud has not accepted yet. One state for the whole page; every screen that
+// uses it refreshes on entry and on reconnect.
+import { computed, readonly, shallowRef, unref, watch } from 'vue'
+import { mapCloudScheduleRow, mapLocalScheduleRow } from './scheduleRows.js'
+
+export const SCHEDULE_CACHE_KEY = 'schedule.cache.v1'
+export const SCHEDULE_TODAY_PATH = '/api/bridge/schedule/today'
+
+export function readScheduleCache(text) {
+  if (!text) return null
+  try {
+    const cache = JSON.parse(text)
+    if (typeof cache?.host !== 'string' || !Array.isArray(cache.rows)) return null
+    return cache
+  } catch {
+    return null
+  }
+}
+
+/**
+ * settings: { get, set }; connection: { isConnected, host, mode, signOut };
+ * request: (path, init) => Promise<CloudResult>; native: { isDesktopShell(), listUnsynced() };
+ * subscribeChanges: (handler) => unsubscribe, for the cloud's announcements of schedule changes.
+ */
+export function createSchedule({ settings, connection, request, native, subscribeChanges = null, now = Date.now, logger = console }) {
+  const cloudRows = shallowRef([])
+  const localRows = shallowRef([])
+  const isLoading = shallowRef(false)
+  const error = shallowRef(null)
+  const lastFetchedAt = shallowRef(null)
+  const cacheHost = shallowRef(null)
+  let started = false
+
+  const isConnected = computed(() => unref(connection.isConnected))
+  const cloudPart = computed(() => {
+    if (isConnected.value) return cloudRows.value
+    return cacheHost.value && cacheHost.value === unref(connection.host) ? cloudRows.value : []
+  })
+  const schedule = computed(() => [...localRows.value, ...cloudPart.value])
+  const isShowingCache = computed(() => !isConnected.value && schedule.value.length > 0)
+
+  async function refreshLocalSchedules() {
+    if (!native.isDesktopShell()) {
+      localRows.value = []
+      return
+    }
+    try {
+      const rows = await native.listUnsynced()
+      localRows.value = (Array.isArray(rows) ? rows : []).map(mapLocalScheduleRow)
+    } catch (failure) {
+      logger.warn('[useSchedule] schedules_list_unsynced failed', failure)
+      localRows.value = []
+    }
+  }
+
+  function writeCache(text, failureMessage) {
+    Promise.resolve()
+      .then(() => settings.set(SCHEDULE_CACHE_KEY, text))
+      .catch((failure) => logger.warn(failureMessage, failure))
+  }
+
+  async function refresh() {
+    if (!isConnected.value) {
+      error.value = null
+      return
+    }
+    isLoading.value = true
+    error.value = null
+    const answer = await request(SCHEDULE_TODAY_PATH, { method: 'GET' })
+    isLoading.value = false
+    if (!answer.ok) {
+      error.value = answer.error.code
+      if (answer.error.code === 'invalid_token') await connection.signOut()
+      return
+    }
+    const list = Array.isArray(answer.data?.data) ? answer.data.data : []
+    const rows = list.map(mapCloudScheduleRow)
+    const at = now()
+    cloudRows.value = rows
+    lastFetchedAt.value = at
+    cacheHost.value = unref(connection.host)
+    writeCache(JSON.stringify({ host: cacheHost.value, fetched_at: at, rows }), '[schedule] cache write failed')
+    void refreshLocalSchedules()
+  }
+
+  function patchIn(list, num, patch) {
+    const at = list.value.findIndex((row) => row.num === num)
+    if (at < 0) return false
+    const next = list.value.slice()
+    next[at] = { ...next[at], ...patch }
+    list.value = next
+    return true
+  }
+
+  /** Merges `patch` into the shown row `num` until the next refresh of its source replaces it. */
+  function updateRowLocally(num, patch) {
+    if (!patchIn(cloudRows, num, patch)) patchIn(localRows, num, patch)
+  }
+
+  /** The shown row `num`, for undoing a patch. */
+  function rowByNum(num) {
+    return cloudRows.value.find((row) => row.num === num) ?? localRows.value.find((row) => row.num === num) ?? null
+  }
+
+  function start() {
+    if (started) return
+    started = true
+    const cache = readScheduleCache(settings.get(SCHEDULE_CACHE_KEY))
+    if (cache) {
+      cloudRows.value = cache.rows
+      cacheHost.value = cache.host
+      lastFetchedAt.value = typeof cache.fetched_at === 'number' ? cache.fetched_at : null
+    }
+    void refreshLocalSchedules()
+    subscribeChanges?.(() => {
+      if (isConnected.value) void refresh()
+    })
+  }
+
+  /** One screen's use: starts the state once, then refreshes on entry and whenever the connection comes up. */
+  function use() {
+    start()
+    watch(
+      isConnected,
+      (connected) => {
+        if (connected) void refresh()
+      },
+      { immediate: true },
+    )
+    watch(
+      () => unref(connection.mode),
+      (mode, previous) => {
+        if (mode !== 'auth' || previous === 'auth') return
+        cloudRows.value = []
+        cacheHost.value = null
+        lastFetchedAt.value = null
+        writeCache('', '[schedule] cache clear failed')
+      },
+    )
+    return {
+      schedule,
+      isLoading: readonly(isLoading),
+      error: readonly(error),
+      lastFetchedAt: readonly(lastFetchedAt),
+      isShowingCache,
+      refresh,
+      updateRowLocally,
+      rowByNum,
+    }
+  }
+
+  return { use, refreshLocalSchedules, refresh, schedule, updateRowLocally, rowByNum }
+}
