@@ -1,6 +1,8 @@
 #include "commands/schedules.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 #include <optional>
@@ -35,6 +37,14 @@ constexpr std::array<FieldSpec, 13> kCreateInputFields{{
     {"batch_number", FieldKind::text},
 }};
 const RecordShape kCreateInputShape{"CreateLocalScheduleInput", kCreateInputFields};
+
+// One lot's share of a schedule's green coffee: a roast blended from several lots reserves each
+// share from its own lot, so every lot's balance shows what is really promised from it.
+constexpr std::array<FieldSpec, 2> kAllocationFields{{
+    {"dry_inventory_local_uuid", FieldKind::text, true},
+    {"weight_kg", FieldKind::number, true},
+}};
+const RecordShape kAllocationShape{"ScheduleAllocation", kAllocationFields};
 enum InputField {
   kDryInventoryId,
   kLotLocalUuid,
@@ -172,7 +182,37 @@ Result<std::int64_t> next_local_num(sqlite3* conn) {
   return next;
 }
 
-Result<Value> create_schedule(sqlite3* conn, const RecordValues& input, const std::string& payload) {
+struct Reservation {
+  std::string lot_uuid;
+  double kg;
+};
+
+// What the new schedule takes from which lot. Without allocations the whole weight comes from the
+// one named lot; with them each lot gives its own share (shares of one lot added together, so a
+// lot carries at most one reservation per schedule). Empty lot names and weights that are not
+// positive reserve nothing.
+std::vector<Reservation> reservations_for(const RecordValues& input, const std::vector<RecordValues>* allocations) {
+  std::vector<Reservation> out;
+  auto add = [&out](const std::optional<std::string>& lot, double kg) {
+    if (!lot || lot->empty() || !(kg > 0) || !std::isfinite(kg)) return;
+    for (auto& r : out) {
+      if (r.lot_uuid == *lot) {
+        r.kg += kg;
+        return;
+      }
+    }
+    out.push_back({*lot, kg});
+  };
+  if (allocations && !allocations->empty()) {
+    for (const auto& a : *allocations) add(a.text(0), *a.number(1));
+  } else {
+    add(input.text(kLotLocalUuid), *input.number(kGreenWeightKg));
+  }
+  return out;
+}
+
+Result<Value> create_schedule(sqlite3* conn, const RecordValues& input, const std::vector<RecordValues>* allocations,
+                              const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
   const auto schedule_uuid = new_uuid_v4();
   const auto now = db::now_ms();
@@ -205,15 +245,16 @@ Result<Value> create_schedule(sqlite3* conn, const RecordValues& input, const st
         .bind(16, now);
     if (auto s = insert->run(); !s) return Error(s.error()).context("inserting local schedule");
 
-    const auto lot_uuid = input.text(kLotLocalUuid);
     const double kg = *input.number(kGreenWeightKg);
-    if (lot_uuid && !lot_uuid->empty() && kg > 0) {
+    const auto reservations = reservations_for(input, allocations);
+    if (!reservations.empty()) {
       auto existing = count_ledger(conn, kReservations, schedule_uuid, "checking existing roast_scheduled ledger");
       if (!existing) return existing.error();
-      if (*existing == 0) {
-        auto taken = decrement_lot_weight(conn, *lot_uuid, now, kg * 1000.0);
+      for (const auto& r : reservations) {
+        if (*existing != 0) break;
+        auto taken = decrement_lot_weight(conn, r.lot_uuid, now, r.kg * 1000.0);
         if (!taken) return taken.error();
-        if (auto s = insert_ledger_row(conn, ledger_data("roast_scheduled", *lot_uuid, schedule_uuid, *taken), now,
+        if (auto s = insert_ledger_row(conn, ledger_data("roast_scheduled", r.lot_uuid, schedule_uuid, *taken), now,
                                        "inserting roast_scheduled ledger row");
             !s) {
           return s.error();
@@ -292,7 +333,27 @@ Result<Value> weigh(sqlite3* conn, const WeighKind& kind, std::int64_t n, double
   });
 }
 
-// Gives back the green coffee the schedule reserved, at most once however often it is cancelled.
+// The lots whose reservation for this schedule has been given back already.
+Result<std::vector<std::string>> released_lots(sqlite3* conn, const std::string& schedule_uuid) {
+  auto lookup = db::Statement::prepare(
+      conn, std::string("SELECT data FROM inventory_transactions WHERE ") + kReleases + " AND data LIKE ?1");
+  if (!lookup) return Error(lookup.error()).context("checking roast_unscheduled ledger");
+  lookup->bind(1, ledger_pattern(schedule_uuid));
+  std::vector<std::string> lots;
+  while (true) {
+    auto row = lookup->step();
+    if (!row) return Error(row.error()).context("checking roast_unscheduled ledger");
+    if (!*row) break;
+    auto data = parse_object(lookup->text(0));
+    if (!data) continue;
+    auto lot = data->find("didadir_local_dry_inventory_uuid");
+    if (lot != data->end() && lot->is_string()) lots.push_back(lot->get<std::string>());
+  }
+  return lots;
+}
+
+// Gives back the green coffee the schedule reserved, each lot its own share and each at most once
+// however often the schedule is cancelled.
 Status release_reservations(sqlite3* conn, const std::string& schedule_uuid, std::int64_t now) {
   auto lookup = db::Statement::prepare(
       conn, std::string("SELECT data FROM inventory_transactions WHERE ") + kReservations + " AND data LIKE ?1");
@@ -305,26 +366,25 @@ Status release_reservations(sqlite3* conn, const std::string& schedule_uuid, std
     if (!*row) break;
     reservations.push_back(lookup->text(0));
   }
+  auto released = released_lots(conn, schedule_uuid);
+  if (!released) return released.error();
   for (const auto& text : reservations) {
     auto data = parse_object(text);
     if (!data) continue;
     auto lot = data->find("didadir_local_dry_inventory_uuid");
     auto weight = data->find("weight");
     if (lot == data->end() || !lot->is_string() || weight == data->end() || !weight->is_number()) continue;
-    auto reserved = count_ledger(conn, kReservations, schedule_uuid, "checking roast_scheduled ledger");
-    if (!reserved) return reserved.error();
-    auto released = count_ledger(conn, kReleases, schedule_uuid, "checking roast_unscheduled ledger");
-    if (!released) return released.error();
-    if (*reserved < 1 || *released != 0) continue;
+    const std::string lot_uuid = lot->get<std::string>();
+    if (std::find(released->begin(), released->end(), lot_uuid) != released->end()) continue;
     // The reservation recorded the grams it really took, so exactly those go back.
     const double grams = weight->get<double>();
-    const std::string lot_uuid = lot->get<std::string>();
     if (auto refunded = refund_lot_weight(conn, lot_uuid, now, grams); !refunded) return refunded.error();
     if (auto s = insert_ledger_row(conn, ledger_data("roast_unscheduled", lot_uuid, schedule_uuid, grams), now,
                                    "inserting roast_unscheduled ledger row");
         !s) {
       return s;
     }
+    released->push_back(lot_uuid);
   }
   return {};
 }
@@ -411,7 +471,13 @@ void register_schedule_commands(CommandTable& table) {
     auto database = state_arg<db::Database>(call, "db");
     auto input = record_arg(call, "input", kCreateInputShape);
     auto payload = arg<std::string>(call, "outboxPayload");
-    return with_lock(*database, [&](sqlite3* conn) { return create_schedule(conn, input, payload); });
+    std::optional<std::vector<RecordValues>> allocations;
+    if (auto it = call.args.find("allocations"); it != call.args.end() && !it->is_null()) {
+      allocations = records_arg(call, "allocations", kAllocationShape);
+    }
+    return with_lock(*database, [&](sqlite3* conn) {
+      return create_schedule(conn, input, allocations ? &*allocations : nullptr, payload);
+    });
   });
   table.add("schedules_mark_weighed_local", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

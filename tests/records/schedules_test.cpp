@@ -142,6 +142,33 @@ TEST(Schedules, CancelWhenTheLotIsGoneStillRecordsTheRelease) {
   EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM inventory_transactions WHERE data LIKE '%roast_unscheduled%'"), 1);
 }
 
+TEST(Schedules, EachAllocationReservesFromItsOwnLotAndCancelGivesEachBackOnce) {
+  RecordsHarness h;
+  h.exec(R"(INSERT INTO dry_inventory (local_uuid, data, created_at, updated_at) VALUES )"
+         R"(('lot-a', '{"weight_balance":20000}', 1, 1), ('lot-b', '{"weight_balance":6000}', 1, 1))");
+  const Json allocations = Json::array({Json{{"dry_inventory_local_uuid", "lot-a"}, {"weight_kg", 8}},
+                                        Json{{"dry_inventory_local_uuid", "lot-b"}, {"weight_kg", 4}},
+                                        Json{{"dry_inventory_local_uuid", ""}, {"weight_kg", 3}}});
+  // The primary lot named in the input gives only its own share, not the whole 12 kg.
+  auto created = h.ok("schedules_create_local",
+                      {{"input", input(12, "lot-a")}, {"outboxPayload", "p"}, {"allocations", allocations}});
+  const auto balances = [&h] {
+    return h.query("SELECT local_uuid, data FROM dry_inventory ORDER BY local_uuid");
+  };
+  EXPECT_EQ(balances(), Json::parse(R"([["lot-a","{\"weight_balance\":12000.0}"],["lot-b","{\"weight_balance\":2000.0}"]])"));
+  EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM inventory_transactions WHERE data LIKE '%roast_scheduled%'"), 2);
+
+  const std::int64_t n = created["schedule"]["local_num"];
+  h.ok("schedules_cancel_release_local", {{"scheduleLocalNum", n}});
+  h.ok("schedules_cancel_release_local", {{"scheduleLocalNum", n}});
+  EXPECT_EQ(balances(), Json::parse(R"([["lot-a","{\"weight_balance\":20000.0}"],["lot-b","{\"weight_balance\":6000.0}"]])"));
+  EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM inventory_transactions WHERE data LIKE '%roast_unscheduled%'"), 2);
+
+  EXPECT_EQ(h.err("schedules_create_local", {{"input", input(1)}, {"outboxPayload", "p"},
+                                            {"allocations", Json::array({Json{{"weight_kg", 1}}})}}),
+            "invalid args `allocations` for command `schedules_create_local`: missing field `dry_inventory_local_uuid`");
+}
+
 TEST(Schedules, WeighingAndCancellingLocalAndCloudSchedules) {
   RecordsHarness h;
   auto schedule = create(h, input(1))["schedule"];

@@ -5,7 +5,9 @@ import * as scheduleCommands from '../../native/schedules.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
 import { useSettings } from '../settings/index.js'
+import { createBatchNumbers } from './batchNumber.js'
 import { createSchedule } from './createSchedule.js'
+import { plannerSettings } from './neighbours.js'
 
 export { SCHEDULE_CACHE_KEY, createSchedule, readScheduleCache } from './createSchedule.js'
 export { isLocalSchedule, mapCloudScheduleRow, mapLocalScheduleRow } from './scheduleRows.js'
@@ -31,4 +33,12 @@ export function useSchedule() {
 /** Reloads the local schedules (after a local command changed them). */
 export function refreshLocalSchedules() {
   return scheduleState().refreshLocalSchedules()
+}
+
+let batchNumbers = null
+
+/** Batch numbers: the template, the prefix and the counters. */
+export function useBatchNumber() {
+  batchNumbers ??= createBatchNumbers({ settings: useSettings(), planner: plannerSettings() })
+  return batchNumbers
 }

@@ -1,0 +1,36 @@
+// What a job card shows for a schedule row.
+import { displayStatus } from '../displayStatus.js'
+import { parseLocalDay } from '../schedule/calendarDay.js'
+import { parseWeightKg } from '../units/weightText.js'
+import { roastLossPct } from '../schedule/weighing.js'
+
+export function isRoastedRow(row) {
+  const status = displayStatus(row)
+  return Number.isFinite(row.actualRoastedKg) || status === 'roasted' || status === 'complete'
+}
+
+/** Roasted weight text and loss text of a roasted row (empty texts when unknown). */
+export function roastedFigures(row) {
+  if (!isRoastedRow(row)) return { roasted: false, roastedWeightKg: '', roastLossPct: '' }
+  const roastedKg = Number.isFinite(row.actualRoastedKg) ? row.actualRoastedKg : null
+  const green = Number.isFinite(row.actualGreenKg) ? row.actualGreenKg : parseWeightKg(row.weight)
+  const loss = roastedKg === null ? null : roastLossPct(green, roastedKg)
+  return {
+    roasted: true,
+    roastedWeightKg: roastedKg === null ? '' : roastedKg.toFixed(2),
+    roastLossPct: loss === null ? '' : loss.toFixed(1),
+  }
+}
+
+/**
+ * The batch label of a row: its batch number, else the batch template filled with the row's day
+ * and its number as the counters, else "#" and the number. `generate` renders the batch template
+ * (the batch-number module's generate).
+ */
+export function batchLabelFor(row, generate) {
+  if (row.batchNumber) return row.batchNumber
+  const day = parseLocalDay(row.date) ?? undefined
+  const n = Math.abs(Number(row.num))
+  const text = generate({ date: day, dailySeq: n, seq: n })
+  return text || `#${row.num}`
+}

@@ -1,0 +1,31 @@
+// Weighing arithmetic of one batch: how far the scale may be off, and what roasting took away.
+import { parseWeightKg } from '../units/weightText.js'
+
+export { parseWeightKg }
+
+/** The scale may be off by 2 % of the target, but never less than 50 g. */
+export function weighTolerance(scheduledKg) {
+  return Math.max(0.05, 0.02 * (Number(scheduledKg) || 0))
+}
+
+/** The difference from the target with its sign and whether it is beyond the tolerance. */
+export function weighDifference(actualKg, scheduledKg) {
+  if (!Number.isFinite(actualKg) || !Number.isFinite(scheduledKg)) return null
+  const delta = actualKg - scheduledKg
+  const text = `${delta >= 0 ? '+' : '-'}${Math.abs(delta).toFixed(2)} kg`
+  // A hair of rounding at the limit is still within it.
+  return { delta, text, beyond: Math.abs(delta) > weighTolerance(scheduledKg) + 1e-9 }
+}
+
+/** Roast loss in percent to one decimal (halves upward), or null without a green weight. */
+export function roastLossPct(greenKg, roastedKg) {
+  if (!(greenKg > 0) || !Number.isFinite(roastedKg)) return null
+  const pct = ((greenKg - roastedKg) / greenKg) * 100
+  return Math.round(pct * 10 + 1e-9) / 10
+}
+
+/** The green weight that went into the roaster: what was weighed out, else the plan. */
+export function greenInKg(row) {
+  if (Number.isFinite(row?.actualGreenKg)) return row.actualGreenKg
+  return parseWeightKg(row?.weight)
+}

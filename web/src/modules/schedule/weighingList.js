@@ -1,0 +1,71 @@
+// The weighing list: the planned batches still to weigh, grouped by coffee.
+import { MISSING } from '../units/formatters.js'
+import { parseWeightKg } from '../units/weightText.js'
+import { inDateScope } from './calendarDay.js'
+
+export const WEIGH_SCOPES = Object.freeze(['today', 'tomorrow', 'week', 'all'])
+export const WEIGH_SETTING_KEYS = Object.freeze({ scope: 'weigh.scope', format: 'weigh.printFormat' })
+
+export const readWeighScope = (text) => (WEIGH_SCOPES.includes(text) ? text : 'today')
+export const readPrintFormat = (text) => (text === 'labels' ? 'labels' : 'sheet')
+
+const given = (value) => (typeof value === 'string' && value.trim() && value.trim() !== MISSING ? value.trim() : '')
+const isPlanned = (row) => row.status === 'planned'
+const isPending = (row) => row.weightState === 'pending'
+
+/** Operator and profile choices: the distinct values of all planned, pending rows of any date. */
+export function weighChoices(rows, locale) {
+  const collator = new Intl.Collator(locale)
+  const pick = (field) => [...new Set(rows.filter((r) => isPlanned(r) && isPending(r)).map((r) => given(r[field])).filter(Boolean))].sort(collator.compare)
+  return { operators: pick('operator'), profiles: pick('profile') }
+}
+
+/** The rows to weigh: planned, pending, in scope and matching the operator and profile choices. */
+export function rowsToWeigh(rows, { scope, operator = null, profile = null }, now = new Date()) {
+  return rows.filter(
+    (row) =>
+      isPlanned(row) &&
+      isPending(row) &&
+      inDateScope(row.date, scope, now) &&
+      (!operator || given(row.operator) === operator) &&
+      (!profile || given(row.profile) === profile),
+  )
+}
+
+/** "{weighed} of {count}": planned rows in scope, whatever their weight state or the choices. */
+export function weighSummary(rows, scope, now = new Date()) {
+  const inScope = rows.filter((row) => isPlanned(row) && inDateScope(row.date, scope, now))
+  return { count: inScope.length, weighed: inScope.filter((row) => !isPending(row)).length }
+}
+
+function totalOf(rows) {
+  const weights = rows.map((row) => parseWeightKg(row.weight)).filter((kg) => kg !== null)
+  if (weights.length === 0) return null
+  return Math.round(weights.reduce((a, b) => a + b, 0) * 100) / 100
+}
+
+/** Groups by coffee in name order; each group's rows by time; the total of the targets it can read. */
+export function groupByCoffee(rows, locale) {
+  const collator = new Intl.Collator(locale)
+  const groups = new Map()
+  for (const row of rows) {
+    const coffee = given(row.green) || MISSING
+    if (!groups.has(coffee)) groups.set(coffee, [])
+    groups.get(coffee).push(row)
+  }
+  const timeOf = (row) => given(row.time)
+  return [...groups.entries()]
+    .sort(([a], [b]) => collator.compare(a, b))
+    .map(([coffee, list]) => {
+      const sorted = list.slice().sort((a, b) => timeOf(a).localeCompare(timeOf(b)))
+      return { coffee, rows: sorted, totalKg: totalOf(sorted) }
+    })
+}
+
+/** A confirmed weight: a finite number above 0, rounded to grams. */
+export function confirmedKg(text) {
+  if (text === null || text === undefined || String(text).trim() === '') return null
+  const n = Number(String(text).replace(',', '.'))
+  if (!Number.isFinite(n) || n <= 0) return null
+  return Math.round(n * 1000) / 1000
+}
