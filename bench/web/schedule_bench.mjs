@@ -1,0 +1,90 @@
+// Filter changes on the schedule screen with 1,000 rows, each timed from the input event to the
+// next painted frame, and the same for a bare text input on the same page (the reference).
+import { startFakeCloud } from '../../web/tests/support/fakeCloud.js'
+import { launchBrowser, startProgram } from '../../web/tests/browser/support.js'
+
+const TOKEN = 'qmr_live_benchSchedule'
+const ROWS_EACH = 500
+const ROUNDS = 40
+
+function day(offset) {
+  const d = new Date()
+  d.setDate(d.getDate() + offset)
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
+}
+
+const program = await startProgram()
+const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+const chromium = await launchBrowser()
+try {
+  for (let i = 0; i < ROWS_EACH; i++) {
+    cloud.store.schedule.rows.push({
+      id: 5000 + i,
+      green: `Cloud coffee ${i % 37}`,
+      weight: '12.0 kg',
+      date: day(i % 9),
+      time: '09:00',
+      status: ['planned', 'done', 'roasted', 'cancelled'][i % 4],
+      weight_state: i % 3 ? 'pending' : 'weighed_out',
+      batch_number: `C-${i}`,
+      operator: `Operator ${i % 5}`,
+      machine: `Machine ${i % 3}`,
+    })
+  }
+  const page = await (await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })).newPage()
+  await page.goto(program.url, { waitUntil: 'load' })
+  await page.evaluate(async (count) => {
+    for (let i = 0; i < count; i++) {
+      const d = new Date()
+      d.setDate(d.getDate() + (i % 9))
+      const date = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
+      await window.__QUILLMOR_IPC__.invoke('schedules_create_local', {
+        input: { dry_inventory_id: -1, green_weight_kg: 8, scheduled_date: date, bean_name_snapshot: `Local coffee ${i % 41}`, batch_number: `L-${i}`, operator_name_snapshot: `Operator ${i % 5}` },
+        outboxPayload: '{}',
+      })
+    }
+  }, ROWS_EACH)
+  await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+  await page.click('[data-testid="connect-button"]')
+  await page.waitForSelector('[data-testid="app-shell"]')
+  await page.click('[data-testid="nav-schedule"]')
+  await page.waitForFunction(() => /Rows: 1000/.test(document.querySelector('[data-testid="schedule-count"]')?.textContent ?? ''))
+  await page.evaluate(() => {
+    const bare = document.createElement('input')
+    bare.id = 'bench-bare'
+    document.body.appendChild(bare)
+  })
+
+  // Types one character (or clears) and waits for the frame after the change: two animation frames.
+  const timed = (selector, text) =>
+    page.evaluate(
+      ([sel, value]) =>
+        new Promise((resolve) => {
+          const input = document.querySelector(sel)
+          const start = performance.now()
+          input.value = value
+          input.dispatchEvent(new Event('input', { bubbles: true }))
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)))
+        }),
+      [selector, text],
+    )
+
+  const search = '[data-testid="schedule-search"] input'
+  const needles = ['C-1', 'Local', 'coffee 3', '', 'L-4', 'zzz', '']
+  const screen = []
+  const bare = []
+  for (let i = 0; i < ROUNDS; i++) {
+    screen.push(await timed(search, needles[i % needles.length]))
+    bare.push(await timed('#bench-bare', needles[i % needles.length]))
+  }
+  const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)]
+  const s = median(screen)
+  const b = median(bare)
+  console.log(`schedule filter change, 1000 rows: median ${s.toFixed(2)} ms to the next frame (goal under 16 ms plus the frame wait)`)
+  console.log(`bare input on the same page: median ${b.toFixed(2)} ms`)
+  console.log(`ratio screen / bare: ${(s / b).toFixed(2)}`)
+} finally {
+  await chromium.close()
+  await cloud.close()
+  await program.stop()
+}

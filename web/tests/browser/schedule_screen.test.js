@@ -1,0 +1,178 @@
+// The schedule screen in Chromium against the real core and the fake cloud: row actions online and
+// offline, a refused action, the weighing list and a printed job card.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import jsQR from 'jsqr'
+import { PNG } from 'pngjs'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { enterApp, launchBrowser, startProgram } from './support.js'
+
+const TOKEN = 'qmr_live_scheduleTest-4R'
+
+let chromium
+before(async () => {
+  chromium = await launchBrowser()
+})
+after(async () => {
+  await chromium?.close()
+})
+
+async function openPage(program) {
+  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
+  const page = await context.newPage()
+  page.pageErrors = []
+  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+const today = () => {
+  const d = new Date()
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
+}
+
+async function connect(page, cloud) {
+  await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+  await page.click('[data-testid="connect-button"]')
+  await page.waitForSelector('[data-testid="app-shell"]')
+}
+
+async function openSchedule(page) {
+  await page.click('[data-testid="nav-schedule"]')
+  await page.waitForSelector('[data-testid="schedule-table"]')
+}
+
+const row = (page, num) => page.locator(`[data-testid="schedule-row-${num}"]`)
+
+async function markWeighed(page, num, kg) {
+  await row(page, num).click()
+  await page.waitForSelector('[data-testid="schedule-row-dialog"]')
+  await page.locator('[data-testid="actual-weight"] input').fill(String(kg))
+  await page.click('[data-testid="mark-weighed"]')
+  await page.waitForSelector('[data-testid="schedule-row-dialog"]', { state: 'detached' })
+}
+
+function cloudRow(id, fields = {}) {
+  return { id, green: 'Kenya AA', weight: '12.0 kg', date: today(), time: '09:00', status: 'planned', weight_state: 'pending', batch_number: `C-${id}`, ...fields }
+}
+
+async function pendingEvents(page) {
+  const events = await invoke(page, 'inventory_outbox_pending')
+  return events.map((e) => ({ type: e.event_type, payload: JSON.parse(e.payload) }))
+}
+
+test('online: a cloud row is weighed with one POST; a refused one stays as it was and says why; offline the same change is queued', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  cloud.store.schedule.rows.push(cloudRow(812), cloudRow(813, { green: 'Brazil Cerrado' }))
+  try {
+    const page = await openPage(program)
+    await connect(page, cloud)
+    await openSchedule(page)
+    await row(page, 812).waitFor()
+
+    await markWeighed(page, 812, 12.05)
+    await row(page, 812).locator('[data-testid="status-ready"]').waitFor()
+    assert.deepEqual(cloud.calls('/api/bridge/schedules/812/mark-weighed').map((r) => r.json), [{ actual_green_kg: 12.05 }])
+    assert.equal(cloud.store.schedule.rows[0].weight_state, 'weighed_out')
+
+    cloud.setRoute('POST', '/api/bridge/schedules/:id/mark-weighed', { status: 500, body: { message: 'boom' } })
+    await markWeighed(page, 813, 11.9)
+    await page.waitForSelector('[data-testid="action-error"]')
+    assert.match(await page.locator('[data-testid="action-error"]').textContent(), /HTTP 500/)
+    await row(page, 813).locator('[data-testid="status-planning"]').waitFor()
+    assert.equal(cloud.calls('/api/bridge/schedules/813/mark-weighed').length, 1)
+    assert.deepEqual(await pendingEvents(page), [], 'a refused change was queued as well')
+
+    // Offline, with the cloud's rows from the cache: the change waits in the outbox for the cloud.
+    await invoke(page, 'settings_set', { key: 'connection.mode', value: 'offline' })
+    await page.evaluate(() => localStorage.setItem('didadir.connection.mode', 'offline'))
+    await page.reload({ waitUntil: 'load' })
+    await enterApp(page)
+    await openSchedule(page)
+    await page.waitForSelector('[data-testid="offline-banner"]')
+    const before = cloud.calls().length
+    await markWeighed(page, 813, 11.9)
+    await row(page, 813).locator('[data-testid="status-ready"]').waitFor()
+    assert.deepEqual(await pendingEvents(page), [{ type: 'schedule.weighed_out', payload: { actual_green_kg: 11.9, schedule_id: 813 } }])
+    assert.equal(cloud.calls().length, before, 'offline, nothing went to the cloud')
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+async function createLocal(page, fields, allocations = null) {
+  const input = { dry_inventory_id: -5, green_weight_kg: 8, scheduled_date: today(), bean_name_snapshot: 'Finca Lerida', batch_number: null, ...fields }
+  const answer = await invoke(page, 'schedules_create_local', { input, outboxPayload: '{}', allocations })
+  return answer.schedule
+}
+
+test('offline: the weighing list confirms a local batch, and its job card prints at the label size with a QR code of its uuid', async () => {
+  const program = await startProgram()
+  try {
+    const page = await openPage(program)
+    await enterApp(page)
+    const weighed = await createLocal(page, { batch_number: 'WL-1', scheduled_time: '08:00' })
+    const printed = await createLocal(page, { batch_number: 'JC-7', green_weight_kg: 12, roaster_name_snapshot: 'S15' })
+    await invoke(page, 'settings_set', { key: 'print.labelPreset', value: 'thermal_4x4' })
+    await openSchedule(page)
+    await row(page, weighed.local_num).waitFor()
+
+    await page.click('[data-testid="open-weighing-list"]')
+    await page.waitForSelector('[data-testid="weighing-list"]')
+    assert.match(await page.locator('[data-testid="weigh-summary"]').textContent(), /0 of 2 weighed/)
+    const entry = page.locator(`[data-testid="weigh-row-${weighed.local_num}"] [data-testid="weigh-entry"] input`)
+    assert.equal(await entry.inputValue(), '8')
+    await entry.fill('8.0456')
+    await entry.press('Enter')
+    await page.waitForSelector('[data-testid="weigh-confirm-dialog"]')
+    assert.match(await page.locator('[data-testid="weigh-confirm-dialog"]').textContent(), /Mark batch WL-1 weighed out at 8\.046 kg\?/)
+    await page.click('[data-testid="weigh-confirm-yes"]')
+    await page.waitForFunction(() => /1 of 2 weighed/.test(document.querySelector('[data-testid="weigh-summary"]')?.textContent ?? ''))
+    assert.deepEqual(await pendingEvents(page).then((events) => events.filter((e) => e.type === 'schedule.weighed_out')), [
+      { type: 'schedule.weighed_out', payload: { actual_green_kg: 8.046, didadir_local_schedule_uuid: weighed.local_uuid } },
+    ])
+    const stored = await invoke(page, 'schedules_list_unsynced')
+    assert.equal(stored.find((r) => r.local_num === weighed.local_num).weight_state, 'weighed_out')
+    await page.keyboard.press('Escape')
+    await page.waitForSelector('[data-testid="weighing-list"]', { state: 'detached' })
+
+    // The job card: printing keeps the card alone on a page of the label's size.
+    await row(page, printed.local_num).click()
+    await page.click('[data-testid="row-print"]')
+    await page.waitForSelector('[data-testid="job-card-dialog"]')
+    assert.equal(await page.locator('[data-testid="job-card-batch"]').textContent(), 'JC-7')
+    const qrShot = await page.locator('[data-testid="job-card-qr"]').screenshot()
+    const png = PNG.sync.read(qrShot)
+    const code = jsQR(new Uint8ClampedArray(png.data), png.width, png.height)
+    assert.equal(code?.data, printed.local_uuid)
+
+    // Hold the page in its printing state: the native print is unavailable in the loopback host, the
+    // page falls back to its own print, which here only records the call and freezes the next frame.
+    await page.evaluate(() => {
+      window.printCalls = 0
+      window.print = () => {
+        window.printCalls += 1
+        window.requestAnimationFrame = () => 0
+      }
+    })
+    await page.click('[data-testid="print-job-card"]')
+    await page.waitForFunction(() => window.printCalls === 1 && document.body.classList.contains('printing-job-card'))
+    const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true, printBackground: true })).toString('latin1')
+    const boxes = [...pdf.matchAll(/\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/g)].map((m) => [Number(m[1]), Number(m[2])])
+    assert.ok(boxes.length >= 1, 'the PDF has no page')
+    // 101.6 mm is 288 points.
+    for (const [w, h] of boxes) {
+      assert.ok(Math.abs(w - 288) < 1 && Math.abs(h - 288) < 1, `page of ${w} × ${h} pt`)
+    }
+    assert.equal(boxes.length, 1, 'the card ran over onto a second page')
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await program.stop()
+  }
+})
