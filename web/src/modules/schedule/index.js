@@ -7,7 +7,7 @@ import { useConnection } from '../connection/index.js'
 import { useSettings } from '../settings/index.js'
 import { createBatchNumbers } from './batchNumber.js'
 import { createSchedule } from './createSchedule.js'
-import { plannerSettings } from './neighbours.js'
+import { plannerSettings, subscribeScheduleChanges } from './neighbours.js'
 
 export { SCHEDULE_CACHE_KEY, createSchedule, readScheduleCache } from './createSchedule.js'
 export { isLocalSchedule, mapCloudScheduleRow, mapLocalScheduleRow } from './scheduleRows.js'
@@ -21,6 +21,7 @@ function scheduleState() {
     connection: useConnection(),
     request: (...args) => useCloudApi().request(...args),
     native: { isDesktopShell, listUnsynced: scheduleCommands.listUnsyncedSchedules },
+    subscribeChanges: subscribeScheduleChanges,
   })
   return state
 }

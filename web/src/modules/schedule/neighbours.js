@@ -1,8 +1,12 @@
 // What the schedule screens use of the modules beside them: the inventory (plannable lots, its
-// refresh) and the outbox drain, the machines, team and roast planner settings, and the coffee
-// profiles. They are named here once, so the screens do not depend on where each one lives.
-import { computed, shallowRef } from 'vue'
-import { useSettings } from '../settings/index.js'
+// refresh) and the outbox drain, the machines, team and roast planner settings, the coffee profiles
+// and the cloud's announcements of schedule changes. They are named here once, so the screens do
+// not depend on where each one lives.
+import { shallowRef } from 'vue'
+import { useMachines as machines } from '../machines/index.js'
+import { useRoastPlannerSettings } from '../planner/index.js'
+import { useRealtime } from '../realtime/index.js'
+import { useTeam as team } from '../team/index.js'
 
 export async function refreshInventory() {}
 
@@ -14,37 +18,15 @@ export function useGreenLots() {
   return { lots: none, isLoading: shallowRef(false), refresh: async () => {}, reloadLocal: async () => {} }
 }
 
-export function useMachines() {
-  return { active: none }
-}
-
-export function useTeam() {
-  return { active: none }
-}
+export const useMachines = machines
+export const useTeam = team
 
 export function useCoffeeProfiles() {
   return { profiles: none, refresh: async () => {} }
 }
 
-export function subscribeScheduleChanges() {
-  return () => {}
+export function subscribeScheduleChanges(handler) {
+  return useRealtime().onScheduleChanged(handler)
 }
 
-const PLANNER_KEY = 'roastPlannerSettings'
-
-function storedPlanner(settings) {
-  try {
-    const record = JSON.parse(settings.get(PLANNER_KEY) ?? '')
-    return record && typeof record === 'object' && !Array.isArray(record) ? record : {}
-  } catch {
-    return {}
-  }
-}
-
-export function plannerSettings() {
-  const settings = useSettings()
-  return {
-    settings: computed(() => storedPlanner(settings)),
-    save: (patch) => settings.set(PLANNER_KEY, JSON.stringify({ ...storedPlanner(settings), ...patch })),
-  }
-}
+export const plannerSettings = useRoastPlannerSettings
