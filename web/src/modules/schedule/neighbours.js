@@ -5,6 +5,7 @@
 import { shallowRef } from 'vue'
 import { useMachines as machines } from '../machines/index.js'
 import { useRoastPlannerSettings } from '../planner/index.js'
+import { useCoffeeProfiles as coffeeProfiles } from '../profiles/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { useTeam as team } from '../team/index.js'
 
@@ -21,9 +22,7 @@ export function useGreenLots() {
 export const useMachines = machines
 export const useTeam = team
 
-export function useCoffeeProfiles() {
-  return { profiles: none, refresh: async () => {} }
-}
+export const useCoffeeProfiles = coffeeProfiles
 
 export function subscribeScheduleChanges(handler) {
   return useRealtime().onScheduleChanged(handler)
