@@ -48,6 +48,8 @@ try {
   await page.click('[data-testid="connect-button"]')
   await page.waitForSelector('[data-testid="app-shell"]')
   await page.click('[data-testid="nav-schedule"]')
+  await page.waitForSelector('[data-testid="show-completed"]')
+  if (!(await page.locator('[data-testid="show-completed"] input').isChecked())) await page.locator('[data-testid="show-completed"] input').check()
   await page.waitForFunction(() => /Rows: 1000/.test(document.querySelector('[data-testid="schedule-count"]')?.textContent ?? ''))
   await page.evaluate(() => {
     const bare = document.createElement('input')

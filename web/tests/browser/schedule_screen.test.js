@@ -38,7 +38,10 @@ async function connect(page, cloud) {
   await page.waitForSelector('[data-testid="app-shell"]')
 }
 
+// Entering the frame lands on the schedule; passing through another destination opens it afresh, so
+// it reads the rows this test wrote behind its back.
 async function openSchedule(page) {
+  await page.click('[data-testid="nav-live"]')
   await page.click('[data-testid="nav-schedule"]')
   await page.waitForSelector('[data-testid="schedule-table"]')
 }
@@ -118,7 +121,6 @@ test('offline: the weighing list confirms a local batch, and its job card prints
     await enterApp(page)
     const weighed = await createLocal(page, { batch_number: 'WL-1', scheduled_time: '08:00' })
     const printed = await createLocal(page, { batch_number: 'JC-7', green_weight_kg: 12, roaster_name_snapshot: 'S15' })
-    await invoke(page, 'settings_set', { key: 'print.labelPreset', value: 'thermal_4x4' })
     await openSchedule(page)
     await row(page, weighed.local_num).waitFor()
 
@@ -146,6 +148,8 @@ test('offline: the weighing list confirms a local batch, and its job card prints
     await page.click('[data-testid="row-print"]')
     await page.waitForSelector('[data-testid="job-card-dialog"]')
     assert.equal(await page.locator('[data-testid="job-card-batch"]').textContent(), 'JC-7')
+    await page.click('[data-testid="label-preset"]')
+    await page.locator('.v-overlay--active .v-list-item', { hasText: '4″ × 4″ thermal' }).click()
     const qrShot = await page.locator('[data-testid="job-card-qr"]').screenshot()
     const png = PNG.sync.read(qrShot)
     const code = jsQR(new Uint8ClampedArray(png.data), png.width, png.height)

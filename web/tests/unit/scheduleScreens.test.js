@@ -211,3 +211,19 @@ describe('what the live roast is handed', () => {
     expect(nextWeighedBatch([])).toBeNull()
   })
 })
+
+describe('print settings', () => {
+  it('keep a custom size only when it is a positive number, and turn the QR code off only for "false"', async () => {
+    const { usePrintSettings } = await import('../../src/modules/print/printSettings.js')
+    const print = usePrintSettings()
+    for (const text of ['0', '-3', 'wide', '']) await print.setCustomWidth(text)
+    expect(print.customWidthMm.value).toBe(101.6)
+    await print.setCustomWidth('80')
+    await print.setPreset('custom')
+    expect(print.dims.value).toEqual({ width: 80, height: 152.4 })
+    await print.setIncludeQr(false)
+    expect(print.includeQr.value).toBe(false)
+    await print.setIncludeQr(true)
+    expect(print.includeQr.value).toBe(true)
+  })
+})
