@@ -1,0 +1,165 @@
+// The page's copy of the local inventory (beans, suppliers, warehouse locations, lots) and of the
+// pending outbox, and every local inventory change: build the texts the core stores, call the
+// command, reload the lists and start an outbox drain. Outside the application there is no core,
+// so every operation returns at once.
+import { computed, readonly, shallowRef } from 'vue'
+import {
+  beanCreateTexts,
+  beanUpdateTexts,
+  lotDeletePayload,
+  receiveTexts,
+  supplierTexts,
+  writeoffPayload,
+} from './payloads.js'
+
+/** The row with its data text parsed; a text that does not parse gives an empty object. */
+export function parseMirrorRow(row) {
+  let data = {}
+  try {
+    const parsed = JSON.parse(row.data)
+    if (parsed !== null && typeof parsed === 'object') data = parsed
+  } catch {
+    // An unreadable row still lists, with no fields.
+  }
+  return { ...row, data }
+}
+
+const LIST_COMMANDS = [
+  ['beans', 'listBeans', 'inventory_beans_list'],
+  ['suppliers', 'listSuppliers', 'inventory_suppliers_list'],
+  ['locations', 'listWarehouseLocations', 'inventory_warehouse_locations_list'],
+  ['lots', 'listLots', 'inventory_dry_inventory_list'],
+  ['outbox', 'outboxPending', 'inventory_outbox_pending'],
+]
+
+/**
+ * native: the functions of native/inventory.js
+ * isShell: () => whether the core is there
+ * startDrain: () => void, starts an outbox pass without waiting (the sync engine's)
+ */
+export function createInventory({ native, isShell, startDrain = () => {}, logger = console }) {
+  const lists = {
+    beans: shallowRef([]),
+    suppliers: shallowRef([]),
+    locations: shallowRef([]),
+    lots: shallowRef([]),
+    outbox: shallowRef([]),
+  }
+
+  async function loadList(fn, command) {
+    try {
+      const rows = await native[fn]()
+      return Array.isArray(rows) ? rows : []
+    } catch (error) {
+      logger.warn(`[useInventory] ${command} unavailable, using fallback`, error)
+      return []
+    }
+  }
+
+  // The five lists change together, so no screen sees a lot without its freshly listed bean.
+  async function refreshLocal() {
+    if (!isShell()) return
+    const answers = await Promise.all(LIST_COMMANDS.map(([, fn, command]) => loadList(fn, command)))
+    LIST_COMMANDS.forEach(([name], i) => {
+      lists[name].value = name === 'outbox' ? answers[i] : answers[i].map(parseMirrorRow)
+    })
+  }
+
+  async function afterChange({ drain = true } = {}) {
+    await refreshLocal()
+    if (drain) startDrain()
+  }
+
+  async function receive(input) {
+    if (!isShell()) return null
+    const texts = receiveTexts(input)
+    const result = await native.receiveLocal(texts.data, texts.payload)
+    await afterChange()
+    return result
+  }
+
+  async function createSupplier(input) {
+    if (!isShell()) return null
+    const texts = supplierTexts(input)
+    if (!texts.name) return null
+    const result = await native.createSupplierLocal(texts.data, texts.payload)
+    await afterChange()
+    return result
+  }
+
+  async function createBean(input) {
+    if (!isShell()) return null
+    const texts = beanCreateTexts(input)
+    const result = await native.createBeanLocal(texts.data, texts.payload)
+    await afterChange()
+    return result
+  }
+
+  async function updateBean(beanLocalUuid, beanCloudId, input) {
+    if (!isShell()) return null
+    const texts = beanUpdateTexts(beanCloudId, input)
+    const result = await native.updateBeanLocal(beanLocalUuid, texts.patch, texts.payload)
+    await afterChange()
+    return result
+  }
+
+  async function lotUpdate(lotLocalUuid, patch) {
+    if (!isShell()) return
+    const text = JSON.stringify(patch)
+    await native.updateLotLocal(lotLocalUuid, text, text)
+    await afterChange()
+  }
+
+  async function lotWriteoff(lotLocalUuid, grams, reason) {
+    if (!isShell()) return
+    await native.writeoffLotLocal(lotLocalUuid, grams, writeoffPayload(grams, reason))
+    await afterChange()
+  }
+
+  async function lotDelete(lotLocalUuid) {
+    if (!isShell()) return
+    const lot = lists.lots.value.find((row) => row.local_uuid === lotLocalUuid)
+    await native.deleteLotLocal(lotLocalUuid, lotDeletePayload(lot?.id))
+    await afterChange()
+  }
+
+  async function depleteLotLocal(lotLocalUuid, grams) {
+    if (!isShell() || !(grams > 0)) return
+    await native.depleteLotLocal(lotLocalUuid, grams)
+    await afterChange({ drain: false })
+  }
+
+  async function setLotStatusLocal(lotLocalUuid, status) {
+    if (!isShell()) return
+    await native.setLotStatusLocal(lotLocalUuid, status)
+    await afterChange({ drain: false })
+  }
+
+  function lotLocalUuidByCloudId(cloudId) {
+    if (cloudId === null || cloudId === undefined) return null
+    return lists.lots.value.find((row) => row.id === cloudId)?.local_uuid ?? null
+  }
+
+  return {
+    lists,
+    views: {
+      beans: readonly(lists.beans),
+      // Archived suppliers and inactive locations stay in the mirror but are offered nowhere.
+      suppliers: computed(() => lists.suppliers.value.filter((row) => !row.data.archived_at)),
+      locations: computed(() => lists.locations.value.filter((row) => row.data.is_active !== false)),
+      lots: readonly(lists.lots),
+      outbox: readonly(lists.outbox),
+    },
+    refreshLocal,
+    receive,
+    createSupplier,
+    createBean,
+    updateBean,
+    lotUpdate,
+    lotWriteoff,
+    lotDelete,
+    depleteLotLocal,
+    setLotStatusLocal,
+    lotLocalUuidByCloudId,
+  }
+}
