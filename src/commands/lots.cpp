@@ -156,6 +156,17 @@ Result<Value> discard(sqlite3* conn, const std::string& lot_uuid) {
   });
 }
 
+// The lists leave soft-deleted lots out, yet the delete of a lot must still reach the cloud once
+// the lot's receive has given it a cloud id; this look-up finds deleted lots too.
+Result<Value> find_lot_cloud_id(sqlite3* conn, const std::string& lot_uuid) {
+  auto stmt = db::Statement::prepare(conn, "SELECT id FROM dry_inventory WHERE local_uuid = ?1");
+  if (!stmt) return Error(stmt.error()).context("looking up lot by local_uuid");
+  auto row = stmt->bind(1, lot_uuid).step();
+  if (!row) return Error(row.error()).context("looking up lot by local_uuid");
+  if (!*row || stmt->is_null(0)) return Value(nullptr);
+  return Value(stmt->int64(0));
+}
+
 }  // namespace
 
 void register_lot_commands(CommandTable& table) {
@@ -201,6 +212,11 @@ void register_lot_commands(CommandTable& table) {
     auto database = state_arg<db::Database>(call, "db");
     auto lot_uuid = arg<std::string>(call, "lotLocalUuid");
     return with_lock(*database, [&](sqlite3* conn) { return discard(conn, lot_uuid); });
+  });
+  table.add("inventory_lot_find_cloud_id_by_local_uuid", CommandClass::sync, [](Call& call) -> Result<Value> {
+    auto database = state_arg<db::Database>(call, "db");
+    auto lot_uuid = arg<std::string>(call, "lotLocalUuid");
+    return with_lock(*database, [&](sqlite3* conn) { return find_lot_cloud_id(conn, lot_uuid); });
   });
 }
 

@@ -215,5 +215,22 @@ TEST(LocalInventory, DiscardRemovesAnUnsyncedLotWithItsEventsAndLedger) {
   EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM sync_outbox WHERE local_uuid = 'ghost'"), 0);
 }
 
+TEST(LocalInventory, CloudIdOfALotIsFoundAfterItsSoftDelete) {
+  RecordsHarness h;
+  auto answer = h.ok("inventory_receive_local", {{"lotData", "{}"}, {"outboxPayload", "{}"}});
+  const std::string lot = answer["lot_local_uuid"];
+  auto find = [&](const std::string& uuid) {
+    return h.ok("inventory_lot_find_cloud_id_by_local_uuid", {{"lotLocalUuid", uuid}});
+  };
+  EXPECT_TRUE(find(lot).is_null());
+  h.ok("inventory_lot_delete_local", {{"lotLocalUuid", lot}, {"outboxPayload", "{}"}});
+  // The receive completes after the delete: the hidden lot takes the id and is still found.
+  h.ok("inventory_outbox_complete",
+       {{"eventUuid", answer["didadir_event_uuid"]}, {"cloudId", 5123}, {"resultJson", "{}"}});
+  EXPECT_EQ(h.ok("inventory_dry_inventory_list", Json::object()), Json::array());
+  EXPECT_EQ(find(lot), 5123);
+  EXPECT_TRUE(find("nobody").is_null());
+}
+
 }  // namespace
 }  // namespace quillmor::testing

@@ -54,3 +54,7 @@ export const outboxEnqueueGeneric = (eventType, payloadJson, localUuid = null) =
 /** The cloud id of a local schedule (by its local uuid), or null. */
 export const scheduleCloudIdByLocalUuid = (localUuid) =>
   invokeCommand('schedules_find_cloud_id_by_local_uuid', { localUuid })
+
+/** The cloud id of a lot by its local uuid, or null; soft-deleted lots are found too. */
+export const lotCloudIdByLocalUuid = (lotLocalUuid) =>
+  invokeCommand('inventory_lot_find_cloud_id_by_local_uuid', { lotLocalUuid })

@@ -8,6 +8,7 @@
 //   cloud.setRoute('POST', '/api/bridge/schedules/:id/cancel', (req) => ({ body: { id: req.params.id } }))
 //   cloud.setRoute('GET', '/api/bridge/beans', { hang: true })           // never answers
 //   cloud.setRoute('GET', '/api/bridge/beans', { hang: 'body', body: '[' }) // headers, then stalls
+//   cloud.setRoute('GET', '/api/bridge/beans', { drop: true })           // connection cut, no answer
 //   ... cloud.requests ...
 //   await cloud.close()
 import http from 'node:http'
@@ -139,6 +140,10 @@ export async function startFakeCloud({ tokens = [], origin = null } = {}) {
     // Either way the socket stays open until the test closes the cloud.
     if (answer.hang === true) return
     if (answer.delayMs) await sleep(answer.delayMs)
+    if (answer.drop) {
+      res.socket?.destroy()
+      return
+    }
     const status = answer.status ?? 200
     const headers = { ...corsHeaders(), ...(answer.headers ?? {}) }
     let payload = ''

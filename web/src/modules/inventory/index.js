@@ -1,22 +1,73 @@
 // The page's one inventory module: created at first use, shared by every screen. The first use
-// loads the local lists.
+// loads the local lists and starts the sync engine, which follows the connection: while
+// connected it pulls and drains at once, drains every minute while events wait and whenever the
+// window comes back into view.
+import { watch } from 'vue'
 import * as native from '../../native/inventory.js'
 import { isDesktopShell } from '../../native/index.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
 import { createGreenLots } from './createGreenLots.js'
 import { createInventory } from './createInventory.js'
+import { DRAIN_INTERVAL_MS, createSyncEngine } from './createSyncEngine.js'
 
 export { localPseudoId } from './pseudoId.js'
 export { balanceGrams, gramsFromKg, kgFromGrams } from './weights.js'
 export { localIsoDate } from './localDate.js'
+export { cloudIdOfAnswer } from './cloudIds.js'
+
+/** Realtime table announcements after which the catalogue is pulled again. */
+export const CATALOGUE_TABLES = Object.freeze([
+  'ext_quillmor_beans',
+  'ext_quillmor_dry_inventory',
+  'ext_quillmor_warehouse_locations',
+  'ext_contacts',
+])
 
 let inventory = null
+let engine = null
 let greenLots = null
 
 function start() {
-  inventory = createInventory({ native, isShell: isDesktopShell })
+  const connection = useConnection()
+  const request = (path, init) => useCloudApi().request(path, init)
+  inventory = createInventory({ native, isShell: isDesktopShell, startDrain: () => void engine.drainOutbox() })
+  engine = createSyncEngine({
+    native,
+    request,
+    isShell: isDesktopShell,
+    isConnected: connection.isConnected,
+    refreshLocal: inventory.refreshLocal,
+  })
   void inventory.refreshLocal()
+  followConnection(connection)
+}
+
+function followConnection(connection) {
+  let timer = null
+  const onVisible = () => {
+    if (document.visibilityState === 'visible') void engine.drainOutbox()
+  }
+  watch(
+    connection.isConnected,
+    (connected) => {
+      if (connected && timer === null) {
+        void engine.pullCatalogue()
+        void engine.drainOutbox()
+        // The timer reads the list as last loaded; an event another module enqueued since waits
+        // for the next reload or trigger.
+        timer = setInterval(() => {
+          if (inventory.lists.outbox.value.length > 0) void engine.drainOutbox()
+        }, DRAIN_INTERVAL_MS)
+        document.addEventListener('visibilitychange', onVisible)
+      } else if (!connected && timer !== null) {
+        clearInterval(timer)
+        timer = null
+        document.removeEventListener('visibilitychange', onVisible)
+      }
+    },
+    { immediate: true },
+  )
 }
 
 export function useInventory() {
@@ -28,8 +79,14 @@ export function useInventory() {
     locations: views.locations,
     lots: views.lots,
     outbox: views.outbox,
+    isLoading: engine.isLoading,
+    lastSyncAt: engine.lastSyncAt,
+    syncError: engine.syncError,
+    claimConflict: engine.claimConflict,
+    clearClaimConflict: engine.clearClaimConflict,
     refreshLocal: inventory.refreshLocal,
-    refresh: inventory.refreshLocal,
+    refresh,
+    drainOutbox: engine.drainOutbox,
     receive: inventory.receive,
     createSupplier: inventory.createSupplier,
     createBean: inventory.createBean,
@@ -41,6 +98,36 @@ export function useInventory() {
     setLotStatusLocal: inventory.setLotStatusLocal,
     lotLocalUuidByCloudId: inventory.lotLocalUuidByCloudId,
   }
+}
+
+async function refresh() {
+  await engine.pullCatalogue()
+  await inventory.refreshLocal()
+}
+
+/** Resets every attempt counter and drains (the pending-sync details' Retry all). */
+export async function retryAllOutbox() {
+  useInventory()
+  await engine.retryAllOutbox()
+}
+
+/**
+ * Keeps the outbox drain from sending until the returned release is called: the first-connect
+ * choice decides what happens to the local events first.
+ */
+export function holdOutboxDrain() {
+  useInventory()
+  return engine.holdDrain()
+}
+
+/** For the realtime client: a catalogue table changed, or the channel came back. */
+export function onCatalogueChanged(table = null) {
+  if (table !== null && !CATALOGUE_TABLES.includes(table)) return
+  useInventory()
+  if (!useConnection().isConnected.value) return
+  void engine.pullCatalogue()
+  // The planner's cloud list follows the lots, beans and locations (suppliers do not enter it).
+  if (greenLots && table !== 'ext_contacts') void greenLots.refresh()
 }
 
 /** The bean-create dialog's narrow view. */

@@ -1,0 +1,235 @@
+// @vitest-environment node
+// The sync engine over an in-memory core and the real cloud client talking to the fake cloud on
+// loopback: the drain's order, resolution and hold-back rules, and the catalogue pull.
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
+import { ref } from 'vue'
+import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
+import { createSyncEngine } from '../../src/modules/inventory/createSyncEngine.js'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
+
+const TOKEN = 'qmr_live_sync-engine'
+let cloud
+
+beforeAll(async () => {
+  cloud = await startFakeCloud({ tokens: [TOKEN] })
+})
+afterAll(() => cloud.close())
+afterEach(() => {
+  cloud.resetRoutes()
+  cloud.requests.length = 0
+  delete cloud.store.catalogue
+})
+
+function engineUnderTest({ core = createMemoryInventoryCore(), connected = true } = {}) {
+  const api = createCloudApi({ connection: { host: cloud.host, token: TOKEN }, timeoutMs: 5000 })
+  const logger = { info: vi.fn(), warn: vi.fn() }
+  const refreshLocal = vi.fn(async () => {})
+  const isConnected = ref(connected)
+  const engine = createSyncEngine({ native: core, request: api.request, isShell: () => true, isConnected, refreshLocal, logger })
+  return { engine, core, logger, refreshLocal, isConnected }
+}
+
+const writes = () => cloud.calls().filter((r) => r.method !== 'GET')
+const pending = (core) => core.outbox.filter((e) => e.completed_at === null)
+
+describe('drain', () => {
+  it('sends an offline supplier, its bean and a receive in one pass with resolved ids, each once', async () => {
+    const { engine, core } = engineUnderTest()
+    const supplier = core.addRow('suppliers', { name: 'Finca' })
+    const supplierEvent = core.enqueue('supplier.upsert', { name: 'Finca' }, supplier)
+    const bean = core.addRow('beans', { name: 'Gesha' })
+    const beanEvent = core.enqueue('bean.upsert', { name: 'Gesha', supplier_contact_id: null, didadir_local_supplier_uuid: supplier }, bean)
+    const lot = core.addRow('lots', { weight_balance: 12500 })
+    const receiveEvent = core.enqueue('receive', { bean_id: null, didadir_local_bean_uuid: bean, weight_grams: 12500 }, lot)
+
+    await engine.drainOutbox()
+    const sent = writes()
+    expect(sent.map((r) => `${r.method} ${r.path}`)).toEqual([
+      'POST /api/bridge/suppliers',
+      'POST /api/bridge/beans',
+      'POST /api/bridge/inventory/receive',
+    ])
+    const supplierId = cloud.store.catalogue.suppliers[0].id
+    const beanId = cloud.store.catalogue.beans[0].id
+    expect(sent[1].json).toEqual({ name: 'Gesha', supplier_contact_id: supplierId, didadir_event_uuid: beanEvent })
+    expect(sent[2].json).toEqual({ bean_id: beanId, weight_grams: 12500, didadir_event_uuid: receiveEvent })
+    expect(sent[0].json.didadir_event_uuid).toBe(supplierEvent)
+    expect(pending(core)).toEqual([])
+    expect(core.tables.lots[0].id).toBe(cloud.store.catalogue.lots[0].id)
+
+    // A second pass has nothing to send.
+    await engine.drainOutbox()
+    expect(writes()).toHaveLength(3)
+  })
+
+  it('holds back a row’s later events once one of its events fails, and sends them in order next pass', async () => {
+    const { engine, core } = engineUnderTest()
+    const lot = core.addRow('lots', {}, { id: 501 })
+    const other = core.addRow('lots', {}, { id: 502 })
+    seedCatalogue(cloud.store, { lots: [{ id: 501, available_kg: 5 }, { id: 502, available_kg: 5 }] })
+    const first = core.enqueue('lot.update', { notes: 'first' }, lot)
+    core.enqueue('lot.update', { notes: 'other' }, other)
+    core.enqueue('lot.update', { notes: 'second' }, lot)
+    let refuse = true
+    cloud.setRoute('PATCH', '/api/bridge/inventory/lots/501', (req) => (refuse ? { status: 500, body: { message: 'down' } } : { body: { data: { id: 501, notes: req.json.notes } } }))
+
+    await engine.drainOutbox()
+    expect(writes().map((r) => r.json.notes)).toEqual(['first', 'other'])
+    expect(core.outbox.find((e) => e.event_uuid === first)).toMatchObject({ attempts: 1, last_error: 'server_error: HTTP 500' })
+    expect(pending(core).map((e) => JSON.parse(e.payload).notes)).toEqual(['first', 'second'])
+
+    refuse = false
+    await engine.drainOutbox()
+    expect(writes().map((r) => r.json.notes)).toEqual(['first', 'other', 'first', 'second'])
+    expect(pending(core)).toEqual([])
+  })
+
+  it('defers a child of an unsent parent and leaves capped events alone until a retry', async () => {
+    const { engine, core, logger } = engineUnderTest()
+    const supplier = core.addRow('suppliers', { name: 'Capped' })
+    core.enqueue('supplier.upsert', { name: 'Capped' }, supplier, { attempts: 5 })
+    const bean = core.addRow('beans', {})
+    core.enqueue('bean.upsert', { name: 'B', didadir_local_supplier_uuid: supplier }, bean)
+
+    await engine.drainOutbox()
+    await engine.drainOutbox()
+    expect(writes()).toEqual([])
+    expect(pending(core).map((e) => e.attempts)).toEqual([5, 0])
+    expect(logger.info).toHaveBeenCalledWith('[outbox] bean.upsert deferred — supplier not synced yet', supplier)
+
+    await engine.retryAllOutbox()
+    expect(writes().map((r) => r.path)).toEqual(['/api/bridge/suppliers', '/api/bridge/beans'])
+    expect(pending(core)).toEqual([])
+  })
+
+  it.each([
+    ['a lot event without a lot', 'lot.update', {}, null, 'Cannot resolve lot_id for lot.update'],
+    ['an unknown type', 'pallet.move', {}, null, 'Unknown event_type: pallet.move'],
+    ['a payload that is no JSON', 'lot.update', '{"lot_id":', null, /JSON/],
+    ['a lot id that would change the path', 'lot.update', { lot_id: '7/../../beans' }, null, /Invalid lot id: "7\/..\/..\/beans"/],
+    ['a lot id beyond safe integers', 'lot.writeoff', { lot_id: 2 ** 60 }, null, /Invalid lot id/],
+    ['a schedule id below 1', 'schedule.cancel', { schedule_id: -4 }, null, /Invalid schedule id: -4/],
+  ])('fails %s with a clear text and sends nothing', async (_name, type, payload, localUuid, expected) => {
+    const { engine, core } = engineUnderTest()
+    const uuid = core.enqueue(type, payload, localUuid)
+    await engine.drainOutbox()
+    expect(writes()).toEqual([])
+    const event = core.outbox.find((e) => e.event_uuid === uuid)
+    expect(event.attempts).toBe(1)
+    expect(event.last_error).toMatch(expected)
+  })
+
+  it('deletes a hidden lot by the cloud id its receive gave it, and resolves a schedule’s allocations', async () => {
+    const { engine, core } = engineUnderTest()
+    const lot = core.addRow('lots', {}, { deleted: true })
+    core.enqueue('receive', { bean_id: 3, weight_grams: 1000 }, lot)
+    core.enqueue('lot.delete', {}, lot)
+    const kept = core.addRow('lots', {})
+    core.enqueue('receive', { bean_id: 3, weight_grams: 2000 }, kept)
+    cloud.setRoute('POST', '/api/bridge/schedules', { body: { data: { id: 300 } } })
+    core.enqueue('schedule.create', {
+      didadir_local_dry_inventory_uuid: kept,
+      allocations: [{ didadir_local_dry_inventory_uuid: kept, weight_kg: 1 }, { dry_inventory_id: 9, weight_kg: 2 }],
+    })
+
+    await engine.drainOutbox()
+    const [, del, , schedule] = writes()
+    const [deletedId, keptId] = [core.tables.lots[0].id, core.tables.lots[1].id]
+    expect(`${del.method} ${del.path}`).toBe(`DELETE /api/bridge/inventory/lots/${deletedId}`)
+    expect(schedule.json.dry_inventory_id).toBe(keptId)
+    expect(schedule.json.allocations).toEqual([{ dry_inventory_id: keptId, weight_kg: 1 }, { dry_inventory_id: 9, weight_kg: 2 }])
+    expect(pending(core)).toEqual([])
+  })
+
+  it('ends the pass at a dropped connection; the events after it keep their attempts', async () => {
+    const { engine, core, refreshLocal } = engineUnderTest()
+    core.enqueue('supplier.upsert', { name: 'A' }, 's-a')
+    core.enqueue('cupping.upsert', { score: 80 }, 'c-1')
+    cloud.setRoute('POST', '/api/bridge/suppliers', { drop: true })
+    await engine.drainOutbox()
+    expect(pending(core).map((e) => [e.attempts, e.last_error?.split(':')[0] ?? null])).toEqual([[1, 'network_error'], [0, null]])
+    expect(cloud.calls('/api/bridge/cuppings')).toEqual([])
+    expect(refreshLocal).toHaveBeenCalledTimes(1)
+  })
+
+  it('settles a refused roast start and says who holds the schedule', async () => {
+    const { engine, core } = engineUnderTest()
+    core.schedules.set('sched-1', 77)
+    core.enqueue('schedule.start', { didadir_local_schedule_uuid: 'sched-1', instance_uuid: 'i', live_session_uuid: 'l', extra: 1 })
+    cloud.setRoute('POST', '/api/bridge/schedules/:id/start', { status: 409, body: { owner: 'Station 2' } })
+    await engine.drainOutbox()
+    expect(cloud.calls('/api/bridge/schedules/77/start')[0].json).toEqual({
+      instance_uuid: 'i',
+      live_session_uuid: 'l',
+      actual_charge_temperature: null,
+      didadir_event_uuid: core.outbox[0].event_uuid,
+    })
+    expect(engine.claimConflict.value).toMatchObject({ scheduleId: 77, reason: 'claimed_elsewhere', owner: 'Station 2' })
+    expect(pending(core)).toEqual([])
+  })
+
+  it('runs one pass at a time, not while held, and not while disconnected', async () => {
+    const { engine, core, isConnected } = engineUnderTest()
+    core.enqueue('supplier.upsert', { name: 'Slow' }, 's-1')
+    cloud.setRoute('POST', '/api/bridge/suppliers', { delayMs: 150, body: { data: { id: 5 } } })
+    await Promise.all([engine.drainOutbox(), engine.drainOutbox()])
+    expect(cloud.calls('/api/bridge/suppliers')).toHaveLength(1)
+
+    core.enqueue('supplier.upsert', { name: 'Later' }, 's-2')
+    const release = engine.holdDrain()
+    await engine.drainOutbox()
+    isConnected.value = false
+    release()
+    await engine.drainOutbox()
+    expect(cloud.calls('/api/bridge/suppliers')).toHaveLength(1)
+    isConnected.value = true
+    await engine.drainOutbox()
+    expect(cloud.calls('/api/bridge/suppliers')).toHaveLength(2)
+  })
+})
+
+describe('pull', () => {
+  it('stores kilograms as grams, keeps local lot fields, and hides cloud-deleted records', async () => {
+    const { engine, core } = engineUnderTest()
+    seedCatalogue(cloud.store, {
+      beans: [{ id: 7, data: { name: 'Kept' } }, { id: 8, data: { name: 'Gone' }, deleted_at: '2026-05-01T10:00:00Z' }],
+      lots: [{ id: 40, bean_id: 7, lot_number: 'L1', available_kg: 12.5 }, { id: 41, bean_id: 7, available_kg: null }],
+    })
+    const mine = core.addRow('lots', { notes: 'wet bags', received_date: '2026-04-01', roast_status: 'roasting', weight_balance: 1 }, { id: 40 })
+
+    await engine.pullCatalogue()
+    expect(engine.syncError.value).toBeNull()
+    expect(core.rowData('lots', mine)).toEqual({
+      notes: 'wet bags',
+      received_date: '2026-04-01',
+      roast_status: 'roasting',
+      bean_id: 7,
+      lot_number: 'L1',
+      warehouse_location_id: null,
+      weight_balance: 12500,
+      total_weight: 12500,
+    })
+    const pulled = core.tables.lots.find((r) => r.id === 41)
+    expect(JSON.parse(pulled.data)).toEqual({ bean_id: 7, lot_number: null, warehouse_location_id: null })
+    expect((await core.listBeans()).map((b) => b.id)).toEqual([7])
+    expect(core.tables.beans.find((b) => b.id === 8).deleted_at).toBe(Date.parse('2026-05-01T10:00:00Z'))
+    expect(engine.lastSyncAt.value).toEqual(expect.any(Number))
+    expect(engine.isLoading.value).toBe(false)
+  })
+
+  it('skips a table whose read fails and reports an answer without a data list', async () => {
+    const { engine, core } = engineUnderTest()
+    seedCatalogue(cloud.store, { suppliers: [{ id: 3, data: { name: 'S' } }], beans: [{ id: 4, data: {} }] })
+    cloud.setRoute('GET', '/api/bridge/beans', { status: 500, body: 'oops' })
+    await engine.pullCatalogue()
+    expect(engine.syncError.value).toBeNull()
+    expect(core.tables.beans).toEqual([])
+    expect(core.tables.suppliers.map((s) => s.id)).toEqual([3])
+
+    cloud.setRoute('GET', '/api/bridge/warehouse-locations', { body: { rows: [] } })
+    await engine.pullCatalogue()
+    expect(engine.syncError.value).toMatch(/warehouse-locations/)
+  })
+})
