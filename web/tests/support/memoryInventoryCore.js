@@ -74,6 +74,16 @@ export function createMemoryInventoryCore() {
       for (const event of outbox) if (event.completed_at === null) event.attempts = 0
       return null
     },
+    async truncateAll() {
+      for (const name of TABLES) tables[name].length = 0
+      outbox.length = 0
+      schedules.clear()
+      return null
+    },
+    async outboxEnqueueGeneric(eventType, payloadJson, localUuid = null) {
+      const event_uuid = this.enqueue(eventType, payloadJson, localUuid)
+      return { didadir_event_uuid: event_uuid }
+    },
     async lotCloudIdByLocalUuid(localUuid) {
       return tables.lots.find((r) => r.local_uuid === localUuid)?.id ?? null
     },

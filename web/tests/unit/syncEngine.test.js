@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { ref } from 'vue'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { createSyncEngine } from '../../src/modules/inventory/createSyncEngine.js'
+import { holdOutboxDrain, isDrainHeld } from '../../src/modules/inventory/drainHold.js'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
@@ -27,7 +28,7 @@ function engineUnderTest({ core = createMemoryInventoryCore(), connected = true 
   const logger = { info: vi.fn(), warn: vi.fn() }
   const refreshLocal = vi.fn(async () => {})
   const isConnected = ref(connected)
-  const engine = createSyncEngine({ native: core, request: api.request, isShell: () => true, isConnected, refreshLocal, logger })
+  const engine = createSyncEngine({ native: core, request: api.request, isShell: () => true, isConnected, refreshLocal, logger, isHeld: isDrainHeld })
   return { engine, core, logger, refreshLocal, isConnected }
 }
 
@@ -178,7 +179,7 @@ describe('drain', () => {
     expect(cloud.calls('/api/bridge/suppliers')).toHaveLength(1)
 
     core.enqueue('supplier.upsert', { name: 'Later' }, 's-2')
-    const release = engine.holdDrain()
+    const release = holdOutboxDrain()
     await engine.drainOutbox()
     isConnected.value = false
     release()

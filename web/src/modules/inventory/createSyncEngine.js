@@ -19,6 +19,7 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * isConnected: a ref, true while connected
  * refreshLocal: reloads the inventory module's lists
  * kinds: the outbox kinds (outboxKinds.js)
+ * isHeld: () => true while the drain must not send (drainHold.js)
  */
 export function createSyncEngine({
   native,
@@ -27,6 +28,7 @@ export function createSyncEngine({
   isConnected,
   refreshLocal,
   kinds = OUTBOX_KINDS,
+  isHeld = () => false,
   logger = console,
   now = () => Date.now(),
 }) {
@@ -35,7 +37,6 @@ export function createSyncEngine({
   const syncError = ref(null)
   const claimConflict = ref(null)
   let draining = false
-  let holds = 0
   // Cloud ids the core was told of during this page's life, by the local uuid of their row; they
   // spare a reload of the lists for every parent a later event names.
   const learnedIds = new Map()
@@ -183,7 +184,7 @@ export function createSyncEngine({
   }
 
   async function drainOutbox() {
-    if (!active() || draining || holds > 0) return
+    if (!active() || draining || isHeld()) return
     draining = true
     try {
       await drainPass()
@@ -207,17 +208,6 @@ export function createSyncEngine({
     await drainOutbox()
   }
 
-  /** Keeps the drain from sending until the returned release is called (the first-connect choice). */
-  function holdDrain() {
-    holds += 1
-    let released = false
-    return () => {
-      if (released) return
-      released = true
-      holds -= 1
-    }
-  }
-
   return {
     isLoading: readonly(isLoading),
     lastSyncAt: readonly(lastSyncAt),
@@ -229,7 +219,6 @@ export function createSyncEngine({
     pullCatalogue,
     drainOutbox,
     retryAllOutbox,
-    holdDrain,
   }
 }
 

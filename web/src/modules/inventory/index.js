@@ -7,14 +7,17 @@ import * as native from '../../native/inventory.js'
 import { isDesktopShell } from '../../native/index.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
+import { useRealtime } from '../realtime/index.js'
 import { createGreenLots } from './createGreenLots.js'
 import { createInventory } from './createInventory.js'
 import { DRAIN_INTERVAL_MS, createSyncEngine } from './createSyncEngine.js'
+import { isDrainHeld, whenDrainReleased } from './drainHold.js'
 
 export { localPseudoId } from './pseudoId.js'
 export { balanceGrams, gramsFromKg, kgFromGrams } from './weights.js'
 export { localIsoDate } from './localDate.js'
 export { cloudIdOfAnswer } from './cloudIds.js'
+export { holdOutboxDrain } from './drainHold.js'
 
 /** Realtime table announcements after which the catalogue is pulled again. */
 export const CATALOGUE_TABLES = Object.freeze([
@@ -38,9 +41,14 @@ function start() {
     isShell: isDesktopShell,
     isConnected: connection.isConnected,
     refreshLocal: inventory.refreshLocal,
+    isHeld: isDrainHeld,
   })
+  whenDrainReleased(() => void engine.drainOutbox())
   void inventory.refreshLocal()
   followConnection(connection)
+  const realtime = useRealtime()
+  for (const table of CATALOGUE_TABLES) realtime.onTableChanged(table, () => onCatalogueChanged(table))
+  realtime.onReconnect(() => onCatalogueChanged())
 }
 
 function followConnection(connection) {
@@ -109,15 +117,6 @@ async function refresh() {
 export async function retryAllOutbox() {
   useInventory()
   await engine.retryAllOutbox()
-}
-
-/**
- * Keeps the outbox drain from sending until the returned release is called: the first-connect
- * choice decides what happens to the local events first.
- */
-export function holdOutboxDrain() {
-  useInventory()
-  return engine.holdDrain()
 }
 
 /** For the realtime client: a catalogue table changed, or the channel came back. */

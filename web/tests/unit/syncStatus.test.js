@@ -1,0 +1,103 @@
+// @vitest-environment node
+// The pill's counts and tooltip, the details' ages, and the first-connect push and overwrite over
+// the in-memory core and the fake cloud.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
+import { outboxCounts, eventAge, pillTooltipLines } from '../../src/modules/sync/outboxSummary.js'
+import { clearLocalInventory, pushAllLocal } from '../../src/modules/sync/reconcile.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
+
+const TOKEN = 'qmr_live_reconcile'
+let cloud
+beforeAll(async () => {
+  cloud = await startFakeCloud({ tokens: [TOKEN] })
+})
+afterAll(() => cloud.close())
+
+const t = (key, values = {}) => `${key}${Object.keys(values).length ? JSON.stringify(values) : ''}`
+
+describe('pill and details', () => {
+  it('counts pending and failed events and names the newest error', () => {
+    const events = [
+      { created_at: 1, attempts: 2, last_error: 'older' },
+      { created_at: 3, attempts: 0, last_error: null },
+      { created_at: 2, attempts: 1, last_error: 'newest with an error' },
+    ]
+    const counts = outboxCounts(events)
+    expect(counts).toEqual({ pending: 3, failed: 2, lastError: 'newest with an error' })
+    expect(pillTooltipLines(counts, t)).toEqual([
+      'syncStatus.pending{"n":3}',
+      'syncStatus.failedRetrying{"n":2}',
+      'syncStatus.lastError: newest with an error',
+      'syncStatus.clickForDetails',
+    ])
+    expect(pillTooltipLines(outboxCounts([{ created_at: 1, attempts: 0, last_error: null }]), t)).toHaveLength(2)
+  })
+
+  it.each([
+    [-5, 'syncDetails.agoSeconds', 0],
+    [59, 'syncDetails.agoSeconds', 59],
+    [60, 'syncDetails.agoMinutes', 1],
+    [3599, 'syncDetails.agoMinutes', 59],
+    [3600, 'syncDetails.agoHours', 1],
+    [25 * 3600, 'syncDetails.agoDays', 1],
+  ])('an event %i s old reads %s %i', (seconds, key, n) => {
+    expect(eventAge(1_000_000, 1_000_000 + seconds * 1000 + 999)).toEqual({ key, n })
+  })
+})
+
+describe('first-connect choice', () => {
+  const request = () => createCloudApi({ connection: { host: cloud.host, token: TOKEN } }).request
+
+  it('pushes every event as stored, capped ones too, and takes each record’s cloud id', async () => {
+    const core = createMemoryInventoryCore()
+    const supplier = core.addRow('suppliers', { name: 'S' })
+    core.enqueue('supplier.upsert', { name: 'S' }, supplier, { attempts: 7 })
+    const lot = core.addRow('lots', {})
+    core.enqueue('receive', { didadir_local_bean_uuid: 'b-1', weight_grams: 100 }, lot)
+    core.enqueue('lot.update', { notes: 'x' }, 'no-such-lot')
+
+    expect(await pushAllLocal({ native: core, request: request() })).toEqual({ pushed: 2, failed: 1 })
+    const push = cloud.calls('/api/bridge/sync/push').at(-1).json
+    expect(push.events.map((e) => [e.type, e.payload])).toEqual([
+      ['supplier.upsert', { name: 'S' }],
+      ['receive', { didadir_local_bean_uuid: 'b-1', weight_grams: 100 }],
+      ['lot.update', { notes: 'x' }],
+    ])
+    expect(core.tables.suppliers[0].id).toBe(cloud.store.catalogue.suppliers.at(-1).id)
+    expect(core.tables.lots[0].id).toBe(cloud.store.catalogue.lots.at(-1).id)
+    const [failed] = core.outbox.filter((e) => e.completed_at === null)
+    expect(failed).toMatchObject({ event_type: 'lot.update', attempts: 1, last_error: 'not_found: Not found.' })
+  })
+
+  it('sends nothing without events, and fails whole on a refused push', async () => {
+    const core = createMemoryInventoryCore()
+    const before = cloud.calls('/api/bridge/sync/push').length
+    expect(await pushAllLocal({ native: core, request: request() })).toEqual({ pushed: 0, failed: 0 })
+    expect(cloud.calls('/api/bridge/sync/push')).toHaveLength(before)
+
+    core.enqueue('supplier.upsert', { name: 'S' })
+    cloud.setRoute('POST', '/api/bridge/sync/push', { status: 503, body: { message: 'busy' } })
+    await expect(pushAllLocal({ native: core, request: request() })).rejects.toThrow('server_error: HTTP 503')
+    expect(core.outbox[0]).toMatchObject({ attempts: 0, completed_at: null })
+    cloud.resetRoutes()
+  })
+
+  it('overwrite clears the inventory but keeps queued roasts, profiles and cuppings in order', async () => {
+    const core = createMemoryInventoryCore()
+    core.addRow('beans', {})
+    core.enqueue('bean.upsert', { name: 'B' }, 'b')
+    core.enqueue('roast.complete', { t: 1 }, 'r-1')
+    core.enqueue('schedule.create', {}, 's')
+    core.enqueue('coffee_profile.upsert', { p: 1 }, 'p-1')
+    core.enqueue('cupping.upsert', { c: 1 }, null)
+    expect(await clearLocalInventory({ native: core })).toBe(3)
+    expect(core.tables.beans).toEqual([])
+    expect((await core.outboxPending()).map((e) => [e.event_type, e.payload, e.local_uuid])).toEqual([
+      ['roast.complete', '{"t":1}', 'r-1'],
+      ['coffee_profile.upsert', '{"p":1}', 'p-1'],
+      ['cupping.upsert', '{"c":1}', null],
+    ])
+  })
+})
