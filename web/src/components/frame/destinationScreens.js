@@ -6,6 +6,7 @@ export const DESTINATION_SCREENS = Object.freeze({
   schedule: defineAsyncComponent(() => import('../schedule/ScheduleView.vue')),
   profiles: defineAsyncComponent(() => import('../profiles/CoffeeProfilesView.vue')),
   cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),
+  'green-beans': defineAsyncComponent(() => import('../greenBeans/GreenBeansView.vue')),
 })
 
 export function screenForDestination(id) {

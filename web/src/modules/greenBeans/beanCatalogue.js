@@ -1,0 +1,147 @@
+// The green-bean catalogue as the screens show it: one row per bean that is not archived, with its
+// lots, the coffee on hand and its supplier's name; the filters over those rows; and the form
+// values that become a bean create or edit.
+import { localPseudoId } from '../inventory/pseudoId.js'
+import { balanceGrams } from '../inventory/weights.js'
+
+export const NO_VALUE = '—'
+export const PROCESS_CHOICES = Object.freeze(['Washed', 'Natural', 'Honey', 'Anaerobic', 'Pulped natural', 'Wet-hulled'])
+
+/** The bean's lots: those naming its cloud id, then local lots naming its local uuid. */
+export function lotsOfBean(bean, lots) {
+  const byCloudId = typeof bean.id === 'number' ? lots.filter((lot) => lot.data.bean_id === bean.id) : []
+  const byLocalUuid = lots.filter(
+    (lot) => typeof lot.data.bean_id !== 'number' && lot.data.didadir_local_bean_uuid === bean.local_uuid,
+  )
+  return [...byCloudId, ...byLocalUuid]
+}
+
+/** The supplier of a bean among the suppliers that are not archived, or null. */
+export function supplierOfBean(bean, suppliers) {
+  const contactId = bean.data.supplier_contact_id
+  if (typeof contactId === 'number') {
+    const found = suppliers.find((s) => s.id === contactId)
+    if (found) return found
+  }
+  const localUuid = bean.data.didadir_local_supplier_uuid
+  if (typeof localUuid === 'string') return suppliers.find((s) => s.local_uuid === localUuid) ?? null
+  return null
+}
+
+export function supplierDisplayName(supplier) {
+  return supplier?.data.company_name || supplier?.data.name || NO_VALUE
+}
+
+export function catalogueRows({ beans, suppliers, lots }, locale) {
+  return beans
+    .filter((bean) => !bean.data.archived_at)
+    .map((bean) => {
+      const beanLots = lotsOfBean(bean, lots)
+      return {
+        bean,
+        lots: beanLots,
+        lotCount: beanLots.length,
+        onHandKg: beanLots.reduce((sum, lot) => sum + balanceGrams(lot.data), 0) / 1000,
+        supplierName: supplierDisplayName(supplierOfBean(bean, suppliers)),
+      }
+    })
+    .sort((a, b) => String(a.bean.data.name ?? '').localeCompare(String(b.bean.data.name ?? ''), locale))
+}
+
+const textOf = (value) => (value === undefined || value === null ? '' : String(value))
+
+/** The distinct non-empty values of one column, in locale order. */
+export function filterChoices(rows, valueOf, locale) {
+  const values = new Set(rows.map(valueOf).filter((v) => v !== '' && v !== NO_VALUE))
+  return [...values].sort((a, b) => a.localeCompare(b, locale))
+}
+
+export const countryOf = (row) => textOf(row.bean.data.country)
+export const processOf = (row) => textOf(row.bean.data.process)
+
+export function rowPasses(row, { search, country, process, supplier }) {
+  if (country && countryOf(row) !== country) return false
+  if (process && processOf(row) !== process) return false
+  if (supplier && row.supplierName !== supplier) return false
+  const needle = String(search ?? '').trim().toLowerCase()
+  if (!needle) return true
+  const { data } = row.bean
+  const haystack = [data.name, data.country, data.variety, data.process].map(textOf).concat(row.supplierName).join(' ')
+  return haystack.toLowerCase().includes(needle)
+}
+
+/** The value a supplier has in the bean form's choice: its cloud id, or its pseudo id. */
+export function supplierChoiceValue(supplier) {
+  return typeof supplier.id === 'number' ? supplier.id : localPseudoId(supplier.local_uuid)
+}
+
+/** The form's supplier choice for a stored bean. */
+export function beanSupplierChoice(data) {
+  if (typeof data.supplier_contact_id === 'number') return data.supplier_contact_id
+  if (typeof data.didadir_local_supplier_uuid === 'string') return localPseudoId(data.didadir_local_supplier_uuid)
+  return null
+}
+
+export function emptyBeanForm() {
+  return {
+    name: '',
+    batch_prefix: '',
+    country: '',
+    supplier: null,
+    producer: '',
+    farm_name: '',
+    variety: '',
+    process: null,
+    altitude_min: '',
+    altitude_max: '',
+    harvest_year: '',
+    sca_score: '',
+    notes: '',
+  }
+}
+
+export function beanFormFrom(data) {
+  const text = (value) => (value === undefined || value === null ? '' : String(value))
+  return {
+    ...emptyBeanForm(),
+    name: text(data.name),
+    country: text(data.country),
+    supplier: beanSupplierChoice(data),
+    producer: text(data.producer),
+    farm_name: text(data.farm_name),
+    variety: text(data.variety),
+    process: data.process || null,
+    altitude_min: text(data.altitude_min),
+    altitude_max: text(data.altitude_max),
+    harvest_year: text(data.harvest_year),
+    sca_score: text(data.sca_score),
+    notes: text(data.notes),
+  }
+}
+
+const NUMBER_FIELDS = ['altitude_min', 'altitude_max', 'harvest_year', 'sca_score']
+const TEXT_FIELDS = ['producer', 'farm_name', 'variety', 'notes']
+
+/**
+ * The bean fields a form saves; empty optional fields are left out (an edit then stores them as
+ * null, which clears them).
+ */
+export function beanInputFromForm(form, suppliers, { withCode = true } = {}) {
+  const input = { name: form.name.trim(), country: form.country.trim() }
+  const code = String(form.batch_prefix ?? '').trim().toUpperCase()
+  if (withCode && code) input.batch_prefix = code
+  const chosen = form.supplier === null ? null : suppliers.find((s) => supplierChoiceValue(s) === form.supplier)
+  input.supplier_contact_id = chosen && typeof chosen.id === 'number' ? chosen.id : null
+  input.didadir_local_supplier_uuid = chosen && typeof chosen.id !== 'number' ? chosen.local_uuid : null
+  for (const key of TEXT_FIELDS) {
+    const value = String(form[key] ?? '').trim()
+    if (value) input[key] = value
+  }
+  if (form.process) input.process = form.process
+  for (const key of NUMBER_FIELDS) {
+    const text = String(form[key] ?? '').trim()
+    const value = Number(text)
+    if (text !== '' && Number.isFinite(value)) input[key] = value
+  }
+  return input
+}
