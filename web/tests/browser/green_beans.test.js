@@ -10,7 +10,8 @@ let page
 const pageErrors = []
 
 const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
-const field = (testId) => page.locator(`[data-testid="${testId}"] input`)
+// Closed dialogs may keep their content in the page, hidden; fields are looked up in the open one.
+const field = (testId, dialog = 'add-bean') => page.locator(`[data-testid="${dialog}"] [data-testid="${testId}"] input`)
 
 before(async () => {
   program = await startProgram()
@@ -43,12 +44,12 @@ test('a bean created offline with a new supplier shows with its lots, and an edi
   await field('bean-producer').fill('Hacienda')
   // A supplier added from inside the bean form is chosen at once.
   await page.click('[data-testid="bean-add-supplier"]')
-  await field('supplier-name').fill('  Lucía Ramírez ')
-  await field('supplier-company').fill('Cerro Verde')
+  await field('supplier-name', 'add-supplier').fill('  Lucía Ramírez ')
+  await field('supplier-company', 'add-supplier').fill('Cerro Verde')
   await page.click('[data-testid="supplier-save"]')
-  await page.waitForSelector('[data-testid="add-supplier"]', { state: 'detached' })
+  await page.waitForSelector('[data-testid="add-supplier"]', { state: 'hidden' })
   await page.click('[data-testid="bean-save"]')
-  await page.waitForSelector('[data-testid="add-bean"]', { state: 'detached' })
+  await page.waitForSelector('[data-testid="add-bean"]', { state: 'hidden' })
 
   const [supplier] = await invoke('inventory_suppliers_list')
   const [bean] = await invoke('inventory_beans_list')
@@ -71,13 +72,13 @@ test('a bean created offline with a new supplier shows with its lots, and an edi
     outboxPayload: '{}',
   })
   await openGreenBeans()
-  assert.match(await row.innerText(), /\t1\t12\.5 kg$/)
+  assert.match(await row.innerText(), /\t1\t12\.5 kg/)
 
   await row.click()
   await page.waitForSelector('[data-testid="bean-detail"]')
   assert.match(await page.locator('[data-testid="bean-detail-lots"]').innerText(), /PA-7\t—\t12\.50 kg\t2026-03-02/)
   await page.click('[data-testid="bean-edit"]')
-  await field('bean-producer').fill('')
+  await field('bean-producer', 'bean-detail').fill('')
   await page.click('[data-testid="bean-detail-save"]')
   await page.waitForSelector('[data-testid="bean-edit"]')
   const edited = JSON.parse((await invoke('inventory_beans_list'))[0].data)

@@ -165,7 +165,7 @@ test('first connect with local data: Sync pushes everything at once and the reco
     assert.equal(push.path, '/api/bridge/sync/push')
     assert.deepEqual(push.json.events.map((e) => e.type), ['supplier.upsert', 'bean.upsert', 'receive'])
     await page.click('[data-testid="reconcile-continue"]')
-    await page.waitForSelector('[data-testid="reconcile-wizard"]', { state: 'detached' })
+    await page.waitForSelector('[data-testid="reconcile-wizard"]', { state: 'hidden' })
 
     assert.equal((await invoke(page, 'settings_all'))[`reconcile.completed_for.${cloud.host}`], '1')
     assert.deepEqual(await invoke(page, 'inventory_outbox_pending'), [])
