@@ -69,8 +69,23 @@ async function connect(page, cloud) {
 }
 
 const pillText = (page) => page.locator('[data-testid="sync-pill"]').textContent()
-const drainNow = (page) => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
-const writesTo = (cloud) => cloud.calls().filter((r) => r.method !== 'GET' && r.path !== '/api/bridge/hello')
+// A page that starts while connected pulls and drains at once.
+async function drainNow(page) {
+  await page.reload({ waitUntil: 'load' })
+  await page.waitForSelector('[data-testid="app-shell"]')
+}
+// The records' writes: not the handshake, and not the realtime channel's authorisation.
+const writesTo = (cloud) =>
+  cloud.calls().filter((r) => r.method !== 'GET' && r.path !== '/api/bridge/hello' && !r.path.startsWith('/api/bridge/broadcasting/'))
+
+async function waitUntil(check, what, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+const outboxEmpty = async (page) => (await invoke(page, 'inventory_outbox_pending')).length === 0
 
 test('offline records reach the cloud in order after connecting; a failed lot update holds back the next', async () => {
   const run = await startAll()
@@ -83,7 +98,7 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     const { supplier, bean, lot } = await offlineSupplierBeanAndLot(page)
     await connect(page, cloud)
 
-    await page.waitForFunction(async () => (await window.__QUILLMOR_IPC__.invoke('inventory_outbox_pending')).length === 0)
+    await waitUntil(() => outboxEmpty(page), 'the outbox to empty')
     const sent = writesTo(cloud)
     assert.deepEqual(
       sent.map((r) => r.path),
@@ -134,9 +149,9 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     // A later pull lays the cloud's fields over the lot and keeps what only this device knows.
     catalogue.lots[0].available_kg = 10.25
     await page.reload({ waitUntil: 'load' })
-    await page.waitForFunction(
-      async (id) => (await window.__QUILLMOR_IPC__.invoke('inventory_dry_inventory_list')).some((r) => r.id === id && JSON.parse(r.data).weight_balance === 10250),
-      lotId,
+    await waitUntil(
+      async () => (await invoke(page, 'inventory_dry_inventory_list')).some((r) => r.id === lotId && JSON.parse(r.data).weight_balance === 10250),
+      'the pulled lot',
     )
     const pulled = JSON.parse((await invoke(page, 'inventory_dry_inventory_list'))[0].data)
     assert.equal(pulled.notes, 'second')
@@ -208,7 +223,7 @@ test('first connect with local data: Overwrite takes the cloud catalogue and kee
 
     // Once the wizard is done the held drain sends the roast.
     await page.click('[data-testid="reconcile-continue"]')
-    await page.waitForFunction(async () => (await window.__QUILLMOR_IPC__.invoke('inventory_outbox_pending')).length === 0)
+    await waitUntil(() => outboxEmpty(page), 'the roast to go out')
     const roasts = cloud.calls('/api/bridge/roasts')
     assert.equal(roasts.length, 1)
     assert.equal(roasts[0].json.total_seconds, 640)

@@ -2,7 +2,7 @@
 // loads the local lists and starts the sync engine, which follows the connection: while
 // connected it pulls and drains at once, drains every minute while events wait and whenever the
 // window comes back into view.
-import { watch } from 'vue'
+import { computed, watch } from 'vue'
 import * as native from '../../native/inventory.js'
 import { isDesktopShell } from '../../native/index.js'
 import { useCloudApi } from '../cloud/index.js'
@@ -31,33 +31,38 @@ let inventory = null
 let engine = null
 let greenLots = null
 
+// A page that starts connected reads its token from the credential store a moment later; until it
+// is there every request would fail for want of it, and the drain would count that as a failure.
+let readyToSync = null
+
 function start() {
   const connection = useConnection()
+  readyToSync = computed(() => connection.isConnected.value && Boolean(connection.token.value))
   const request = (path, init) => useCloudApi().request(path, init)
   inventory = createInventory({ native, isShell: isDesktopShell, startDrain: () => void engine.drainOutbox() })
   engine = createSyncEngine({
     native,
     request,
     isShell: isDesktopShell,
-    isConnected: connection.isConnected,
+    isConnected: readyToSync,
     refreshLocal: inventory.refreshLocal,
     isHeld: isDrainHeld,
   })
   whenDrainReleased(() => void engine.drainOutbox())
   void inventory.refreshLocal()
-  followConnection(connection)
+  followConnection()
   const realtime = useRealtime()
   for (const table of CATALOGUE_TABLES) realtime.onTableChanged(table, () => onCatalogueChanged(table))
   realtime.onReconnect(() => onCatalogueChanged())
 }
 
-function followConnection(connection) {
+function followConnection() {
   let timer = null
   const onVisible = () => {
     if (document.visibilityState === 'visible') void engine.drainOutbox()
   }
   watch(
-    connection.isConnected,
+    readyToSync,
     (connected) => {
       if (connected && timer === null) {
         void engine.pullCatalogue()
@@ -123,7 +128,7 @@ export async function retryAllOutbox() {
 export function onCatalogueChanged(table = null) {
   if (table !== null && !CATALOGUE_TABLES.includes(table)) return
   useInventory()
-  if (!useConnection().isConnected.value) return
+  if (!readyToSync.value) return
   void engine.pullCatalogue()
   // The planner's cloud list follows the lots, beans and locations (suppliers do not enter it).
   if (greenLots && table !== 'ext_contacts') void greenLots.refresh()
@@ -141,7 +146,7 @@ export function useGreenLots() {
   greenLots ??= createGreenLots({
     inventory: all,
     request: (path, init) => useCloudApi().request(path, init),
-    isConnected: useConnection().isConnected,
+    isConnected: readyToSync,
   })
   return { ...greenLots, reloadLocal: all.refreshLocal }
 }
