@@ -68,7 +68,18 @@ bool is_temperature_metric(ChannelMetric metric) {
   }
 }
 
+// The built-in simulator's own channels and the roles they play when a profile maps none: a first
+// run with the default profile (whose table is empty) must still draw bean and exhaust curves.
+std::optional<ChannelMetric> natural_simulator_role(std::string_view channel_id) {
+  if (channel_id == "bt") return ChannelMetric::bt;
+  if (channel_id == "et") return ChannelMetric::et;
+  if (channel_id == "gas") return ChannelMetric::gas;
+  if (channel_id == "fan") return ChannelMetric::airflow;
+  return std::nullopt;
+}
+
 void map_batch(SampleBatch& batch, const HardwareProfile& profile, std::string_view protocol_type) {
+  const bool natural_roles = profile.channels.empty() && profile.connector == ConnectorKind::simulated;
   for (auto& sample : batch) {
     sample.manufacturer = profile.manufacturer;
     sample.model = profile.model;
@@ -78,7 +89,8 @@ void map_batch(SampleBatch& batch, const HardwareProfile& profile, std::string_v
     const auto entry = std::find_if(profile.channels.begin(), profile.channels.end(),
                                     [&](const ChannelMap& c) { return c.channel_id == sample.channel_id; });
     if (entry == profile.channels.end()) {
-      sample.metric = ChannelMetric::custom;
+      const auto natural = natural_roles ? natural_simulator_role(sample.channel_id) : std::nullopt;
+      sample.metric = natural.value_or(ChannelMetric::custom);
       continue;
     }
     sample.channel_name = entry->channel_name;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "hardware/hardware_sample.hpp"
@@ -17,8 +18,12 @@ std::string_view protocol_type_for(const HardwareProfile& profile);
 // Whether the role is a temperature (those decide the tick's quality).
 bool is_temperature_metric(ChannelMetric metric);
 
+// The role a built-in simulator channel plays in a profile with an empty channel table.
+std::optional<ChannelMetric> natural_simulator_role(std::string_view channel_id);
+
 // Completes each reading from the profile and maps it through the profile's channel table: the
-// first entry with the same channel id renames, calibrates and gives the role.
+// first entry with the same channel id renames, calibrates and gives the role. A simulator
+// profile without any table gives the simulator's channels their natural roles.
 void map_batch(SampleBatch& batch, const HardwareProfile& profile, std::string_view protocol_type);
 
 // Condenses mapped batches into live ticks. Keeps the smoothing memory and the rate-of-rise

@@ -133,6 +133,37 @@ TEST(LiveProcessing, MappingCompletesAndCalibratesReadings) {
   EXPECT_EQ(batch[2].value, 30.0);
 }
 
+TEST(LiveProcessing, SimulatorChannelsTakeNaturalRolesOnlyWithoutATable) {
+  connectors::SimulatedConnector sim;
+  ASSERT_TRUE(sim.connect().ok());
+  const SampleBatch readings = sim.read({}).value();
+
+  // The built-in default profile: simulator, empty table. Its ticks carry every curve.
+  const HardwareProfile builtin = default_hardware_profile();
+  ASSERT_TRUE(builtin.channels.empty());
+  SampleBatch natural = readings;
+  map_batch(natural, builtin, protocol_type_for(builtin));
+  const ChannelMetric roles[] = {ChannelMetric::bt, ChannelMetric::et, ChannelMetric::gas, ChannelMetric::airflow};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(natural[i].metric, roles[i]) << natural[i].channel_id;
+  const RoastTick tick = tick_of(readings, builtin);
+  ASSERT_TRUE(tick.bt_c && tick.et_c && tick.gas_pct && tick.fan_pct);
+  EXPECT_NEAR(*tick.bt_c, connectors::SimulatedConnector::bean_curve(1), 0.01);
+  EXPECT_NEAR(*tick.et_c, connectors::SimulatedConnector::exhaust_curve(1), 0.01);
+
+  // Another transport with an empty table, or a simulator with a table of its own: no guessing.
+  HardwareProfile other = builtin;
+  other.connector = ConnectorKind::tcp_socket;
+  HardwareProfile own_table = builtin;
+  own_table.channels = {channel("et", ChannelMetric::bt)};
+  for (const auto* profile : {&other, &own_table}) {
+    SampleBatch batch = readings;
+    map_batch(batch, *profile, "x");
+    EXPECT_EQ(batch[0].metric, ChannelMetric::custom);
+    EXPECT_EQ(batch[2].metric, ChannelMetric::custom);
+    EXPECT_EQ(batch[3].metric, ChannelMetric::custom);
+  }
+}
+
 TEST(LiveProcessing, ProtocolTypeByConnector) {
   HardwareProfile p = default_hardware_profile();
   const std::pair<ConnectorKind, const char*> cases[] = {

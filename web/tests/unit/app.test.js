@@ -162,7 +162,12 @@ describe('start-up', () => {
     await useSettings().loadAll()
     const bridge = installFakeBridge(coreCommands())
     await mountApp()
-    const order = bridge.log.filter((line) => line.startsWith('listen') || /hardware_start|check_for_update|db_backup/.test(line))
+    // The hardware intake's own subscriptions, made by the launch start, are checked with the intake.
+    const order = bridge.log.filter(
+      (line) =>
+        (line.startsWith('listen') && !/ (roast|hardware):/.test(line)) ||
+        /hardware_start|check_for_update|db_backup/.test(line),
+    )
     expect(order).toEqual([
       'listen menu:open-preferences',
       'listen menu:navigate',

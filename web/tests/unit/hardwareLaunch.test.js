@@ -106,7 +106,8 @@ describe('useHardware', () => {
     const profiles = await hardware.loadProfiles()
     expect(profiles.map((p) => p.network.authToken)).toEqual(['tok-http', 'still-in-json'])
     await hardware.start(profiles[0])
-    expect(bridge.log.filter((line) => !line.includes('settings_set'))).toEqual([
+    // The event subscriptions of the intake are checked with the intake.
+    expect(bridge.log.filter((line) => line.startsWith('invoke') && !line.includes('settings_set'))).toEqual([
       'invoke plugin:secrets|get',
       'invoke plugin:secrets|get',
       'invoke hardware_start',

@@ -1,11 +1,45 @@
-// The page's front to the hardware sessions: the user's saved profiles and the session start.
-import { invokeCommand, isDesktopShell } from '../../native/index.js'
-import { getSecret, hardwareTokenKey } from '../../native/secrets.js'
+// The page's front to the hardware sessions: the user's saved profiles, the hardware commands, and
+// the latest state of the session from its five events. The first use inside the application
+// subscribes to those events; their state lives as long as the page.
+import {
+  hardwareDiscover,
+  hardwareExportDiagnostics,
+  hardwarePresets,
+  hardwareProfileExport,
+  hardwareProfileValidate,
+  hardwareRegisterScan,
+  hardwareStart,
+  hardwareStatus,
+  hardwareStop,
+  hardwareTest,
+} from '../../native/hardware.js'
+import { isDesktopShell, listenEvent } from '../../native/index.js'
+import { deleteSecret, getSecret, hardwareTokenKey, setSecret } from '../../native/secrets.js'
 import { useSettings } from '../settings/index.js'
-import { parseStoredProfiles, withNetworkToken } from './storedProfiles.js'
+import { HARDWARE_EVENT_HANDLERS, hardwareState, setDiagnostics } from './hardwareState.js'
+import { networkTokenOf, parseStoredProfiles, withNetworkToken, withoutNetworkToken } from './storedProfiles.js'
 
 export const PROFILES_KEY = 'hardware.profiles'
 export const ACTIVE_PROFILE_KEY = 'hardware.activeProfileId'
+
+const NOT_IN_APP_TEST = Object.freeze({ ok: false, error: 'not in app', errorCode: 'io', samples: [] })
+
+let eventsSubscribed = false
+
+// One after the other, in the handlers' order; a failed subscription ends the chain.
+async function subscribeHardwareEvents() {
+  for (const [event, handle] of HARDWARE_EVENT_HANDLERS) {
+    await listenEvent(event, ({ payload }) => handle(payload))
+  }
+}
+
+function subscribeOnce() {
+  if (eventsSubscribed || !isDesktopShell()) return
+  eventsSubscribed = true
+  subscribeHardwareEvents().catch(() => {
+    // The events after the failed one stay unsubscribed; the screens then show no session.
+  })
+}
 
 async function storedToken(profileId) {
   // A plain browser has no credential store to ask.
@@ -18,12 +52,43 @@ async function storedToken(profileId) {
   }
 }
 
+// Each non-empty token goes to the credential store and an empty one removes the entry; no token
+// is ever kept anywhere else. Every profile is tried; the first failure is reported afterwards.
+async function keepNetworkTokens(profiles) {
+  if (!isDesktopShell()) {
+    if (profiles.some((profile) => networkTokenOf(profile) !== '')) {
+      throw new Error('API tokens can only be kept inside the application, where the credential store is')
+    }
+    return
+  }
+  const failures = []
+  for (const profile of profiles) {
+    if (typeof profile?.id !== 'string') continue
+    const token = networkTokenOf(profile)
+    try {
+      if (token !== '') await setSecret(hardwareTokenKey(profile.id), token)
+      else await deleteSecret(hardwareTokenKey(profile.id))
+    } catch (error) {
+      failures.push(`${profile.id}: ${error?.message ?? error}`)
+    }
+  }
+  if (failures.length > 0) {
+    throw new Error(`The API token could not be kept in the credential store (${failures.join('; ')})`)
+  }
+}
+
 export function useHardware() {
+  subscribeOnce()
   const settings = useSettings()
+  const inApp = isDesktopShell
 
   function activeProfileId() {
     const id = settings.get(ACTIVE_PROFILE_KEY)
     return id ? id : null
+  }
+
+  async function setActiveProfileId(id) {
+    await settings.set(ACTIVE_PROFILE_KEY, id ?? '')
   }
 
   async function loadProfiles() {
@@ -31,10 +96,65 @@ export function useHardware() {
     return Promise.all(profiles.map(async (profile) => withNetworkToken(profile, await storedToken(profile.id))))
   }
 
-  async function start(profile) {
-    if (!isDesktopShell()) return
-    await invokeCommand('hardware_start', { profile })
+  // The list is written without its tokens even when the credential store failed: the profiles
+  // themselves must not be lost, and the caller hears what went wrong.
+  async function saveProfiles(list) {
+    let tokenFailure = null
+    try {
+      await keepNetworkTokens(list)
+    } catch (error) {
+      tokenFailure = error
+    }
+    await settings.set(PROFILES_KEY, JSON.stringify(list.map(withoutNetworkToken)))
+    if (tokenFailure) throw tokenFailure
   }
 
-  return { activeProfileId, loadProfiles, start }
+  const presets = async () => (inApp() ? hardwarePresets() : [])
+  const discover = async () => (inApp() ? hardwareDiscover() : [])
+
+  async function start(profile) {
+    if (inApp()) await hardwareStart(profile)
+  }
+
+  async function stop() {
+    if (inApp()) await hardwareStop()
+  }
+
+  const test = async (profile) => (inApp() ? hardwareTest(profile) : { ...NOT_IN_APP_TEST, samples: [] })
+
+  async function refreshStatus() {
+    if (!inApp()) return
+    try {
+      const reply = await hardwareStatus()
+      setDiagnostics(reply?.diagnostics ?? null)
+    } catch {
+      // A status that cannot be read changes nothing; the events keep the state current.
+    }
+  }
+
+  const validateProfile = (json) => hardwareProfileValidate(json)
+  const exportProfile = (profile) => hardwareProfileExport(profile)
+
+  const registerScan = async (profile, space, start, count, seconds) =>
+    inApp() ? hardwareRegisterScan({ profile, space, start, count, seconds }) : []
+
+  const exportDiagnostics = async () => (inApp() ? hardwareExportDiagnostics() : '')
+
+  return {
+    ...hardwareState(),
+    activeProfileId,
+    setActiveProfileId,
+    loadProfiles,
+    saveProfiles,
+    presets,
+    discover,
+    start,
+    stop,
+    test,
+    refreshStatus,
+    validateProfile,
+    exportProfile,
+    registerScan,
+    exportDiagnostics,
+  }
 }

@@ -40,3 +40,15 @@ export function withNetworkToken(profile, token) {
   const network = isRecord(profile.network) ? profile.network : {}
   return { ...profile, network: { ...network, authToken: token } }
 }
+
+/** The profile's network token, or the empty text. */
+export function networkTokenOf(profile) {
+  const token = isRecord(profile?.network) ? profile.network.authToken : null
+  return typeof token === 'string' ? token : ''
+}
+
+/** The profile as the settings store keeps it: its network token emptied. */
+export function withoutNetworkToken(profile) {
+  if (!isRecord(profile) || !isRecord(profile.network) || !('authToken' in profile.network)) return profile
+  return { ...profile, network: { ...profile.network, authToken: '' } }
+}

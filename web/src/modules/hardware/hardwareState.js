@@ -1,0 +1,87 @@
+// The latest payloads of the five hardware events, shared by the whole page, and how each event
+// reaches them and the live buffer.
+import { computed, readonly, shallowRef } from 'vue'
+import { pushLiveSample, setLiveConnection } from '../live/liveSamples.js'
+
+export const IDLE_STATUS = Object.freeze({ state: 'idle', connector: '', message: null })
+
+const tick = shallowRef(null)
+const channels = shallowRef([])
+const status = shallowRef(IDLE_STATUS)
+const diagnostics = shallowRef(null)
+const lastError = shallowRef(null)
+
+const liveReadout = computed(() => tick.value)
+const isStreaming = computed(() => status.value?.state === 'connected' && tick.value !== null)
+
+/** The live connection state that a session state shows as. */
+export function liveConnectionStateOf(sessionState) {
+  switch (sessionState) {
+    case 'connected':
+      return 'connected'
+    case 'connecting':
+    case 'reconnecting':
+      return 'connecting'
+    case 'error':
+      return 'error'
+    default:
+      return 'disconnected'
+  }
+}
+
+const orNaN = (value) => (value === null || value === undefined ? NaN : value)
+
+/** The buffer sample of a live tick; the tick's drum and air temperatures and quality stay out. */
+export function sampleOfTick(payload) {
+  return {
+    timestampMs: payload.timestampMs,
+    elapsedSeconds: payload.elapsedSeconds,
+    btC: orNaN(payload.btC),
+    etC: orNaN(payload.etC),
+    rorCPerMin: payload.rorCPerMin,
+    gasPct: payload.gasPct ?? null,
+    fanPct: payload.fanPct ?? null,
+    drumRpm: payload.drumRpm ?? null,
+    inletC: payload.inletC ?? null,
+    stackC: payload.stackC ?? null,
+    damperPct: null,
+    state: 3,
+  }
+}
+
+// Event name → what its payload does, in the order the page subscribes.
+export const HARDWARE_EVENT_HANDLERS = Object.freeze([
+  [
+    'roast:tick',
+    (payload) => {
+      tick.value = payload
+      pushLiveSample(sampleOfTick(payload))
+    },
+  ],
+  ['hardware:samples', (payload) => (channels.value = Array.isArray(payload) ? payload : [])],
+  [
+    'hardware:status',
+    (payload) => {
+      status.value = payload
+      setLiveConnection(liveConnectionStateOf(payload?.state), payload?.connector ?? null, payload?.message ?? null)
+    },
+  ],
+  ['hardware:diagnostics', (payload) => (diagnostics.value = payload)],
+  ['hardware:error', (payload) => (lastError.value = payload)],
+])
+
+export function setDiagnostics(value) {
+  diagnostics.value = value
+}
+
+export function hardwareState() {
+  return {
+    tick: readonly(tick),
+    channels: readonly(channels),
+    status: readonly(status),
+    diagnostics: readonly(diagnostics),
+    lastError: readonly(lastError),
+    liveReadout,
+    isStreaming,
+  }
+}

@@ -1,0 +1,72 @@
+// The page's one buffer of live roast samples and its one live connection state. Every feed (the
+// hardware session, the USB-serial driver, the developer simulator) writes here, and every live
+// screen reads from here. The feeds are not told apart: a sample is a sample.
+import { customRef, readonly, ref } from 'vue'
+
+/** Two hours at one sample per second. */
+export const LIVE_SAMPLE_CAPACITY = 7200
+
+/** How far before the charge a roast's curve starts, in seconds. */
+export const PRE_ROLL_SECONDS = 60
+
+// The samples live in a plain array and the page is told about changes by one trigger per
+// mutation: a reactive proxy would turn every append and every front cut into thousands of
+// tracked element moves. Appends are plain pushes (amortised constant time); the cut at capacity
+// is one splice from the front, which the script engines do by moving the array's start.
+const buffer = []
+let notify = () => {}
+const samples = customRef((track, trigger) => {
+  notify = trigger
+  return {
+    get() {
+      track()
+      return buffer
+    },
+    set() {
+      throw new Error('the live sample buffer changes only through its module functions')
+    },
+  }
+})
+
+const connectionState = ref('connecting')
+const connectionHost = ref(null)
+const connectionMessage = ref(null)
+
+/** Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY. */
+export function pushLiveSample(sample) {
+  buffer.push(sample)
+  const excess = buffer.length - LIVE_SAMPLE_CAPACITY
+  if (excess > 0) buffer.splice(0, excess)
+  notify()
+}
+
+export function clearLiveSamples() {
+  if (buffer.length === 0) return
+  buffer.length = 0
+  notify()
+}
+
+/** Drops every sample before the first one at or after `t` seconds; none qualifying drops nothing. */
+export function trimLiveSamplesBefore(t) {
+  if (buffer.length === 0) return
+  const first = buffer.findIndex((sample) => sample.elapsedSeconds >= t)
+  if (first <= 0) return
+  buffer.splice(0, first)
+  notify()
+}
+
+export function setLiveConnection(state, host = null, message = null) {
+  connectionState.value = state
+  connectionHost.value = host
+  connectionMessage.value = message
+}
+
+/** The buffer as an observable (read only) and the connection state. */
+export function liveSampleState() {
+  return {
+    samples,
+    connectionState: readonly(connectionState),
+    connectionHost: readonly(connectionHost),
+    connectionMessage: readonly(connectionMessage),
+  }
+}

@@ -1,0 +1,217 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { nextTick, ref } from 'vue'
+import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
+
+// The buffer and the event intake are page-wide: every test loads them afresh.
+let live
+let hardware
+beforeEach(async () => {
+  vi.resetModules()
+  live = await import('../../src/modules/live/useLiveRoast.js')
+  hardware = await import('../../src/modules/hardware/index.js')
+})
+afterEach(() => {
+  removeFakeBridge()
+  vi.useRealTimers()
+  localStorage.clear()
+})
+
+const sample = (elapsedSeconds, extra = {}) => ({
+  timestampMs: 1000 + elapsedSeconds,
+  elapsedSeconds,
+  btC: 100 + elapsedSeconds,
+  etC: 150,
+  rorCPerMin: 9,
+  gasPct: null,
+  fanPct: 40,
+  drumRpm: null,
+  inletC: null,
+  stackC: null,
+  damperPct: null,
+  state: 0,
+  ...extra,
+})
+
+const elapsedOf = (list) => list.map((entry) => entry.elapsedSeconds)
+
+describe('live sample buffer', () => {
+  it('keeps exactly the newest 7200: the 7201st append drops the oldest only', () => {
+    const { samples, latest } = live.useLiveRoast()
+    for (let e = 0; e < 7200; e += 1) live.pushLiveSample(sample(e))
+    expect(samples.value).toHaveLength(7200)
+    expect(samples.value[0].elapsedSeconds).toBe(0)
+    live.pushLiveSample(sample(7200))
+    expect(samples.value).toHaveLength(7200)
+    expect(samples.value[0].elapsedSeconds).toBe(1)
+    expect(latest.value.elapsedSeconds).toBe(7200)
+  })
+
+  it.each([
+    ['below the first sample', 5, [10, 11, 12, 13]],
+    ['equal to a sample', 12, [12, 13]],
+    ['between two samples', 11.5, [12, 13]],
+    ['above every sample', 99, [10, 11, 12, 13]],
+  ])('trimming before a time %s', (_, t, kept) => {
+    const { samples } = live.useLiveRoast()
+    for (const e of [10, 11, 12, 13]) live.pushLiveSample(sample(e))
+    live.trimLiveSamplesBefore(t)
+    expect(elapsedOf(samples.value)).toEqual(kept)
+  })
+
+  it('tells observers of each append, trim and clear', async () => {
+    const { samples, hasSamples } = live.useLiveRoast()
+    const lengths = []
+    const { watch } = await import('vue')
+    watch(() => samples.value.length, (n) => lengths.push(n), { flush: 'sync' })
+    live.pushLiveSample(sample(1))
+    live.pushLiveSample(sample(2))
+    live.trimLiveSamplesBefore(2)
+    expect(hasSamples.value).toBe(true)
+    live.clearLiveSamples()
+    expect(lengths).toEqual([1, 2, 1, 0])
+    expect(hasSamples.value).toBe(false)
+    expect(() => {
+      samples.value = []
+    }).toThrow()
+  })
+})
+
+describe('live curve', () => {
+  it.each([
+    ['no offset', undefined, [0, 20, 39, 40, 100, 130], [0, 20, 39, 40, 100, 130]],
+    ['a text offset', '100', [0, 20, 39, 40, 100, 130], [0, 20, 39, 40, 100, 130]],
+    ['offset 100', 100, [40, 100, 130], [-60, 0, 30]],
+    ['an observable offset', ref(100), [40, 100, 130], [-60, 0, 30]],
+    ['a function offset', () => 100, [40, 100, 130], [-60, 0, 30]],
+  ])('with %s', (_, offset, elapsed, timex) => {
+    for (const e of [0, 20, 39, 40, 100, 130]) live.pushLiveSample(sample(e))
+    const { curve } = live.useLiveRoast({ sessionOffsetSeconds: offset })
+    expect(curve.value.timex).toEqual(timex)
+    expect(curve.value.bt).toEqual(elapsed.map((e) => 100 + e))
+    expect(curve.value.gas).toEqual(elapsed.map(() => 0))
+    expect(curve.value.fan).toEqual(elapsed.map(() => 40))
+    expect(curve.value.drum).toEqual(elapsed.map(() => 0))
+    expect(curve.value.target).toEqual(elapsed.map(() => 0))
+    expect(curve.value.ror).toHaveLength(elapsed.length)
+  })
+
+  it('follows the offset and the buffer', async () => {
+    const offset = ref(0)
+    const { curve } = live.useLiveRoast({ sessionOffsetSeconds: offset })
+    live.pushLiveSample(sample(100))
+    expect(curve.value.timex).toEqual([100])
+    offset.value = 100
+    live.pushLiveSample(sample(101))
+    expect(curve.value.timex).toEqual([0, 1])
+  })
+})
+
+describe('event intake', () => {
+  it('USB feed: samples and connection states reach the live state; one failed subscription spares the other', async () => {
+    const bridge = installFakeBridge()
+    const listen = bridge.listen
+    bridge.listen = (event, handler) => (event === 'roast:sample' ? Promise.reject('denied') : listen(event, handler))
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const state = live.useLiveRoast()
+    live.useLiveRoast()
+    await nextTick()
+    await Promise.resolve()
+    expect(warn).toHaveBeenCalledWith('[useLiveRoast] failed to subscribe to roast:sample', 'denied')
+    expect(bridge.log.filter((line) => line === 'listen roast:connection')).toHaveLength(1)
+    bridge.emit('roast:connection', { kind: 'connected', host: '/dev/ttyUSB0', message: null })
+    expect([state.connectionState.value, state.connectionHost.value]).toEqual(['connected', '/dev/ttyUSB0'])
+    warn.mockRestore()
+  })
+
+  it('hardware events: subscribed in order, ticks become samples, states map onto the live connection', async () => {
+    const bridge = installFakeBridge()
+    const hw = hardware.useHardware()
+    hardware.useHardware()
+    await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5))
+    expect(bridge.log).toEqual([
+      'listen roast:tick',
+      'listen hardware:samples',
+      'listen hardware:status',
+      'listen hardware:diagnostics',
+      'listen hardware:error',
+    ])
+    const { samples, connectionState, connectionHost, connectionMessage } = live.useLiveRoast()
+
+    const tick = {
+      timestampMs: 5,
+      elapsedSeconds: 1.5,
+      btC: null,
+      etC: 180.5,
+      rorCPerMin: 7,
+      gasPct: 60,
+      fanPct: null,
+      drumRpm: 55,
+      inletC: 210,
+      stackC: null,
+      drumC: 99,
+      airC: 20,
+      quality: 'ok',
+    }
+    bridge.emit('roast:tick', tick)
+    expect(hw.tick.value).toEqual(tick)
+    expect(samples.value).toHaveLength(1)
+    expect(samples.value[0]).toEqual({
+      timestampMs: 5,
+      elapsedSeconds: 1.5,
+      btC: NaN,
+      etC: 180.5,
+      rorCPerMin: 7,
+      gasPct: 60,
+      fanPct: null,
+      drumRpm: 55,
+      inletC: 210,
+      stackC: null,
+      damperPct: null,
+      state: 3,
+    })
+    expect(hw.isStreaming.value).toBe(false)
+
+    for (const [state, expected] of [
+      ['reconnecting', 'connecting'],
+      ['connecting', 'connecting'],
+      ['connected', 'connected'],
+      ['error', 'error'],
+      ['idle', 'disconnected'],
+      ['disconnected', 'disconnected'],
+    ]) {
+      bridge.emit('hardware:status', { state, connector: 'modbus_tcp', message: `m-${state}` })
+      expect([connectionState.value, connectionHost.value, connectionMessage.value]).toEqual([
+        expected,
+        'modbus_tcp',
+        `m-${state}`,
+      ])
+    }
+    bridge.emit('hardware:status', { state: 'connected', connector: 'simulated', message: null })
+    expect(hw.isStreaming.value).toBe(true)
+    bridge.emit('hardware:samples', [{ channelId: 'bt' }])
+    bridge.emit('hardware:diagnostics', { sampleRateHz: 1 })
+    bridge.emit('hardware:error', { kind: 'io', detail: 'gone' })
+    expect([hw.channels.value, hw.diagnostics.value, hw.lastError.value]).toEqual([
+      [{ channelId: 'bt' }],
+      { sampleRateHz: 1 },
+      { kind: 'io', detail: 'gone' },
+    ])
+  })
+
+  it('a failed hardware subscription ends the chain', async () => {
+    const bridge = installFakeBridge()
+    const listen = bridge.listen
+    bridge.listen = (event, handler) =>
+      event === 'hardware:status' ? Promise.reject('denied') : listen(event, handler)
+    hardware.useHardware()
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(bridge.listening()).toEqual(['roast:tick', 'hardware:samples'])
+  })
+
+  it('outside the application nothing is subscribed', () => {
+    live.useLiveRoast()
+    const hw = hardware.useHardware()
+    expect(hw.status.value).toEqual({ state: 'idle', connector: '', message: null })
+    expect(live.useLiveRoast().connectionState.value).toBe('connecting')
+  })
+})
