@@ -86,12 +86,13 @@ TEST(AcquisitionEndToEnd, DefaultProfileStreamsTicksStatusAndDiagnostics) {
   EXPECT_EQ(idle->payload["state"], "idle");
   EXPECT_EQ(ipc.call("hardware_sessions").value, nlohmann::json::array());
 
-  // The shortest period: twenty ticks a second. The bare default profile maps nothing, so its
-  // ticks carry no temperatures.
+  // The shortest period: twenty ticks a second. The bare default profile maps no channel, so the
+  // simulator's channels play their natural roles and its ticks carry bean and exhaust.
   ASSERT_TRUE(ipc.call("hardware_start", {{"profile", {{"readIntervalMs", 50}}}}).ok);
   auto bare = ipc.wait_event("roast:tick", 2s);
   ASSERT_TRUE(bare);
-  EXPECT_TRUE(bare->payload["btC"].is_null());
+  EXPECT_TRUE(bare->payload["btC"].is_number());
+  EXPECT_TRUE(bare->payload["etC"].is_number());
   EXPECT_EQ(bare->payload["quality"], "simulated");
   ipc.events().clear();
   ipc.pump(1000ms);
