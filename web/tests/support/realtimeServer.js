@@ -19,18 +19,39 @@ const REFUSED_CLOSE_CODE = 4001
 
 const frame = (event, data, channel) => JSON.stringify({ event, ...(channel ? { channel } : {}), data: typeof data === 'string' ? data : JSON.stringify(data) })
 
-export async function startRealtimeServer({ port = REALTIME_TEST_PORT, host = '127.0.0.1', appKey = REALTIME_TEST_APP_KEY } = {}) {
+// The fixed port is shared by every test run on the machine (CTest's lock only orders the tests of
+// one run), so a port still held by another run is waited for rather than failed on.
+async function listenWhenFree({ port, host, waitMs }) {
+  const deadline = Date.now() + waitMs
+  for (;;) {
+    const server = new WebSocketServer({ port, host })
+    try {
+      await new Promise((resolve, reject) => {
+        server.once('listening', resolve)
+        server.once('error', reject)
+      })
+      return server
+    } catch (error) {
+      server.close()
+      if (error?.code !== 'EADDRINUSE' || Date.now() > deadline) throw error
+      await new Promise((resolve) => setTimeout(resolve, 250))
+    }
+  }
+}
+
+export async function startRealtimeServer({
+  port = REALTIME_TEST_PORT,
+  host = '127.0.0.1',
+  appKey = REALTIME_TEST_APP_KEY,
+  portWaitMs = 150_000,
+} = {}) {
   const clients = new Set()
   const log = []
   let nextSocket = 1
   let refusing = false
   const waiters = new Set()
 
-  const server = new WebSocketServer({ port, host })
-  await new Promise((resolve, reject) => {
-    server.once('listening', resolve)
-    server.once('error', reject)
-  })
+  const server = await listenWhenFree({ port, host, waitMs: portWaitMs })
 
   function settleWaiters() {
     for (const waiter of [...waiters]) {

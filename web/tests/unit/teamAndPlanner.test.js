@@ -194,8 +194,9 @@ describe('roast planner', () => {
 
     env.connection.mode.value = 'connected'
     await eventually(() => expect(env.settings.get('roastPlannerSettings.dirty')).toBe('false'))
-    const calls = cloud.calls('/api/bridge/roast-planner-settings')
-    await eventually(() => expect(calls.map((r) => r.method)).toEqual(['PUT', 'GET']))
+    const plannerCalls = () => cloud.calls('/api/bridge/roast-planner-settings')
+    await eventually(() => expect(plannerCalls().map((r) => r.method)).toEqual(['PUT', 'GET']))
+    const calls = plannerCalls()
     expect(Object.keys(calls[0].json).sort()).toEqual(Object.keys(PLANNER_DEFAULTS).sort())
     expect(calls[0].json.cooldown_minutes).toBe(7)
     // The whole local record went up, so the cloud's other value was overwritten by ours.
