@@ -5,6 +5,7 @@
 #include "db/backups.hpp"
 #include "db/reset_log.hpp"
 #include "db/restore_reset.hpp"
+#include "lib/answer.hpp"
 #include "lib/args.hpp"
 #include "lib/utf8.hpp"
 #include "platform/file_manager.hpp"
@@ -47,16 +48,20 @@ Result<Value> backups_dir_path(Call&) {
   return Value(lossy_utf8(folder->string()));
 }
 
-Result<Value> backups_reveal(Call&) {
+// The file manager or another program may take its time: the blocking pool waits for it, never
+// the main thread.
+Result<Value> backups_reveal(Call& call) {
   auto folder = db::backups_dir();
   if (!folder) return folder.error();
-  if (auto s = platform::show_folder(*folder); !s) {
-    if (s.error().kind() == platform::kOpenerNotStarted) {
-      return Error("could not open the folder: " + s.error().display());
+  return answer_from_blocking_pool(call, [folder = *folder]() -> Result<Value> {
+    if (auto s = platform::show_folder(folder); !s) {
+      if (s.error().kind() == platform::kOpenerNotStarted) {
+        return Error("could not open the folder: " + s.error().display());
+      }
+      return Error("could not open the backups folder");
     }
-    return Error("could not open the backups folder");
-  }
-  return Value(lossy_utf8(folder->string()));
+    return Value(lossy_utf8(folder.string()));
+  });
 }
 
 Result<Value> backup_restore(Call& call) {

@@ -1,6 +1,6 @@
 #include "commands/connections.hpp"
 
-#include "commands/blocking_answer.hpp"
+#include "lib/answer.hpp"
 #include "connections/connection_manager.hpp"
 #include "lib/args.hpp"
 

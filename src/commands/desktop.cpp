@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "db/database.hpp"
+#include "lib/answer.hpp"
 #include "lib/args.hpp"
 #include "lib/utf8.hpp"
 #include "platform/atomic_file.hpp"
@@ -95,10 +96,14 @@ void register_desktop_commands(CommandTable& table) {
     // Capturing our own window needs no permission on this desktop: always granted, never a prompt.
     return Value(true);
   });
-  table.add("open_screenshots_dir", CommandClass::sync, [](Call&) -> Result<Value> {
-    auto path = open_screenshots_dir();
-    if (!path) return path.error();
-    return path_value(*path);
+  // Showing a folder or a file waits on the file manager or another program: the blocking pool
+  // does that wait, never the main thread.
+  table.add("open_screenshots_dir", CommandClass::sync, [](Call& call) -> Result<Value> {
+    return answer_from_blocking_pool(call, []() -> Result<Value> {
+      auto path = open_screenshots_dir();
+      if (!path) return path.error();
+      return path_value(*path);
+    });
   });
   table.add("save_chart_png", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto path = save_chart_png(bytes_arg(call));
@@ -107,12 +112,14 @@ void register_desktop_commands(CommandTable& table) {
   });
   table.add("reveal_in_finder", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto path = arg<std::string>(call, "path");
-    // The file manager shows the item in its folder; the item itself is never opened or run.
-    if (auto s = platform::show_item(path); !s) {
-      if (s.error().kind() == platform::kOpenerNotStarted) return Error("open failed to run: " + s.error().display());
-      return Error("could not reveal the file");
-    }
-    return Value(nullptr);
+    return answer_from_blocking_pool(call, [path]() -> Result<Value> {
+      // The file manager shows the item in its folder; the item itself is never opened or run.
+      if (auto s = platform::show_item(path); !s) {
+        if (s.error().kind() == platform::kOpenerNotStarted) return Error("open failed to run: " + s.error().display());
+        return Error("could not reveal the file");
+      }
+      return Value(nullptr);
+    });
   });
   table.add("print_page", CommandClass::sync, [](Call& call) -> Result<Value> {
     if (!call.window) return Error("print_page needs the application window; this page is not shown in one");

@@ -4,9 +4,9 @@
 
 namespace quillmor {
 
-void CommandTable::add(std::string name, CommandClass command_class, CommandHandler handler) {
+void CommandTable::add(std::string name, CommandClass command_class, CommandHandler handler, CommandAccess access) {
   auto key = name;
-  if (!commands_.emplace(std::move(key), CommandSpec{std::move(name), command_class, std::move(handler)}).second) {
+  if (!commands_.emplace(std::move(key), CommandSpec{std::move(name), command_class, std::move(handler), access}).second) {
     throw std::logic_error("command registered twice");
   }
 }

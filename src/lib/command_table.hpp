@@ -16,6 +16,12 @@ enum class CommandClass {
   async,  // runs as a task on the async runtime's workers
 };
 
+// Who may call a command, beyond what the host admits (our own page in the window "main").
+enum class CommandAccess {
+  page,         // any call the host hands over
+  shell_grant,  // the shell's own commands: only those this application grants
+};
+
 // A handler decodes its own arguments (throwing ArgumentError), does its work and returns the
 // result or an error; the dispatcher answers the call with it. An error is answered with its
 // outermost phrase.
@@ -25,12 +31,14 @@ struct CommandSpec {
   std::string name;
   CommandClass command_class;
   CommandHandler handler;
+  CommandAccess access = CommandAccess::page;
 };
 
 // The commands that exist. A command joins the table only once it really works.
 class CommandTable {
  public:
-  void add(std::string name, CommandClass command_class, CommandHandler handler);
+  void add(std::string name, CommandClass command_class, CommandHandler handler,
+           CommandAccess access = CommandAccess::page);
   const CommandSpec* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
 

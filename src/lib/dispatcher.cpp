@@ -1,34 +1,20 @@
 #include "lib/dispatcher.hpp"
 
-#include <exception>
+#include <optional>
 
+#include "lib/answer.hpp"
 #include "lib/app.hpp"
-#include "lib/args.hpp"
-#include "lib/logging.hpp"
 
 namespace quillmor {
 namespace {
 
-// Runs a handler and answers its call, whatever happens inside: an escaping exception is logged
-// and answered as an error text, never a hung promise or a crash.
+// Runs a handler and answers its call, unless the handler took over answering a success itself.
 void run_and_answer(const CommandSpec& spec, Call& call) {
-  try {
+  answer(call.responder, call.name, [&]() -> std::optional<Result<Value>> {
     auto result = spec.handler(call);
-    if (result) {
-      if (call.answering_later) return;
-      call.responder.ok(result.value());
-    } else {
-      call.responder.err(result.error().display());
-    }
-  } catch (const ArgumentError& e) {
-    call.responder.err(e.what());
-  } catch (const std::exception& e) {
-    log::error(log::kLib, "command failed unexpectedly", {{"command", call.name}, {"error", e.what()}});
-    call.responder.err(std::string("command ") + call.name + " failed: " + e.what());
-  } catch (...) {
-    log::error(log::kLib, "command failed unexpectedly", {{"command", call.name}});
-    call.responder.err(std::string("command ") + call.name + " failed");
-  }
+    if (result && call.answering_later) return std::nullopt;
+    return result;
+  });
 }
 
 }  // namespace

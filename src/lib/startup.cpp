@@ -44,15 +44,10 @@ Result<Store> open_store() {
   return Store{*dir, *database};
 }
 
-int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& context,
-                 const std::shared_ptr<shell::ShellCommands>& shell_commands, std::uint16_t port) {
+int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& context, std::uint16_t port) {
   boost::asio::io_context io;
   shell::LoopbackHost host(app, io);
   host.set_asset_lookup(shell::page_asset_lookup(*context.assets, shell::BridgeTransport::loopback));
-  host.set_shell_commands([shell_commands](Call& call) {
-    // The host admits only our own page (token and origin) and speaks for the window "main".
-    return shell_commands->handle(call, context::Caller{call.window_label, true});
-  });
   if (auto s = host.listen(port); !s) {
     std::cerr << s.error().report() << std::endl;
     return 1;
@@ -121,17 +116,16 @@ int run(const StartOptions& options) {
   register_all_commands(app->commands);
 
   auto context = context::build_context_on_thread(context::AssetStore(context::embedded_asset_entries()));
-  auto shell_commands = std::make_shared<shell::ShellCommands>(opener, credentials, context.package.version);
+  shell::register_shell_commands(app->commands, {opener, credentials, context.package.version});
 
   // The window when a display is there, else (and always with --headless) the loopback host.
   if (!options.headless && shell::gtk_start_on_display()) {
     return shell::run_gtk_host({.app = app,
                                 .context = &context,
-                                .shell_commands = shell_commands,
                                 .opener = opener,
                                 .data_dir = store->dir});
   }
-  return run_loopback(app, context, shell_commands, options.port);
+  return run_loopback(app, context, options.port);
 }
 
 }  // namespace quillmor

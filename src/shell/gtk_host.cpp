@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "context/permissions.hpp"
-#include "lib/dispatcher.hpp"
 #include "lib/logging.hpp"
 #include "lib/setup_app.hpp"
 #include "shell/app_icon.hpp"
@@ -16,6 +15,7 @@
 #include "shell/gtk_window.hpp"
 #include "shell/main_loop_queue.hpp"
 #include "shell/menu_events.hpp"
+#include "shell/page_router.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -202,44 +202,18 @@ void GtkHost::on_script_message(WebKitUserContentManager*, WebKitJavascriptResul
 }
 
 void GtkHost::handle_message(const std::string& text) {
-  Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object() || !message.contains("id") || !message["cmd"].is_string()) {
-    log::warn(log::kShell, "ignored a malformed message from the page");
-    return;
-  }
-  std::string id = message["id"].dump();
-  std::weak_ptr<MainLoopQueue> weak_queue = queue_;
-  Responder responder([this, weak_queue, id](bool ok, std::string json_text) {
-    std::string answer = "{\"id\":" + id + (ok ? ",\"ok\":" : ",\"err\":") + json_text + "}";
-    // Answers may come from any thread; the web view belongs to the main loop.
-    if (auto queue = weak_queue.lock()) queue->post([this, answer = std::move(answer)]() mutable { send_to_page(std::move(answer)); });
-  });
-
-  Call call;
-  call.name = message["cmd"].get<std::string>();
-  if (auto args = message.find("args"); args != message.end() && args->is_object()) call.args = *args;
-  call.window_label = config_.context->main_window.label;
-  call.responder = responder;
-  call.app = config_.app;
-  call.window = host_window_;
-
   if (!page_reached_core_) {
     page_reached_core_ = true;
-    log::info(log::kShell, "page reached the core", {{"command", call.name}});
+    log::info(log::kShell, "page reached the core");
   }
-
-  const context::Caller caller{call.window_label, is_own_page(view_ ? webkit_web_view_get_uri(view_) : nullptr)};
-  if (auto allowed = context::check_caller(caller, call.name); !allowed) {
-    log::warn(log::kShell, "refused a command", {{"command", call.name}, {"error", allowed.error().display()}});
-    responder.err(allowed.error().display());
-    return;
-  }
-  if (call.name.starts_with("plugin:")) {
-    if (!config_.shell_commands->handle(call, caller)) responder.err(command_not_found_text(call.name));
-    return;
-  }
-  std::string name = call.name;
-  if (!invoke_handler_shim(std::move(call))) responder.err(command_not_found_text(name));
+  std::weak_ptr<MainLoopQueue> weak_queue = queue_;
+  // Answers may come from any thread; the web view belongs to the main loop.
+  PageSend send = [this, weak_queue](std::string answer) {
+    if (auto queue = weak_queue.lock()) queue->post([this, answer = std::move(answer)]() mutable { send_to_page(std::move(answer)); });
+  };
+  const PageOrigin origin{{config_.context->main_window.label, is_own_page(view_ ? webkit_web_view_get_uri(view_) : nullptr)},
+                          host_window_};
+  route_page_message(config_.app, text, origin, send);
 }
 
 gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -259,9 +233,12 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
   // Another origin never loads inside the window; the opener takes what its scope allows.
   webkit_policy_decision_ignore(decision);
   if (context::check_opener_url(target)) {
-    if (auto opened = self->config_.opener->open_url(target); !opened) {
-      log::warn(log::kShell, "opening a link failed", {{"error", opened.error().display()}});
-    }
+    // Handing the address over may wait on another program or on D-Bus: not on the main thread.
+    self->config_.app->runtime.spawn_blocking([opener = self->config_.opener, target] {
+      if (auto opened = opener->open_url(target); !opened) {
+        log::warn(log::kShell, "opening a link failed", {{"error", opened.error().display()}});
+      }
+    });
   } else {
     log::warn(log::kShell, "refused a navigation away from the application", {{"url", target}});
   }

@@ -5,7 +5,7 @@
 
 #include "context/app_context.hpp"
 #include "lib/app.hpp"
-#include "shell/shell_commands.hpp"
+#include "platform/opener.hpp"
 
 namespace quillmor::shell {
 
@@ -16,7 +16,6 @@ bool gtk_start_on_display();
 struct GtkHostConfig {
   std::shared_ptr<App> app;
   const context::AppContext* context = nullptr;
-  std::shared_ptr<ShellCommands> shell_commands;
   std::shared_ptr<platform::Opener> opener;
   std::filesystem::path data_dir;  // the web view's local storage lives below it
 };

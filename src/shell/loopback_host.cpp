@@ -5,6 +5,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -14,8 +15,8 @@
 #include <deque>
 #include <set>
 
-#include "lib/dispatcher.hpp"
 #include "lib/logging.hpp"
+#include "shell/page_router.hpp"
 
 namespace quillmor::shell {
 
@@ -28,6 +29,14 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::string_view kCookieName = "quillmor_token";
+
+// Bytes waiting for one command socket behind the frame being written. A client that stops
+// reading is closed past this, so a stalled page can never make the core keep its events.
+constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+// After a failed accept (at the descriptor limit, say) the pending connection is still there:
+// retrying at once would spin, so the host waits this long first.
+constexpr std::chrono::milliseconds kAcceptBackoff{100};
 
 std::string url_decode(std::string_view in) {
   std::string out;
@@ -130,29 +139,49 @@ class WsSession;
 
 class LoopbackHost::Impl : public std::enable_shared_from_this<LoopbackHost::Impl> {
  public:
-  Impl(std::shared_ptr<App> app, asio::io_context& io) : app(std::move(app)), io(io), acceptor(io), token(make_token()) {}
+  Impl(std::shared_ptr<App> app, asio::io_context& io)
+      : app(std::move(app)), io(io), acceptor(io), accept_backoff(io), token(make_token()) {}
 
   void accept();
+  void connection_closed();
   void broadcast(const std::string& text);
 
   std::shared_ptr<App> app;
   asio::io_context& io;
   tcp::acceptor acceptor;
+  asio::steady_timer accept_backoff;
   std::string token;
   AssetLookup assets;
-  ShellCommandHandler shell_commands;
   std::set<std::weak_ptr<WsSession>, std::owner_less<std::weak_ptr<WsSession>>> sockets;
   int event_subscription = 0;
+  std::size_t open_connections = 0;
+  bool accepting = false;
+};
+
+// Held by every session for as long as its connection lives; the host counts them.
+class ConnectionSlot {
+ public:
+  explicit ConnectionSlot(std::shared_ptr<LoopbackHost::Impl> host) : host_(std::move(host)) { ++host_->open_connections; }
+  ~ConnectionSlot() { host_->connection_closed(); }
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  const std::shared_ptr<LoopbackHost::Impl>& host() const { return host_; }
+
+ private:
+  std::shared_ptr<LoopbackHost::Impl> host_;
 };
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(tcp::socket socket, std::shared_ptr<LoopbackHost::Impl> host)
-      : ws_(std::move(socket)), host_(std::move(host)) {}
+  WsSession(tcp::socket socket, std::unique_ptr<ConnectionSlot> slot)
+      : ws_(std::move(socket)), slot_(std::move(slot)), host_(slot_->host()) {}
 
   void start(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(64 * 1024 * 1024);
+    // An answer leaves as one frame, however large: splitting it into small frames costs more
+    // than building it.
+    ws_.auto_fragment(false);
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->host_->sockets.insert(self);
@@ -161,8 +190,11 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   }
 
   void send(std::string text) {
+    if (closing_) return;
+    queued_bytes_ += text.size();
     outbox_.push_back(std::move(text));
-    if (outbox_.size() == 1) write_next();
+    if (outbox_.size() == 1) return write_next();
+    if (queued_bytes_ - outbox_.front().size() > kMaxQueuedBytes) close_stalled();
   }
 
  private:
@@ -184,54 +216,57 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     ws_.async_write(asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         self->outbox_.clear();
+        self->queued_bytes_ = 0;
         self->host_->sockets.erase(self);
         return;
       }
+      self->queued_bytes_ -= self->outbox_.front().size();
       self->outbox_.pop_front();
-      if (!self->outbox_.empty()) self->write_next();
+      if (!self->outbox_.empty() && !self->closing_) self->write_next();
     });
+  }
+
+  // The client stopped reading: it gets nothing more, and its connection ends, so the page's
+  // bridge fails what is in flight and opens a new socket.
+  void close_stalled() {
+    closing_ = true;
+    log::warn(log::kShell, "closed a command socket that stopped reading", {{"queued_bytes", std::to_string(queued_bytes_)}});
+    host_->sockets.erase(weak_from_this());
+    outbox_.erase(std::next(outbox_.begin()), outbox_.end());
+    queued_bytes_ = outbox_.front().size();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close(ignored);
   }
 
   void handle(const std::string& text) {
-    Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("id") || !message["cmd"].is_string()) {
-      log::warn(log::kShell, "ignored a malformed message on the command socket");
-      return;
-    }
-    std::string id = message["id"].dump();
     std::weak_ptr<WsSession> weak = weak_from_this();
     auto& io = host_->io;
-    Responder responder([weak, id, &io](bool ok, std::string json_text) {
-      // Answers may come from any thread; the socket belongs to the io thread.
-      asio::post(io, [weak, text = "{\"id\":" + id + (ok ? ",\"ok\":" : ",\"err\":") + json_text + "}"]() mutable {
-        if (auto self = weak.lock()) self->send(std::move(text));
+    // Answers may come from any thread; the socket belongs to the io thread.
+    PageSend send = [weak, &io](std::string answer) {
+      asio::post(io, [weak, answer = std::move(answer)]() mutable {
+        if (auto self = weak.lock()) self->send(std::move(answer));
       });
-    });
-    Call call;
-    call.name = message["cmd"].get<std::string>();
-    if (auto args = message.find("args"); args != message.end() && args->is_object()) call.args = *args;
-    call.window_label = "main";
-    call.responder = responder;
-    call.app = host_->app;
-    if (call.name.starts_with("plugin:")) {
-      if (!host_->shell_commands || !host_->shell_commands(call)) responder.err(command_not_found_text(call.name));
-      return;
-    }
-    if (!invoke_handler_shim(std::move(call))) responder.err(command_not_found_text(message["cmd"].get<std::string>()));
+    };
+    // The host admits only our own page (token and origin) and speaks for the window "main".
+    route_page_message(host_->app, text, PageOrigin{{"main", true}, nullptr}, send);
   }
 
   websocket::stream<tcp::socket> ws_;
+  std::unique_ptr<ConnectionSlot> slot_;
   std::shared_ptr<LoopbackHost::Impl> host_;
   beast::flat_buffer buffer_;
   std::deque<std::string> outbox_;
+  std::size_t queued_bytes_ = 0;
+  bool closing_ = false;
 };
 
 namespace {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, std::shared_ptr<LoopbackHost::Impl> host)
-      : stream_(std::move(socket)), host_(std::move(host)) {}
+  HttpSession(tcp::socket socket, std::unique_ptr<ConnectionSlot> slot)
+      : stream_(std::move(socket)), slot_(std::move(slot)), host_(slot_->host()) {}
 
   void start() { read(); }
 
@@ -259,7 +294,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return respond(http::status::forbidden, "text/plain", "forbidden");
       }
       stream_.expires_never();
-      std::make_shared<WsSession>(stream_.release_socket(), host_)->start(std::move(request_));
+      std::make_shared<WsSession>(stream_.release_socket(), std::move(slot_))->start(std::move(request_));
       return;
     }
     if (!authorised) return respond(http::status::forbidden, "text/plain", "forbidden");
@@ -319,6 +354,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   beast::tcp_stream stream_;
+  std::unique_ptr<ConnectionSlot> slot_;
   std::shared_ptr<LoopbackHost::Impl> host_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
@@ -327,11 +363,29 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void LoopbackHost::Impl::accept() {
+  if (open_connections >= kMaxOpenConnections) {
+    accepting = false;  // resumed when a connection closes
+    return;
+  }
+  accepting = true;
   acceptor.async_accept(io, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
     if (!self->acceptor.is_open()) return;
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), self)->start();
+    if (ec) {
+      log::warn(log::kShell, "accepting a connection failed", {{"error", ec.message()}});
+      self->accept_backoff.expires_after(kAcceptBackoff);
+      self->accept_backoff.async_wait([self](beast::error_code waited) {
+        if (!waited && self->acceptor.is_open()) self->accept();
+      });
+      return;
+    }
+    std::make_shared<HttpSession>(std::move(socket), std::make_unique<ConnectionSlot>(self))->start();
     self->accept();
   });
+}
+
+void LoopbackHost::Impl::connection_closed() {
+  --open_connections;
+  if (!accepting && acceptor.is_open()) accept();
 }
 
 void LoopbackHost::Impl::broadcast(const std::string& text) {
@@ -361,10 +415,10 @@ LoopbackHost::~LoopbackHost() {
   impl_->app->events.unsubscribe(impl_->event_subscription);
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
+  impl_->accept_backoff.cancel();
 }
 
 void LoopbackHost::set_asset_lookup(AssetLookup lookup) { impl_->assets = std::move(lookup); }
-void LoopbackHost::set_shell_commands(ShellCommandHandler handler) { impl_->shell_commands = std::move(handler); }
 
 Status LoopbackHost::listen(std::uint16_t port) {
   beast::error_code ec;

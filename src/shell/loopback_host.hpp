@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "lib/app.hpp"
-#include "lib/call.hpp"
 
 namespace quillmor::shell {
 
@@ -26,8 +25,9 @@ using AssetLookup = std::function<std::optional<ServedAsset>(std::string_view pa
 // Whether an Accept-Encoding header value admits Brotli ("br" with a quality above 0).
 bool accepts_brotli(std::string_view accept_encoding);
 
-// Handles the shell's own commands ("plugin:..."); returns false when the name is not one of them.
-using ShellCommandHandler = std::function<bool(Call&)>;
+// Connections open at once (page requests and command sockets). Past it the host stops accepting
+// until one closes; the operating system keeps the rest waiting in its backlog.
+inline constexpr std::size_t kMaxOpenConnections = 128;
 
 // Serves the page on 127.0.0.1 and carries commands and events over one WebSocket per page.
 // Every request needs the random token made at start. All its work runs on the io_context's
@@ -40,7 +40,6 @@ class LoopbackHost {
   LoopbackHost& operator=(const LoopbackHost&) = delete;
 
   void set_asset_lookup(AssetLookup lookup);
-  void set_shell_commands(ShellCommandHandler handler);
 
   // Binds 127.0.0.1:port (0: any free port) and starts accepting.
   Status listen(std::uint16_t port);

@@ -2,13 +2,11 @@
 
 #include <string>
 
-#include "commands/blocking_answer.hpp"
+#include "lib/answer.hpp"
 #include "lib/args.hpp"
 
 namespace quillmor::shell {
 namespace {
-
-constexpr std::string_view kPrefix = "plugin:secrets|";
 
 std::string key_arg(const Call& call) {
   auto key = arg<std::string>(call, "key");
@@ -26,34 +24,32 @@ std::string secret_arg(const Call& call) {
 
 }  // namespace
 
-bool is_secret_command(const Call& call) { return call.name.starts_with(kPrefix); }
-
-Result<Value> run_secret_command(Call& call, const std::shared_ptr<platform::CredentialStore>& store) {
-  if (!call.app) return Error("no application to run " + call.name + " on");
-  const std::string_view operation = std::string_view(call.name).substr(kPrefix.size());
-  if (operation == "get") {
-    return commands::answer_from_blocking_pool(call, [store, key = key_arg(call)]() -> Result<Value> {
+void register_secret_commands(CommandTable& table, const std::shared_ptr<platform::CredentialStore>& store) {
+  auto add = [&table](std::string name, CommandHandler handler) {
+    table.add(std::move(name), CommandClass::sync, std::move(handler), CommandAccess::shell_grant);
+  };
+  add("plugin:secrets|get", [store](Call& call) {
+    return answer_from_blocking_pool(call, [store, key = key_arg(call)]() -> Result<Value> {
       auto secret = store->get(key);
       if (!secret) return secret.error();
       return *secret ? Value(**secret) : Value(nullptr);
     });
-  }
-  if (operation == "set") {
+  });
+  add("plugin:secrets|set", [store](Call& call) {
     auto key = key_arg(call);
     auto secret = secret_arg(call);
-    return commands::answer_from_blocking_pool(
+    return answer_from_blocking_pool(
         call, [store, key = std::move(key), secret = std::move(secret)]() -> Result<Value> {
           if (auto saved = store->set(key, secret); !saved) return saved.error();
           return Value(nullptr);
         });
-  }
-  if (operation == "delete") {
-    return commands::answer_from_blocking_pool(call, [store, key = key_arg(call)]() -> Result<Value> {
+  });
+  add("plugin:secrets|delete", [store](Call& call) {
+    return answer_from_blocking_pool(call, [store, key = key_arg(call)]() -> Result<Value> {
       if (auto removed = store->remove(key); !removed) return removed.error();
       return Value(nullptr);
     });
-  }
-  return Error("command " + call.name + " is not available in this application");
+  });
 }
 
 }  // namespace quillmor::shell

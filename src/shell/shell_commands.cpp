@@ -1,14 +1,77 @@
 #include "shell/shell_commands.hpp"
 
+#include <atomic>
 #include <cctype>
-#include <exception>
+#include <filesystem>
+#include <vector>
 
+#include "context/permissions.hpp"
+#include "lib/answer.hpp"
 #include "lib/app.hpp"
 #include "lib/args.hpp"
-#include "lib/logging.hpp"
 #include "shell/secret_commands.hpp"
 
 namespace quillmor::shell {
+namespace {
+
+using platform::Opener;
+
+Result<Value> checked_event_name(const std::string& event) {
+  if (!valid_event_name(event)) return Error("invalid event name: " + event);
+  return Value(nullptr);
+}
+
+Result<Value> listen(Call& call, std::atomic<std::int64_t>& next_listener_id) {
+  auto event = arg<std::string>(call, "event");
+  if (auto valid = checked_event_name(event); !valid) return valid;
+  // Every page receives every event and filters by its own listeners; the id only lets the page
+  // tell its subscriptions apart.
+  return Value(next_listener_id.fetch_add(1));
+}
+
+Result<Value> unlisten(Call& call) {
+  auto event = arg<std::string>(call, "event");
+  (void)arg<std::int64_t>(call, "eventId");
+  return checked_event_name(event);
+}
+
+Result<Value> emit(Call& call) {
+  auto event = arg<std::string>(call, "event");
+  if (auto valid = checked_event_name(event); !valid) return valid;
+  auto payload = call.args.find("payload");
+  if (!call.app) return Error("no application to emit through");
+  call.app->events.emit(event, payload == call.args.end() ? Json(nullptr) : *payload);
+  return Value(nullptr);
+}
+
+// The desktop may take its time to hand an address or a folder over (another program starts, a
+// D-Bus service wakes up): that wait happens on the blocking pool, never on the main thread.
+Result<Value> open_url(Call& call, const std::shared_ptr<Opener>& opener) {
+  auto url = arg<std::string>(call, "url");
+  if (auto with = optional_arg<std::string>(call, "with")) {
+    return Error("opening with a named program is not supported; the default program opens " + url);
+  }
+  if (auto scope = context::check_opener_url(url); !scope) return scope.error();
+  return answer_from_blocking_pool(call, [opener, url]() -> Result<Value> {
+    if (auto s = opener->open_url(url); !s) return s.error();
+    return Value(nullptr);
+  });
+}
+
+Result<Value> reveal_item_in_dir(Call& call, const std::shared_ptr<Opener>& opener) {
+  auto list = arg<JsonArray>(call, "paths");
+  std::vector<std::filesystem::path> paths;
+  for (const auto& item : list.value) {
+    if (!item.is_string()) return Error("paths must be a list of texts");
+    paths.emplace_back(item.get<std::string>());
+  }
+  return answer_from_blocking_pool(call, [opener, paths = std::move(paths)]() -> Result<Value> {
+    if (auto s = opener->reveal(paths); !s) return s.error();
+    return Value(nullptr);
+  });
+}
+
+}  // namespace
 
 bool valid_event_name(std::string_view name) {
   if (name.empty()) return false;
@@ -18,81 +81,22 @@ bool valid_event_name(std::string_view name) {
   return true;
 }
 
-ShellCommands::ShellCommands(std::shared_ptr<platform::Opener> opener,
-                             std::shared_ptr<platform::CredentialStore> credentials, std::string package_version)
-    : opener_(std::move(opener)), credentials_(std::move(credentials)), package_version_(std::move(package_version)) {}
+void register_shell_commands(CommandTable& table, ShellServices services) {
+  auto add = [&table](std::string name, CommandHandler handler) {
+    table.add(std::move(name), CommandClass::sync, std::move(handler), CommandAccess::shell_grant);
+  };
+  add("plugin:app|version", [version = services.package_version](Call&) -> Result<Value> { return Value(version); });
 
-bool ShellCommands::handle(Call& call, const context::Caller& caller) {
-  if (!call.name.starts_with("plugin:")) return false;
-  if (auto allowed = context::check_shell_command(caller, call.name); !allowed) {
-    log::warn(log::kShell, "refused a shell command", {{"command", call.name}, {"error", allowed.error().display()}});
-    call.responder.err(allowed.error().display());
-    return true;
-  }
-  try {
-    auto result = run(call);
-    if (result) {
-      // Commands that wait answer from the blocking pool themselves.
-      if (call.answering_later) return true;
-      call.responder.ok(result.value());
-    } else {
-      call.responder.err(result.error().display());
-    }
-  } catch (const ArgumentError& e) {
-    call.responder.err(e.what());
-  } catch (const std::exception& e) {
-    call.responder.err("command " + call.name + " failed: " + e.what());
-  }
-  return true;
-}
+  auto next_listener_id = std::make_shared<std::atomic<std::int64_t>>(1);
+  add("plugin:event|listen", [next_listener_id](Call& call) { return listen(call, *next_listener_id); });
+  add("plugin:event|unlisten", unlisten);
+  add("plugin:event|emit", emit);
 
-Result<Value> ShellCommands::run(Call& call) {
-  const std::string& name = call.name;
-  if (name == "plugin:app|version") return Value(package_version_);
+  add("plugin:opener|open_url", [opener = services.opener](Call& call) { return open_url(call, opener); });
+  add("plugin:opener|reveal_item_in_dir",
+      [opener = services.opener](Call& call) { return reveal_item_in_dir(call, opener); });
 
-  if (name == "plugin:event|listen") {
-    auto event = arg<std::string>(call, "event");
-    if (!valid_event_name(event)) return Error("invalid event name: " + event);
-    // Every page receives every event and filters by its own listeners; the id only lets the
-    // page tell its subscriptions apart.
-    return Value(next_listener_id_.fetch_add(1));
-  }
-  if (name == "plugin:event|unlisten") {
-    auto event = arg<std::string>(call, "event");
-    (void)arg<std::int64_t>(call, "eventId");
-    if (!valid_event_name(event)) return Error("invalid event name: " + event);
-    return Value(nullptr);
-  }
-  if (name == "plugin:event|emit") {
-    auto event = arg<std::string>(call, "event");
-    if (!valid_event_name(event)) return Error("invalid event name: " + event);
-    auto payload = call.args.find("payload");
-    if (!call.app) return Error("no application to emit through");
-    call.app->events.emit(event, payload == call.args.end() ? Json(nullptr) : *payload);
-    return Value(nullptr);
-  }
-
-  if (name == "plugin:opener|open_url") {
-    auto url = arg<std::string>(call, "url");
-    if (auto with = optional_arg<std::string>(call, "with")) {
-      return Error("opening with a named program is not supported; the default program opens " + url);
-    }
-    if (auto scope = context::check_opener_url(url); !scope) return scope.error();
-    if (auto s = opener_->open_url(url); !s) return s.error();
-    return Value(nullptr);
-  }
-  if (name == "plugin:opener|reveal_item_in_dir") {
-    auto list = arg<JsonArray>(call, "paths");
-    std::vector<std::filesystem::path> paths;
-    for (const auto& item : list.value) {
-      if (!item.is_string()) return Error("paths must be a list of texts");
-      paths.emplace_back(item.get<std::string>());
-    }
-    if (auto s = opener_->reveal(paths); !s) return s.error();
-    return Value(nullptr);
-  }
-  if (is_secret_command(call)) return run_secret_command(call, credentials_);
-  return Error("command " + name + " is not available in this application");
+  register_secret_commands(table, services.credentials);
 }
 
 }  // namespace quillmor::shell

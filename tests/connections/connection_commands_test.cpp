@@ -3,7 +3,7 @@
 #include <future>
 #include <thread>
 
-#include "commands/blocking_answer.hpp"
+#include "lib/answer.hpp"
 #include "connections/connection_manager.hpp"
 #include "discovery/discovery_service.hpp"
 #include "support/event_recorder.hpp"
@@ -69,7 +69,7 @@ TEST_F(ConnectionCommands, BlockingWaitsLeaveTheWorkersFree) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   app.app()->commands.add("test_wait", CommandClass::async, [released](Call& call) {
-    return commands::answer_from_blocking_pool(call, [released]() -> Result<Value> {
+    return answer_from_blocking_pool(call, [released]() -> Result<Value> {
       released.wait();
       return Value("done");
     });

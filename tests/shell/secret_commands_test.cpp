@@ -7,6 +7,7 @@
 
 #include "context/permissions.hpp"
 #include "lib/app.hpp"
+#include "shell/page_router.hpp"
 #include "shell/shell_commands.hpp"
 #include "support/memory_credential_store.hpp"
 
@@ -32,7 +33,7 @@ class SecretCommandsTest : public ::testing::Test {
     c.args = std::move(args);
     c.app = app_;
     c.responder = Responder([promise](bool ok, std::string text) { promise->set_value({ok, Json::parse(text)}); });
-    EXPECT_TRUE(commands_.handle(c, caller)) << name;
+    route_call(std::move(c), caller);
     return future;
   }
   Answer call(const std::string& name, Json args, context::Caller caller = {"main", true}) {
@@ -45,9 +46,10 @@ class SecretCommandsTest : public ::testing::Test {
     return future.get();
   }
 
+  void SetUp() override { register_shell_commands(app_->commands, {nullptr, store_, "1.1.34"}); }
+
   std::shared_ptr<App> app_ = std::make_shared<App>();
   std::shared_ptr<testing::MemoryCredentialStore> store_ = std::make_shared<testing::MemoryCredentialStore>();
-  ShellCommands commands_{nullptr, store_, "1.1.34"};
 };
 
 TEST_F(SecretCommandsTest, SetGetAndDeleteRoundTripPerKey) {

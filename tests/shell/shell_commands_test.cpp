@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "context/permissions.hpp"
 #include "lib/app.hpp"
+#include "shell/page_router.hpp"
 #include "shell/shell_commands.hpp"
 #include "support/memory_credential_store.hpp"
 
@@ -33,16 +36,20 @@ struct Answer {
 
 class ShellCommandsTest : public ::testing::Test {
  protected:
+  // Routes the call as a host does and waits for its one answer (the opener answers from the
+  // blocking pool).
   std::optional<Answer> call(const std::string& name, Json args = Json::object(),
                              context::Caller caller = {"main", true}) {
-    std::optional<Answer> answer;
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
     Call c;
     c.name = name;
     c.args = std::move(args);
     c.app = app_;
-    c.responder = Responder([&](bool ok, std::string text) { answer = Answer{ok, Json::parse(text)}; });
-    EXPECT_TRUE(commands_.handle(c, caller)) << name;
-    return answer;
+    c.responder = Responder([promise](bool ok, std::string text) { promise->set_value({ok, Json::parse(text)}); });
+    route_call(std::move(c), caller);
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::nullopt;
+    return future.get();
   }
   std::string error_of(const std::string& name, Json args = Json::object(), context::Caller caller = {"main", true}) {
     auto answer = call(name, std::move(args), caller);
@@ -50,9 +57,13 @@ class ShellCommandsTest : public ::testing::Test {
     return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
   }
 
+  void SetUp() override {
+    register_all_commands(app_->commands);
+    register_shell_commands(app_->commands, {opener_, std::make_shared<testing::MemoryCredentialStore>(), "1.1.34"});
+  }
+
   std::shared_ptr<App> app_ = std::make_shared<App>();
   std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
-  ShellCommands commands_{opener_, std::make_shared<testing::MemoryCredentialStore>(), "1.1.34"};
 };
 
 TEST_F(ShellCommandsTest, VersionIsThePackageVersion) {
@@ -159,10 +170,11 @@ TEST_F(ShellCommandsTest, AllowedButNotOfferedAnswersNotAvailable) {
   EXPECT_NE(error_of("plugin:window|start_dragging").find("not allowed"), std::string::npos);
 }
 
-TEST_F(ShellCommandsTest, OtherNamesAreNotShellCommands) {
-  Call c;
-  c.name = "settings_all";
-  EXPECT_FALSE(commands_.handle(c, {"main", true}));
+TEST_F(ShellCommandsTest, UnknownNamesGetTheShellsNotFoundAnswer) {
+  EXPECT_EQ(error_of("roasts"), "command roasts not found");
+  // Only the shell's own commands carry the grant; the program's commands need none.
+  EXPECT_EQ(app_->commands.find("settings_all")->access, CommandAccess::page);
+  EXPECT_EQ(app_->commands.find("plugin:app|version")->access, CommandAccess::shell_grant);
 }
 
 }  // namespace

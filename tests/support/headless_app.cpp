@@ -191,15 +191,22 @@ IpcClient::Answer IpcClient::call(const std::string& cmd, const nlohmann::json& 
                                   std::chrono::milliseconds timeout) {
   long id = next_id_++;
   nlohmann::json message = {{"id", id}, {"cmd", cmd}, {"args", args}};
+  auto answer = send_text(message.dump(), id, timeout);
+  if (!answer) throw std::runtime_error("no answer to " + cmd);
+  return *answer;
+}
+
+std::optional<IpcClient::Answer> IpcClient::send_text(const std::string& text, long id,
+                                                      std::chrono::milliseconds timeout) {
   impl_->ws.text(true);
-  impl_->ws.write(asio::buffer(message.dump()));
+  impl_->ws.write(asio::buffer(text));
+  return wait_answer(id, timeout);
+}
+
+std::optional<IpcClient::Answer> IpcClient::wait_answer(long id, std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
-    if (auto it = answers_.find(id); it != answers_.end()) {
-      Answer a = it->second;
-      answers_.erase(it);
-      return a;
-    }
+    if (auto it = answers_.find(id); it != answers_.end()) break;
     auto msg = read_one(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     if (!msg) break;
     if (msg->contains("event")) {
@@ -213,12 +220,11 @@ IpcClient::Answer IpcClient::call(const std::string& cmd, const nlohmann::json& 
       }
     }
   }
-  if (auto it = answers_.find(id); it != answers_.end()) {
-    Answer a = it->second;
-    answers_.erase(it);
-    return a;
-  }
-  throw std::runtime_error("no answer to " + cmd);
+  auto it = answers_.find(id);
+  if (it == answers_.end()) return std::nullopt;
+  Answer a = it->second;
+  answers_.erase(it);
+  return a;
 }
 
 std::optional<IpcClient::Event> IpcClient::wait_event(const std::string& name, std::chrono::milliseconds timeout) {

@@ -67,6 +67,12 @@ class IpcClient {
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
   Answer call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object(),
               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Sends a message text as it stands and waits for the answer with that id; none when no answer
+  // came in time.
+  std::optional<Answer> send_text(const std::string& text, long id,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits for the answer with that id (kept answers first); none when it did not come in time.
+  std::optional<Answer> wait_answer(long id, std::chrono::milliseconds timeout);
   // Waits for the next event with that name (earlier kept events are searched first).
   std::optional<Event> wait_event(const std::string& name, std::chrono::milliseconds timeout);
   // Every event received so far (and not yet taken by wait_event).

@@ -10,9 +10,9 @@
       configurable: false,
       writable: false,
     });
-    return function send(message) {
+    return function send(text) {
       if (!handler) throw new Error('the application bridge is not available');
-      handler.postMessage(JSON.stringify(message));
+      handler.postMessage(text);
     };
   };
 })

@@ -1,6 +1,7 @@
 // The bridge object every page of the application gets before its own script runs. Both hosts
-// place it, each with its own transport: (core)(window, (transport)(window)). The file is one
-// function expression so the hosts can wrap it without a module system.
+// place it, each with its own transport: (core)(window, (transport)(window)). The transport sends
+// message texts and hands back parsed messages. The file is one function expression so the hosts
+// can wrap it without a module system.
 (function (window, connect) {
   'use strict';
   if (window.__QUILLMOR_IPC__) return;
@@ -40,12 +41,30 @@
 
   var send = connect(receive, fail);
 
+  // A lone surrogate cannot be written as UTF-8: the core would have to refuse the whole message.
+  // It becomes U+FFFD instead, in texts and in keys, so every message leaves as well-formed text.
+  function wellFormed(text) {
+    return text.replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g, function (unit) {
+      return unit.length === 2 ? unit : '\uFFFD';
+    });
+  }
+  function wellFormedValue(key, value) {
+    if (typeof value === 'string') return wellFormed(value);
+    if (value === null || typeof value !== 'object' || Array.isArray(value)) return value;
+    var keys = Object.keys(value);
+    if (keys.every(function (name) { return wellFormed(name) === name; })) return value;
+    var copy = {};
+    keys.forEach(function (name) { copy[wellFormed(name)] = value[name]; });
+    return copy;
+  }
+
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        send({ id: id, cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+        var message = { id: id, cmd: String(cmd), args: args === undefined || args === null ? {} : args };
+        send(JSON.stringify(message, wellFormedValue));
       } catch (error) {
         pending.delete(id);
         reject(String((error && error.message) || error));

@@ -36,8 +36,7 @@
     }
 
     open();
-    return function send(message) {
-      var text = JSON.stringify(message);
+    return function send(text) {
       if (!socket) open();
       if (socket.readyState === 1) socket.send(text);
       else queue.push(text);

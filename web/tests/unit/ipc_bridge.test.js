@@ -14,7 +14,7 @@ function fakeWindow() {
   installBridge(win, (r, f) => {
     receive = r
     fail = f
-    return (message) => sent.push(message)
+    return (text) => sent.push(JSON.parse(text))
   })
   return { win, ipc: win.__QUILLMOR_IPC__, sent, receive: (m) => receive(m), fail: (t) => fail(t) }
 }
@@ -33,6 +33,12 @@ describe('bridge object', () => {
     receive({ id: 1, ok: 'late duplicate is ignored' })
     await expect(first).resolves.toEqual({ a: '1' })
     await expect(second).rejects.toBe('reading setting')
+  })
+
+  it('sends only well-formed text: a lone surrogate becomes U+FFFD, pairs stay', () => {
+    const { ipc, sent } = fakeWindow()
+    ipc.invoke('settings_set', { key: 'a\uD800b', value: '\uDC00\uD83D\uDE00\uD83D', ['k\uDBFF']: [1 / 0] })
+    expect(sent[0].args).toEqual({ key: 'a\uFFFDb', value: '\uFFFD\uD83D\uDE00\uFFFD', ['k\uFFFD']: [null] })
   })
 
   it('cannot be replaced by the page', () => {
@@ -94,7 +100,7 @@ describe('link clicks', () => {
   let preventedByBridge = false
   function pageWithBridge() {
     const sent = []
-    installBridge(window, () => (message) => sent.push(message))
+    installBridge(window, () => (text) => sent.push(JSON.parse(text)))
     // Runs after the bridge's own listener: records its verdict, then keeps the test page from
     // following the link.
     window.addEventListener('click', (e) => {

@@ -1,0 +1,68 @@
+#include "shell/page_router.hpp"
+
+#include <variant>
+
+#include "lib/app.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/logging.hpp"
+#include "shell/page_message.hpp"
+
+namespace quillmor::shell {
+namespace {
+
+constexpr std::string_view kShellPrefix = "plugin:";
+
+// The shell's own commands share one name space; one that this shell does not offer is named as
+// such, whether or not it would be granted.
+bool needs_shell_grant(const Call& call, const CommandSpec* spec) {
+  return spec ? spec->access == CommandAccess::shell_grant : call.name.starts_with(kShellPrefix);
+}
+
+std::string unknown_command_text(const std::string& name) {
+  if (name.starts_with(kShellPrefix)) return "command " + name + " is not available in this application";
+  return command_not_found_text(name);
+}
+
+}  // namespace
+
+void route_call(Call call, const context::Caller& caller) {
+  const Responder responder = call.responder;
+  if (auto allowed = context::check_caller(caller, call.name); !allowed) {
+    log::warn(log::kShell, "refused a command", {{"command", call.name}, {"error", allowed.error().display()}});
+    return responder.err(allowed.error().display());
+  }
+  const CommandSpec* spec = call.app ? call.app->commands.find(call.name) : nullptr;
+  if (needs_shell_grant(call, spec)) {
+    if (auto granted = context::check_shell_command(caller, call.name); !granted) {
+      log::warn(log::kShell, "refused a shell command", {{"command", call.name}, {"error", granted.error().display()}});
+      return responder.err(granted.error().display());
+    }
+  }
+  const std::string name = call.name;
+  if (!invoke_dispatch(std::move(call))) responder.err(unknown_command_text(name));
+}
+
+void route_page_message(const std::shared_ptr<App>& app, std::string_view text, const PageOrigin& origin,
+                        const PageSend& send) {
+  auto read = read_page_message(text);
+  if (auto* unreadable = std::get_if<UnreadableMessage>(&read)) {
+    log::warn(log::kShell, "refused a malformed message from the page", {{"error", unreadable->problem}});
+    // The problem may quote the message's own bytes, which need not be valid UTF-8.
+    const std::string problem = Value(unreadable->problem).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (unreadable->id) send(answer_text(*unreadable->id, false, problem));
+    return;
+  }
+  auto& message = std::get<PageMessage>(read);
+  Call call;
+  call.name = std::move(message.cmd);
+  call.args = std::move(message.args);
+  call.window_label = origin.caller.window_label;
+  call.app = app;
+  call.window = origin.window;
+  call.responder = Responder([send, id = std::move(message.id)](bool ok, std::string json_text) {
+    send(answer_text(id, ok, json_text));
+  });
+  route_call(std::move(call), origin.caller);
+}
+
+}  // namespace quillmor::shell

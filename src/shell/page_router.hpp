@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "context/permissions.hpp"
+#include "lib/call.hpp"
+
+namespace quillmor::shell {
+
+class HostWindow;
+
+// Where a page message came from, as its host knows it.
+struct PageOrigin {
+  context::Caller caller;
+  std::shared_ptr<HostWindow> window;  // null when the host has no real window
+};
+
+// Carries one message text back to the page that sent the call. Called once per answer, from any
+// thread: the host moves the text to its own thread.
+using PageSend = std::function<void(std::string message_json)>;
+
+// Both hosts hand every page message here. It is read (refused when nested too deeply), checked
+// against the caller, and handed to its command through the dispatcher. Every message whose id can
+// be read is answered exactly once, errors included.
+void route_page_message(const std::shared_ptr<App>& app, std::string_view text, const PageOrigin& origin,
+                        const PageSend& send);
+
+// The same for a call already read: the caller check, the shell grant of the shell's own commands,
+// the dispatcher, and the shell's answer for a name that no command has.
+void route_call(Call call, const context::Caller& caller);
+
+}  // namespace quillmor::shell

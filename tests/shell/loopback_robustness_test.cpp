@@ -1,0 +1,115 @@
+// The real program as `quillmor --headless` under hostile input and load: every call whose id can
+// be read is answered, a client that stops reading cannot make the core keep its events, and
+// waiting on the desktop's opener never holds the main thread.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "support/headless_app.hpp"
+#include "support/isolated_home.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillmor {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST(LoopbackRobustness, EveryCallWithAReadableIdIsAnsweredAndTheCoreKeepsServing) {
+  testing::HeadlessApp app;
+  testing::IpcClient ipc(app.port(), app.token());
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    long id;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1001, R"({"id":1001,"cmd":"settings_all","args":{"x":)" + deep + "}}"},
+      {1002, R"({"cmd":"settings_all","args":{"x":)" + deep + R"(},"id":1002})"},
+      {1003, R"({"id":1003,"cmd":"settings_set","args":{"key":"\ud800","value":"x"}})"},
+      {1004, R"({"id":1004,"cmd":"settings_set","args":{"key":"k","value":1e309}})"},
+      {1005, R"({"id":1005,"args":{}})"},
+  };
+  for (const auto& c : cases) {
+    auto answer = ipc.send_text(c.text, c.id);
+    ASSERT_TRUE(answer) << "no answer to message " << c.id;
+    EXPECT_FALSE(answer->ok);
+    EXPECT_NE(answer->value.get<std::string>().find("invalid message"), std::string::npos) << answer->value;
+  }
+  EXPECT_TRUE(alive(app.pid()));
+  EXPECT_TRUE(ipc.call("settings_set", {{"key", "k"}, {"value", "v"}}).ok);
+  EXPECT_EQ(ipc.call("settings_all").value, json({{"k", "v"}}));
+}
+
+TEST(LoopbackRobustness, AClientThatStopsReadingIsClosedInsteadOfQueuedWithoutBound) {
+  testing::HeadlessApp app;
+  testing::IpcClient stalled(app.port(), app.token());
+  testing::IpcClient emitter(app.port(), app.token());
+  const int events = 64;
+  const std::string megabyte(1024 * 1024, 'x');
+  for (int i = 0; i < events; ++i) {
+    ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", megabyte}}).ok);
+    emitter.events().clear();
+  }
+  // The stalled client reads now: it finds part of the events and then the end of its socket.
+  int received = 0;
+  bool closed = false;
+  try {
+    while (stalled.wait_event("test:big", 5s)) ++received;
+  } catch (const std::runtime_error&) {
+    closed = true;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(received, events);
+  // The others are served as before, and so is a new socket.
+  EXPECT_TRUE(emitter.call("settings_all").ok);
+  testing::IpcClient again(app.port(), app.token());
+  EXPECT_TRUE(again.call("settings_all").ok);
+}
+
+// A desktop opener that waits until the test opens its gate, as a file manager that takes its time.
+TEST(LoopbackRobustness, WaitingOnTheOpenerNeverHoldsOtherCommands) {
+  testing::TempDir home;
+  const fs::path gate = home.path() / "gate";
+  const fs::path opener_log = home.path() / "opener.log";
+  testing::write_text_file(home.path() / "bin" / "xdg-open",
+                           "#!/bin/sh\nwhile [ ! -e '" + gate.string() + "' ]; do sleep 0.02; done\n"
+                           "printf '%s\\n' \"$@\" >> '" + opener_log.string() + "'\n");
+  fs::permissions(home.path() / "bin" / "xdg-open", fs::perms::owner_all);
+  testing::write_text_file(home.path() / "shown.png", "png");
+  testing::HeadlessApp::Options options;
+  options.home = home.path();
+  options.env = {{"PATH", (home.path() / "bin").string() + ":/usr/bin:/bin"},
+                 {"DBUS_SESSION_BUS_ADDRESS", "\x01unset"},
+                 {"XDG_RUNTIME_DIR", "\x01unset"}};
+  testing::HeadlessApp app(options);
+  testing::IpcClient ipc(app.port(), app.token());
+
+  const std::string shown = (home.path() / "shown.png").string();
+  const json calls[] = {
+      {{"id", 2001}, {"cmd", "db_backups_reveal"}, {"args", json::object()}},
+      {{"id", 2002}, {"cmd", "open_screenshots_dir"}, {"args", json::object()}},
+      {{"id", 2003}, {"cmd", "reveal_in_finder"}, {"args", {{"path", shown}}}},
+      {{"id", 2004}, {"cmd", "plugin:opener|reveal_item_in_dir"}, {"args", {{"paths", {shown}}}}},
+  };
+  for (const auto& call : calls) EXPECT_FALSE(ipc.send_text(call.dump(), call["id"].get<long>(), 0ms));
+
+  // Every opener is still waiting, and the core answers all the same.
+  EXPECT_TRUE(ipc.call("settings_set", {{"key", "k"}, {"value", "v"}}).ok);
+  EXPECT_FALSE(fs::exists(opener_log));
+
+  testing::write_text_file(gate, "");
+  for (const auto& call : calls) {
+    auto answer = ipc.wait_answer(call["id"].get<long>(), 20s);
+    ASSERT_TRUE(answer) << call["cmd"];
+    EXPECT_TRUE(answer->ok) << call["cmd"] << ": " << answer->value;
+  }
+  EXPECT_EQ(ipc.call("db_backups_reveal").value, (app.data_dir() / "backups").string());
+}
+
+}  // namespace
+}  // namespace quillmor
