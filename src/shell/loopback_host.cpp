@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
+#include <vector>
 
 #include "lib/logging.hpp"
 #include "shell/page_router.hpp"
@@ -389,14 +390,18 @@ void LoopbackHost::Impl::connection_closed() {
 }
 
 void LoopbackHost::Impl::broadcast(const std::string& text) {
+  // A send may close its socket and leave the set, so the set is not walked while sending.
+  std::vector<std::shared_ptr<WsSession>> open;
+  open.reserve(sockets.size());
   for (auto it = sockets.begin(); it != sockets.end();) {
     if (auto socket = it->lock()) {
-      socket->send(text);
+      open.push_back(std::move(socket));
       ++it;
     } else {
       it = sockets.erase(it);
     }
   }
+  for (const auto& socket : open) socket->send(text);
 }
 
 LoopbackHost::LoopbackHost(std::shared_ptr<App> app, asio::io_context& io)
