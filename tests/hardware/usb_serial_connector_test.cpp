@@ -130,6 +130,25 @@ TEST(UsbSerialConnector, KeepsALineThatATimeoutCutAndSurvivesQuietSpells) {
   EXPECT_EQ(pty.read(20ms), "");
 }
 
+TEST(UsbSerialConnector, ALineWithoutEndIsDroppedAtTheBoundAndReadingGoesOn) {
+  PtyPair pty;
+  UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));
+  ASSERT_TRUE(connector.connect().ok());
+  std::thread device([&] {
+    pty.write(std::string(kMaxDeviceLine + 4096, '7'));
+    pty.write("\n180.5,201.5\n");
+  });
+  auto too_long = connector.read({});
+  ASSERT_FALSE(too_long.ok());
+  EXPECT_EQ(too_long.error(), (ConnectorError{K::parse_error, "serial line longer than 65536 bytes"}));
+  ConnectorResult<SampleBatch> next = SampleBatch{};
+  for (int i = 0; i < 20 && next.ok() && next->empty(); ++i) next = connector.read({});
+  device.join();
+  ASSERT_TRUE(next.ok()) << next.error().text();
+  ASSERT_EQ(next->size(), 2u);
+  EXPECT_DOUBLE_EQ((*next)[1].value, 201.5);
+}
+
 TEST(UsbSerialConnector, ReportsAnUnpluggedAdapterAndBadBytes) {
   PtyPair pty;
   UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));

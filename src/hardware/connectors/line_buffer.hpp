@@ -7,6 +7,10 @@
 
 namespace quillmor::hardware {
 
+// The longest line a device may send: a peer streaming without line feeds must not make us
+// hold an endless line, whatever the transport.
+inline constexpr std::size_t kMaxDeviceLine = 64 * 1024;
+
 // Bytes received from a stream, cut into lines at each line feed. A line that a read time-out
 // cut in two stays here and is completed by the next bytes: dropping its first part would turn
 // the rest into a wrong reading. With a limit, a longer line is dropped up to its line feed, so

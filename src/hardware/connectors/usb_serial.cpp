@@ -114,7 +114,13 @@ ConnectorResult<SampleBatch> UsbSerialConnector::read(SteadyInstant) {
 
   std::string line;
   char chunk[LineBuffer::kChunk];
-  while (received_.take_line(line) != LineBuffer::Take::line) {
+  while (true) {
+    const auto take = received_.take_line(line);
+    if (take == LineBuffer::Take::line) break;
+    if (take == LineBuffer::Take::too_long) {
+      return ConnectorError{ConnectorErrorKind::parse_error,
+                            "serial line longer than " + std::to_string(kMaxDeviceLine) + " bytes"};
+    }
     auto n = reader_->read(chunk);
     if (!n) {
       if (interrupted(n.error())) continue;

@@ -31,7 +31,7 @@ class UsbSerialConnector final : public Connector {
   // Reads go through a duplicate of the port handle, writes through the handle itself.
   std::optional<SerialPort> reader_;
   std::optional<SerialPort> writer_;
-  LineBuffer received_;
+  LineBuffer received_{kMaxDeviceLine};
   std::string last_line_;
   std::uint64_t sequence_ = 0;
 };
