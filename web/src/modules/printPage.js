@@ -1,5 +1,6 @@
 // Prints the current page: the native print dialog inside the application, the browser's otherwise.
-import { invokeCommand, isDesktopShell } from '../native/index.js'
+import { printPage as nativePrintPage } from '../native/desktop.js'
+import { isDesktopShell } from '../native/index.js'
 
 function browserPrint() {
   try {
@@ -15,7 +16,7 @@ export async function printPage() {
     return
   }
   try {
-    await invokeCommand('print_page')
+    await nativePrintPage()
   } catch (error) {
     console.warn('[print] native print_page failed, falling back', error)
     browserPrint()

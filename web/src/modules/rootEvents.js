@@ -1,5 +1,6 @@
 // What the application root does with the native menu and screenshot events, and the two actions
 // of its message bar. Kept free of components so the answers can be checked without the bridge.
+import * as nativeDesktop from '../native/desktop.js'
 import { isDestination } from './navigation.js'
 
 // A plain window event that screens raise when they need the user to connect to the cloud.
@@ -25,9 +26,18 @@ export function dataUrlBytes(dataUrl) {
  * navigate(id), setAppMode(mode), openPreferences(sectionOrNull)
  * notice: { show({ ok, text, path, needsPermission }), close() }
  * capture(): a PNG data URL of the live chart, or null
- * invoke(command, args): the native command call
+ * desktop: the native desktop commands (saveChartPng, revealInFinder, screenshotPermission)
  */
-export function createRootEvents({ t, navigate, setAppMode, openPreferences, notice, capture, invoke, logger = console }) {
+export function createRootEvents({
+  t,
+  navigate,
+  setAppMode,
+  openPreferences,
+  notice,
+  capture,
+  desktop = nativeDesktop,
+  logger = console,
+}) {
   const failedText = (message) => (message ? `${t('screenshot.failed')}: ${message}` : t('screenshot.failed'))
 
   const handlers = {
@@ -64,7 +74,7 @@ export function createRootEvents({ t, navigate, setAppMode, openPreferences, not
       }
       let path
       try {
-        path = await invoke('save_chart_png', { bytes: dataUrlBytes(dataUrl) })
+        path = await desktop.saveChartPng(dataUrlBytes(dataUrl))
       } catch (error) {
         logger.error('[app] save_chart_png failed', error)
         notice.show({ ok: false, text: t('screenshot.failed') })
@@ -76,7 +86,7 @@ export function createRootEvents({ t, navigate, setAppMode, openPreferences, not
 
   async function reveal(path) {
     try {
-      await invoke('reveal_in_finder', { path })
+      await desktop.revealInFinder(path)
     } catch (error) {
       logger.error('[app] reveal_in_finder failed', error)
     }
@@ -85,7 +95,7 @@ export function createRootEvents({ t, navigate, setAppMode, openPreferences, not
   async function allowScreenRecording() {
     let granted
     try {
-      granted = await invoke('screenshot_permission', { prompt: true })
+      granted = await desktop.screenshotPermission(true)
     } catch (error) {
       logger.error('[app] screenshot_permission failed', error)
       return

@@ -1,10 +1,10 @@
 // The launch check for a newer release and the banner's download link.
 
 // The banner's content when the core reports a newer release; null otherwise, and on any failure
-// (an unreachable update server is no news for the user).
-export async function checkForUpdate(invoke) {
+// (an unreachable update server is no news for the user). `check` is the core's update check.
+export async function checkForUpdate(check) {
   try {
-    const result = await invoke('check_for_update')
+    const result = await check()
     if (!result || result.updateAvailable !== true) return null
     return { latest: String(result.latest ?? ''), url: result.url ?? '', notes: result.notes ?? '' }
   } catch {

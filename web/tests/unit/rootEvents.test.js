@@ -1,11 +1,17 @@
-import { describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { i18n } from '../../src/i18n/index.js'
 import { createNotice } from '../../src/modules/notice.js'
 import { createRootEvents, subscribeRootEvents } from '../../src/modules/rootEvents.js'
 
 const t = (...args) => i18n.global.t(...args)
 
+afterEach(() => {
+  delete window.__QUILLMOR_IPC__
+})
+
+// The root's desktop commands reach the core through the native door, over this bridge object.
 function setup({ capture = () => null, invoke = vi.fn(async () => null) } = {}) {
+  window.__QUILLMOR_IPC__ = { invoke, listen: vi.fn() }
   const notice = createNotice()
   const calls = { navigate: [], appMode: [], preferences: [] }
   const logger = { error: vi.fn(), warn: vi.fn() }
@@ -16,7 +22,6 @@ function setup({ capture = () => null, invoke = vi.fn(async () => null) } = {}) 
     openPreferences: (section) => calls.preferences.push(section),
     notice,
     capture,
-    invoke,
     logger,
   })
   const shown = () => ({ ...notice.state })
