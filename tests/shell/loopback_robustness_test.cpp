@@ -49,10 +49,11 @@ TEST(LoopbackRobustness, AClientThatStopsReadingIsClosedInsteadOfQueuedWithoutBo
   testing::HeadlessApp app;
   testing::IpcClient stalled(app.port(), app.token());
   testing::IpcClient emitter(app.port(), app.token());
-  const int events = 64;
-  const std::string megabyte(1024 * 1024, 'x');
+  // Three times the bound the core keeps for one socket, in few calls.
+  const int events = 12;
+  const std::string payload(4 * 1024 * 1024, 'x');
   for (int i = 0; i < events; ++i) {
-    ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", megabyte}}).ok);
+    ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", payload}}).ok);
     emitter.events().clear();
   }
   // The stalled client reads now: it finds part of the events and then the end of its socket.

@@ -10,8 +10,6 @@ function fakeBridge({ inShell = true, table = {}, failAll = false, failSet = fal
     calls,
     table,
     isDesktopShell: () => inShell,
-    settingsAll: vi.fn(() => bridge.invoke('settings_all', {})),
-    settingsSet: vi.fn((key, value) => bridge.invoke('settings_set', { key, value })),
     invoke: vi.fn((cmd, args) => {
       calls.push([cmd, args])
       if (cmd === 'settings_all') {

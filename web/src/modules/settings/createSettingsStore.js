@@ -31,7 +31,7 @@ function writeMirror(storage, key, value) {
 }
 
 /**
- * bridge: { isDesktopShell(): boolean, settingsSet(key, value): Promise, settingsAll(): Promise }
+ * bridge: { isDesktopShell(): boolean, invoke(command, args): Promise }
  * storage: a Web Storage (or null when the page has none)
  */
 export function createSettingsStore({ bridge, storage, logger = console }) {
@@ -65,7 +65,7 @@ export function createSettingsStore({ bridge, storage, logger = console }) {
     writeMirror(storage, key, text)
     if (!bridge.isDesktopShell()) return
     try {
-      await bridge.settingsSet(key, text)
+      await bridge.invoke('settings_set', { key, value: text })
     } catch (error) {
       logger.error('[useSettings] settings_set failed:', error)
     }
@@ -94,7 +94,7 @@ export function createSettingsStore({ bridge, storage, logger = console }) {
     try {
       if (bridge.isDesktopShell()) {
         try {
-          const answer = await bridge.settingsAll()
+          const answer = await bridge.invoke('settings_all', {})
           const loaded = {}
           for (const [key, value] of Object.entries(answer ?? {})) {
             if (key.startsWith('_')) continue

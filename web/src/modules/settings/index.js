@@ -1,7 +1,6 @@
 // The one settings store of the page, created when the script loads so the local-storage mirror is
 // there before anything asks.
-import { isDesktopShell } from '../../native/index.js'
-import { settingsAll, settingsSet } from '../../native/settings.js'
+import { invokeCommand, isDesktopShell } from '../../native/index.js'
 import { createSettingsStore } from './createSettingsStore.js'
 
 export { STORAGE_PREFIX, createSettingsStore } from './createSettingsStore.js'
@@ -15,7 +14,7 @@ function pageStorage() {
 }
 
 const store = createSettingsStore({
-  bridge: { isDesktopShell, settingsSet, settingsAll },
+  bridge: { isDesktopShell, invoke: invokeCommand },
   storage: pageStorage(),
 })
 
