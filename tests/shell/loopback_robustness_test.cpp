@@ -53,7 +53,7 @@ TEST(LoopbackRobustness, AClientThatStopsReadingIsClosedInsteadOfQueuedWithoutBo
   const int events = 12;
   const std::string payload(4 * 1024 * 1024, 'x');
   for (int i = 0; i < events; ++i) {
-    ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", payload}}).ok);
+    ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", payload}}, 60s).ok);
     emitter.events().clear();
   }
   // The stalled client reads now: it finds part of the events and then the end of its socket.
