@@ -7,6 +7,7 @@ export const DESTINATION_SCREENS = Object.freeze({
   profiles: defineAsyncComponent(() => import('../profiles/CoffeeProfilesView.vue')),
   cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),
   'green-beans': defineAsyncComponent(() => import('../greenBeans/GreenBeansView.vue')),
+  'buy-green': defineAsyncComponent(() => import('../marketplace/BuyGreenView.vue')),
 })
 
 export function screenForDestination(id) {
