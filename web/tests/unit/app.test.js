@@ -269,12 +269,12 @@ describe('the frame', () => {
     await flush()
     expect(bridge.log).not.toContain('invoke settings_set')
 
-    $('[data-testid="nav-buy-green"]').click()
+    $('[data-testid="nav-roasts"]').click()
     await flush()
-    expect($('[data-testid="nav-buy-green"]').getAttribute('aria-current')).toBe('page')
+    expect($('[data-testid="nav-roasts"]').getAttribute('aria-current')).toBe('page')
     expect($('[data-testid="nav-live"]').hasAttribute('aria-current')).toBe(false)
-    expect($('[data-testid="page-title"]').textContent).toBe('Buy Green')
-    expect($('[data-testid="destination-buy-green"]').textContent).toContain('Coming soon')
+    expect($('[data-testid="page-title"]').textContent).toBe('Roasts')
+    expect($('[data-testid="destination-roasts"]').textContent).toContain('Coming soon')
     expect(bridge.log).toContain('invoke settings_set')
   })
 
