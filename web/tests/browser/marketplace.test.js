@@ -113,7 +113,7 @@ test('browsing before pairing, then filtering and ordering once connected', asyn
     assert.deepEqual(pageErrors, [])
   } finally {
     await context.close()
-    await cloud.stop()
+    await cloud.close()
     await program.stop()
   }
 })
