@@ -144,6 +144,23 @@ describe('drain', () => {
     expect(pending(core)).toEqual([])
   })
 
+  it('holds a cupping of an unsent local schedule, then sends it linked by the schedule’s cloud id', async () => {
+    const { engine, core } = engineUnderTest()
+    core.enqueue('cupping.upsert', { total_score: 82.5, didadir_local_schedule_uuid: 'schedule-a' }, 'cupping-1')
+
+    await engine.drainOutbox()
+    expect(writes()).toEqual([])
+    expect(pending(core)).toHaveLength(1)
+
+    core.schedules.set('schedule-a', 41)
+    await engine.drainOutbox()
+    const [post] = writes()
+    expect(`${post.method} ${post.path}`).toBe('POST /api/bridge/cuppings')
+    expect(post.json).toMatchObject({ total_score: 82.5, roast_schedule_id: 41 })
+    expect(post.json).not.toHaveProperty('didadir_local_schedule_uuid')
+    expect(pending(core)).toEqual([])
+  })
+
   it('ends the pass at a dropped connection; the events after it keep their attempts', async () => {
     const { engine, core, refreshLocal } = engineUnderTest()
     core.enqueue('supplier.upsert', { name: 'A' }, 's-a')

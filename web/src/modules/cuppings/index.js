@@ -7,6 +7,7 @@ import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { cuppingOutboxPayload, localCuppingInput, mapCloudCupping } from './cuppingRows.js'
+import { drainOutboxSoon } from '../inventory/index.js'
 
 export * from './cuppingRows.js'
 export * from './cuppingScore.js'
@@ -39,6 +40,7 @@ export async function createCupping(cupping) {
   if (!isDesktopShell()) return null
   const created = await createLocalCupping(localCuppingInput(cupping), JSON.stringify(cuppingOutboxPayload(cupping)))
   await cuppingRecords().refreshLocal()
+  drainOutboxSoon()
   return created.local_uuid
 }
 

@@ -118,6 +118,12 @@ async function refresh() {
   await inventory.refreshLocal()
 }
 
+/** Starts a drain pass now, for a module that has just queued an event of its own. */
+export function drainOutboxSoon() {
+  useInventory()
+  void engine.drainOutbox()
+}
+
 /** Resets every attempt counter and drains (the pending-sync details' Retry all). */
 export async function retryAllOutbox() {
   useInventory()

@@ -129,7 +129,19 @@ export const OUTBOX_KINDS = Object.freeze({
     ...postTo('beans'),
   },
   'coffee_profile.upsert': postTo('coffee-profiles'),
-  'cupping.upsert': postTo('cuppings'),
+  // A cupping of a roast from a schedule planned here names that schedule by its local uuid until
+  // the schedule has a cloud id; the cloud links the cupping to the schedule only by that id.
+  'cupping.upsert': {
+    resolve: [
+      resolveReference({
+        localKey: 'didadir_local_schedule_uuid',
+        idKey: 'roast_schedule_id',
+        table: 'schedules',
+        deferText: '[outbox] cupping.upsert deferred — schedule not synced yet',
+      }),
+    ],
+    ...postTo('cuppings'),
+  },
   'schedule.create': { resolve: [resolveScheduleLots], ...postTo('schedules') },
   'schedule.weighed_out': scheduleActionKind('schedule.weighed_out', 'mark-weighed', (p) => ({
     actual_green_kg: p.actual_green_kg,

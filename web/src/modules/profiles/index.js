@@ -7,6 +7,7 @@ import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { localProfileInput, mapCloudProfile, profileOutboxPayload } from './profileRows.js'
+import { drainOutboxSoon } from '../inventory/index.js'
 
 export { LOCAL_PROFILE_FIELDS, localProfileInput, mapCloudProfile, profileCurve, profileOutboxPayload } from './profileRows.js'
 
@@ -39,6 +40,7 @@ export async function createCoffeeProfile(profile) {
   if (!isDesktopShell()) return null
   const created = await createLocalCoffeeProfile(localProfileInput(profile), JSON.stringify(profileOutboxPayload(profile)))
   await profileRecords().refreshLocal()
+  drainOutboxSoon()
   return created.local_uuid
 }
 
