@@ -19,12 +19,27 @@ async function openPage(chromium, program, options) {
 
 // Everything a screen owes its user, checked on what is shown now; the Tab walk covers `within`.
 async function assertReadableAndReachable(page, what, within = 'body') {
+  await animationsDone(page)
   assert.deepEqual(await contrastProblems(page), [], `${what}: contrast`)
   const focus = await focusProblems(page, { within })
   assert.deepEqual(focus.problems, [], `${what}: focus marks`)
   assert.deepEqual(await namelessControls(page), [], `${what}: accessible names`)
   return focus.stops
 }
+
+// Colours are measured as they rest: a dialog or list still fading in shows passing shades.
+// Endless animations (progress spinners) are left out, since they never end.
+const animationsDone = (page) =>
+  page.evaluate(async () => {
+    const deadline = Date.now() + 5000
+    for (;;) {
+      const running = document
+        .getAnimations()
+        .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity)
+      if (running.length === 0 || Date.now() > deadline) return
+      await Promise.race([Promise.all(running.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 250))])
+    }
+  })
 
 const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
 const activeTestId = (page) => page.evaluate(() => document.activeElement?.closest('[data-testid]')?.dataset.testid ?? null)
