@@ -10,6 +10,7 @@ import MachinesSection from './sections/MachinesSection.vue'
 import RoastingSection from './sections/RoastingSection.vue'
 import TeamSection from './sections/TeamSection.vue'
 import UnitsSection from './sections/UnitsSection.vue'
+import HardwareSettings from '../hardware/HardwareSettings.vue'
 
 export const SECTION_COMPONENTS = Object.freeze({
   appearance: AppearanceSection,
@@ -20,6 +21,7 @@ export const SECTION_COMPONENTS = Object.freeze({
   team: TeamSection,
   cloud: CloudSection,
   audit: AuditSection,
+  hardware: HardwareSettings,
   data: DataSection,
   about: AboutSection,
 })

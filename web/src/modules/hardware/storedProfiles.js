@@ -4,7 +4,7 @@
 
 const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
 
-function normaliseChannel(channel) {
+export function normaliseChannel(channel) {
   if (!isRecord(channel)) return channel
   const copy = { ...channel }
   if (typeof copy.metric === 'string') copy.metric = copy.metric.toLowerCase()
@@ -51,4 +51,9 @@ export function networkTokenOf(profile) {
 export function withoutNetworkToken(profile) {
   if (!isRecord(profile) || !isRecord(profile.network) || !('authToken' in profile.network)) return profile
   return { ...profile, network: { ...profile.network, authToken: '' } }
+}
+
+/** A deep copy of a profile: plain JSON data, also when it comes from an observable. */
+export function cloneProfile(profile) {
+  return JSON.parse(JSON.stringify(profile))
 }
