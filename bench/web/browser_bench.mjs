@@ -1,4 +1,5 @@
-// Bundles the Chromium entry with the front end's own Vite and runs it in Debian's Chromium.
+// Bundles a Chromium entry with the front end's own Vite and runs it in Debian's Chromium.
+// usage: node browser_bench.mjs [entry file in bench/web] [the function it puts on window]
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
@@ -6,6 +7,7 @@ import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 
 const here = dirname(fileURLToPath(import.meta.url))
+const [entry = 'browser_entry.js', runner = 'runRoastChartBench'] = process.argv.slice(2)
 const web = resolve(here, '../../web')
 const require = createRequire(join(web, 'package.json'))
 const { build } = await import(require.resolve('vite'))
@@ -25,7 +27,7 @@ try {
       outDir: out,
       emptyOutDir: true,
       minify: true,
-      lib: { entry: join(here, 'browser_entry.js'), formats: ['iife'], name: 'RoastChartBench', fileName: () => 'bench.js' },
+      lib: { entry: join(here, entry), formats: ['iife'], name: 'RoastChartBench', fileName: () => 'bench.js' },
       rollupOptions: { external: [] },
     },
   })
@@ -38,7 +40,7 @@ try {
   await page.setContent('<!doctype html><html><body></body></html>')
   page.on('pageerror', (error) => console.error('[bench page]', error))
   await page.addScriptTag({ content: readFileSync(join(out, 'bench.js'), 'utf8') })
-  console.log(await page.evaluate(() => window.runRoastChartBench()))
+  console.log(await page.evaluate((name) => window[name](), runner))
   await browser.close()
 } finally {
   rmSync(out, { recursive: true, force: true })

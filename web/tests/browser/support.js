@@ -87,3 +87,13 @@ export async function openLive(page) {
   await page.click('[data-testid="nav-live"]')
   await page.waitForSelector('[data-testid="chart-options"]')
 }
+
+// Polls `check` every 50 ms until it holds; fails naming `what` after `timeoutMs`.
+export async function waitFor(check, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    if (await check()) return
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((resolve) => setTimeout(resolve, 50))
+  }
+}

@@ -1,0 +1,67 @@
+// Chromium figures for the live intake: "roast:tick" events at 20 a second into a full live buffer
+// (7,200 samples), and one chart refresh from the whole of that buffer (the live curve, the
+// option, drawn), each against the chart update of the roast chart bench measured in this run.
+import { init } from 'echarts/core'
+import { registerChartModules } from '../../web/src/chart/registerChartModules.js'
+import { HARDWARE_EVENT_HANDLERS } from '../../web/src/modules/hardware/hardwareState.js'
+import { buildLiveCurve } from '../../web/src/modules/live/liveCurve.js'
+import { LIVE_SAMPLE_CAPACITY, liveSampleState } from '../../web/src/modules/live/liveSamples.js'
+import { SAMPLES, buildLiveOption, makeCurve, timeMs } from './roastChartWorkload.js'
+
+const TICKS_PER_SECOND = 20
+const onTick = new Map(HARDWARE_EVENT_HANDLERS).get('roast:tick')
+
+let elapsed = 0
+function nextTick() {
+  elapsed += 1 / TICKS_PER_SECOND
+  const t = elapsed
+  return {
+    timestampMs: 1_700_000_000_000 + Math.round(t * 1000),
+    elapsedSeconds: t,
+    btC: 200 - 100 * Math.exp(-t / 60) + 0.02 * t,
+    etC: 230 + 10 * Math.sin(t / 300),
+    rorCPerMin: 8,
+    gasPct: 40,
+    fanPct: 30,
+    drumRpm: 60,
+    inletC: null,
+    stackC: null,
+    drumC: null,
+    airC: null,
+    quality: 'ok',
+  }
+}
+
+window.runLiveIntakeBench = () => {
+  registerChartModules()
+  const { samples } = liveSampleState()
+  while (samples.value.length < LIVE_SAMPLE_CAPACITY) onTick(nextTick())
+
+  const host = document.createElement('div')
+  host.style.cssText = 'width:1280px;height:720px'
+  document.body.appendChild(host)
+  const chart = init(host, null, { renderer: 'canvas' })
+  const draw = (curve) => {
+    chart.setOption(buildLiveOption(curve))
+    chart.getZr().flush()
+  }
+  const reference = makeCurve()
+  const update = timeMs(() => draw(reference), { runs: 40, warmup: 10 })
+  // One second of ticks, each appended to a full buffer (so each one also cuts the oldest).
+  const second = timeMs(() => {
+    for (let i = 0; i < TICKS_PER_SECOND; i++) onTick(nextTick())
+  })
+  const refresh = timeMs(() => draw(buildLiveCurve(samples.value, 0)), { runs: 40, warmup: 10 })
+  chart.dispose()
+
+  const ms = (t) => `${t.toFixed(3)} ms`
+  const perTick = second.median / TICKS_PER_SECOND
+  return [
+    `live intake in chromium, buffer of ${samples.value.length} (reference chart ${SAMPLES} samples)`,
+    `reference chart update (option + setOption + draw): ${ms(update.median)}`,
+    `roast:tick intake: ${ms(perTick)} per tick, ${(perTick / update.median).toFixed(4)}x reference; ` +
+      `${ms(second.median)} per second at ${TICKS_PER_SECOND}/s (p95 ${ms(second.p95)})`,
+    `chart refresh from the buffer (curve + option + draw): ${ms(refresh.median)}, ` +
+      `${(refresh.median / update.median).toFixed(2)}x reference, ${((refresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(refresh.p95)})`,
+  ].join('\n')
+}
