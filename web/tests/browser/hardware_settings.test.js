@@ -115,7 +115,8 @@ test('the built-in simulator: Connect saves it as an own active profile and its 
 test('auto-detect finds the Phidget board and starts a profile made for it', async () => {
   await page.click('[data-testid="hardware-auto-connect"]')
   await page.waitForSelector('[data-testid="hardware-detected"]')
-  assert.match(await page.textContent('[data-testid="hardware-detected"]'), /Found Phidget temperature interface \(sn 4242\)/)
+  // The machine's own serial ports may be listed beside it; the board is the one connected.
+  assert.match(await page.textContent('[data-testid="hardware-detected"]'), /^Found .*Phidget temperature interface \(sn 4242\)/)
   await waitFor(async () => (await storedProfiles()).some((p) => p.id.startsWith('auto:')), 'the auto profile')
   const made = (await storedProfiles()).find((p) => p.id.startsWith('auto:'))
   assert.equal(made.connector, 'phidget')
@@ -171,7 +172,8 @@ test('a profile exported and imported back is stored unchanged', async () => {
   const chosen = before.at(-1)
   await choose('hardware-profile-picker', chosen.name)
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-testid="hardware-export"]')])
-  assert.equal(download.suggestedFilename(), `${chosen.id}.quillmor-hw.json`)
+  // The browser turns the id's colon, which file names cannot always hold, into an underscore.
+  assert.equal(download.suggestedFilename(), `${chosen.id.replace(':', '_')}.quillmor-hw.json`)
   const file = await download.path()
   // An unsaved edit that the import must replace, so the test can see the import land.
   await fill('hardware-name', 'not saved')
