@@ -3,3 +3,6 @@ import { invokeCommand } from './index.js'
 
 /** Summaries of every stored roast, newest first. */
 export const listStoredRoasts = () => invokeCommand('roasts_list')
+
+/** Stores a finished roast (the JSON text sent to the cloud) under its local uuid. */
+export const insertRoast = (localUuid, payloadJson) => invokeCommand('roasts_insert', { localUuid, payloadJson })

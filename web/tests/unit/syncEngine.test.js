@@ -144,9 +144,12 @@ describe('drain', () => {
     expect(pending(core)).toEqual([])
   })
 
-  it('holds a cupping of an unsent local schedule, then sends it linked by the schedule’s cloud id', async () => {
+  it.each([
+    ['cupping.upsert', '/api/bridge/cuppings'],
+    ['roast.complete', '/api/bridge/roasts'],
+  ])('holds a %s of an unsent local schedule, then sends it linked by the schedule’s cloud id', async (type, path) => {
     const { engine, core } = engineUnderTest()
-    core.enqueue('cupping.upsert', { total_score: 82.5, didadir_local_schedule_uuid: 'schedule-a' }, 'cupping-1')
+    core.enqueue(type, { total_score: 82.5, roast_schedule_id: null, didadir_local_schedule_uuid: 'schedule-a' }, 'record-1')
 
     await engine.drainOutbox()
     expect(writes()).toEqual([])
@@ -155,7 +158,7 @@ describe('drain', () => {
     core.schedules.set('schedule-a', 41)
     await engine.drainOutbox()
     const [post] = writes()
-    expect(`${post.method} ${post.path}`).toBe('POST /api/bridge/cuppings')
+    expect(`${post.method} ${post.path}`).toBe(`POST ${path}`)
     expect(post.json).toMatchObject({ total_score: 82.5, roast_schedule_id: 41 })
     expect(post.json).not.toHaveProperty('didadir_local_schedule_uuid')
     expect(pending(core)).toEqual([])

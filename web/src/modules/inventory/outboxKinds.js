@@ -160,5 +160,16 @@ export const OUTBOX_KINDS = Object.freeze({
     // Another station has claimed the schedule: retrying cannot succeed, the user is told instead.
     settleOnError: (error) => error.code === 'server_error' && error.status === 409,
   },
-  'roast.complete': postTo('roasts'),
+  // A roast of a schedule planned here waits, like a cupping, until that schedule has its cloud id.
+  'roast.complete': {
+    resolve: [
+      resolveReference({
+        localKey: 'didadir_local_schedule_uuid',
+        idKey: 'roast_schedule_id',
+        table: 'schedules',
+        deferText: '[outbox] roast.complete deferred — schedule not synced yet',
+      }),
+    ],
+    ...postTo('roasts'),
+  },
 })

@@ -28,6 +28,15 @@ const samples = customRef((track, trigger) => {
   }
 })
 
+// Watchers of each appended sample (the detectors), called synchronously after the append.
+const appendListeners = new Set()
+
+/** Calls `handler(buffer)` after every append until the returned function is called. */
+export function onLiveSample(handler) {
+  appendListeners.add(handler)
+  return () => appendListeners.delete(handler)
+}
+
 const connectionState = ref('connecting')
 const connectionHost = ref(null)
 const connectionMessage = ref(null)
@@ -38,6 +47,7 @@ export function pushLiveSample(sample) {
   const excess = buffer.length - LIVE_SAMPLE_CAPACITY
   if (excess > 0) buffer.splice(0, excess)
   notify()
+  for (const listener of appendListeners) listener(buffer)
 }
 
 export function clearLiveSamples() {

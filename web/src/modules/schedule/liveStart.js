@@ -14,8 +14,11 @@ export function startRequestFor(row) {
   return {
     scheduleId: local ? null : row.num,
     scheduleLocalUuid: local ? (row.localUuid ?? null) : null,
+    // The row's own number, by which the live screens mark it (negative for a local schedule).
+    scheduleNum: row.num,
     beanName: row.green,
     beanId: null,
+    dryInventoryId: row.dry_inventory_id ?? null,
     profileName: orNull(row.profile),
     machineName: orNull(row.machine),
     operatorName: orNull(row.operator),

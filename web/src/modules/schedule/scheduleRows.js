@@ -58,6 +58,7 @@ export function mapCloudScheduleRow(row) {
       ['actualGreenKg', row.actual_green_kg],
       ['actualRoastedKg', row.actual_roasted_kg],
       ['actualTime', row.actual_time],
+      ['dry_inventory_id', row.dry_inventory_id],
       ['profile', row.profile],
       ['machine', row.machine],
       ['operator', row.operator],

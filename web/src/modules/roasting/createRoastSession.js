@@ -1,0 +1,226 @@
+// One roast from charge to drop, laid over the live sample buffer: the batch it belongs to, its
+// events and manual machine settings, the roast time, and at the end the finished record, stored
+// here and queued for the cloud. The page has one (see useRoastSession).
+import { computed, readonly, ref, shallowRef } from 'vue'
+import { PRE_ROLL_SECONDS } from '../live/liveSamples.js'
+import { clockText, phaseDurations, roastCompletePayload, scheduleStartPayload } from './roastRecord.js'
+
+const CLOCK_MS = 1000
+const STAGES_IN_ORDER = ['charge', 'dryEnd', 'firstCrackStart', 'drop']
+
+/**
+ * live: { samples (ref of the buffer), clear(), trimBefore(t) }
+ * store: { isShell(), instanceUuid() → Promise<text|null>, insertRoast(uuid, json), enqueue(type, json, uuid),
+ *          drainSoon(), lotLocalUuid(cloudId), setLotStatus(lotLocalUuid, status), depleteLot(lotLocalUuid, grams) }
+ */
+export function createRoastSession({ live, store, newUuid, now = Date.now, logger = console }) {
+  const uuid = ref(null)
+  const status = ref('idle')
+  const events = ref([])
+  const setpoints = ref([])
+  const context = shallowRef(null)
+  const chargeDriverElapsed = ref(null)
+  const startedAt = ref(null)
+  const droppedAt = ref(null)
+  const clock = ref(now())
+  let clockTimer = null
+
+  const newest = () => {
+    const list = live.samples.value
+    return list.length > 0 ? list[list.length - 1] : null
+  }
+
+  const currentSessionTime = computed(() => {
+    if (startedAt.value === null) return null
+    const sample = newest()
+    if (sample && chargeDriverElapsed.value !== null) return Math.max(0, sample.elapsedSeconds - chargeDriverElapsed.value)
+    return Math.max(0, ((droppedAt.value ?? clock.value) - startedAt.value) / 1000)
+  })
+  const elapsedDisplay = computed(() => (status.value === 'idle' ? '00:00' : clockText(currentSessionTime.value)))
+  const isDone = (type) => events.value.some((event) => event.type === type)
+  const eventOf = (type) => events.value.find((event) => event.type === type)
+  const pendingEvent = computed(() =>
+    status.value === 'roasting' ? (STAGES_IN_ORDER.find((type) => !isDone(type)) ?? null) : null,
+  )
+  const phase = computed(() => {
+    if (status.value === 'completed') return 'done'
+    if (isDone('firstCrackStart')) return 'development'
+    if (isDone('dryEnd')) return 'maillard'
+    if (isDone('charge')) return 'drying'
+    return 'preheat'
+  })
+  const phaseTimes = computed(() =>
+    phaseDurations((type) => eventOf(type)?.timeSeconds ?? null, currentSessionTime.value ?? 0),
+  )
+
+  function startClock() {
+    stopClock()
+    clock.value = now()
+    clockTimer = setInterval(() => (clock.value = now()), CLOCK_MS)
+  }
+  function stopClock() {
+    if (clockTimer !== null) clearInterval(clockTimer)
+    clockTimer = null
+  }
+
+  const stamp = () => newest()?.timestampMs ?? now()
+
+  async function setLotStatus(value) {
+    const lotId = context.value?.dryInventoryId
+    if (lotId === null || lotId === undefined) return
+    try {
+      const lot = store.lotLocalUuid(lotId)
+      if (lot) await store.setLotStatus(lot, value)
+    } catch (error) {
+      logger.warn('[useRoastSession] lot status update failed', error)
+    }
+  }
+
+  async function queueScheduleStart(roastUuid, roastContext) {
+    if (!store.isShell() || !roastUuid) return
+    if (!roastContext || (roastContext.scheduleId == null && roastContext.scheduleLocalUuid == null)) return
+    const instanceUuid = await store.instanceUuid().catch(() => null)
+    if (!instanceUuid) return
+    try {
+      const payload = scheduleStartPayload({ context: roastContext, instanceUuid, uuid: roastUuid })
+      await store.enqueue('schedule.start', JSON.stringify(payload), roastUuid)
+      store.drainSoon()
+    } catch (error) {
+      logger.error('[useRoastSession] failed to enqueue schedule.start', error)
+    }
+  }
+
+  function charge() {
+    const sample = newest()
+    uuid.value = newUuid()
+    status.value = 'roasting'
+    startedAt.value = now()
+    droppedAt.value = null
+    chargeDriverElapsed.value = sample ? sample.elapsedSeconds : null
+    events.value = [{ type: 'charge', timeSeconds: 0, timestampMs: sample ? sample.timestampMs : now() }]
+    setpoints.value = []
+    startClock()
+    void queueScheduleStart(uuid.value, context.value)
+    void setLotStatus('roasting')
+    if (sample) live.trimBefore(sample.elapsedSeconds - PRE_ROLL_SECONDS)
+  }
+
+  function recordEvent(type) {
+    if (type === 'charge') return charge()
+    if (status.value !== 'roasting') {
+      logger.warn(`[useRoastSession] ignoring ${type}: roast hasn't been charged yet`)
+      return
+    }
+    if (isDone(type)) {
+      logger.warn(`[useRoastSession] ${type} already recorded; ignoring`)
+      return
+    }
+    events.value = [...events.value, { type, timeSeconds: currentSessionTime.value ?? 0, timestampMs: stamp() }]
+    if (type === 'drop') {
+      status.value = 'completed'
+      droppedAt.value = now()
+      stopClock()
+    }
+  }
+
+  function recordSetpoint({ gas, fan, drum }) {
+    if (status.value !== 'roasting') return
+    const t = Math.max(0, Math.round(currentSessionTime.value ?? 0))
+    const list = setpoints.value
+    const last = list[list.length - 1]
+    if (last && last.gas === gas && last.fan === fan && last.drum === drum) return
+    const next = { t, gas, fan, drum }
+    setpoints.value = last && last.t === t ? [...list.slice(0, -1), next] : [...list, next]
+  }
+
+  function clear({ keepContext }) {
+    void setLotStatus(null)
+    uuid.value = null
+    status.value = 'idle'
+    events.value = []
+    setpoints.value = []
+    chargeDriverElapsed.value = null
+    startedAt.value = null
+    droppedAt.value = null
+    stopClock()
+    if (!keepContext) context.value = null
+    live.clear()
+  }
+
+  // A local schedule reserved its green coffee from the lot when it was planned; only a batch
+  // that reserved nothing takes its coffee from the lot here, so it leaves the lot once.
+  async function depleteGreen(roastContext) {
+    const lotId = roastContext?.dryInventoryId
+    const kg = roastContext?.targetGreenKg
+    if (lotId === null || lotId === undefined || !(kg > 0) || roastContext.scheduleLocalUuid) return
+    try {
+      const lot = store.lotLocalUuid(lotId)
+      if (lot) await store.depleteLot(lot, kg * 1000)
+    } catch (error) {
+      logger.warn('[useRoastSession] local green depletion failed', error)
+    }
+  }
+
+  async function finishAndSync({ roastedWeightKg = null, notes = null } = {}) {
+    if (status.value !== 'completed') {
+      logger.warn('[useRoastSession] finishAndSync called before DROP — ignoring')
+      return null
+    }
+    const roastUuid = uuid.value
+    const roastContext = context.value
+    const instanceUuid = await store.instanceUuid().catch(() => null)
+    const payload = roastCompletePayload(
+      {
+        uuid: roastUuid,
+        context: roastContext,
+        events: events.value,
+        setpoints: setpoints.value,
+        samples: live.samples.value,
+        chargeDriverElapsed: chargeDriverElapsed.value,
+      },
+      { instanceUuid: instanceUuid ?? null, roastedWeightKg, notes },
+    )
+    const text = JSON.stringify(payload)
+    if (store.isShell()) {
+      try {
+        await store.insertRoast(roastUuid, text)
+      } catch (error) {
+        logger.error('[useRoastSession] failed to persist roast locally', error)
+      }
+      try {
+        await store.enqueue('roast.complete', text, roastUuid)
+        store.drainSoon()
+      } catch (error) {
+        logger.error('[useRoastSession] failed to enqueue roast.complete', error)
+      }
+      await depleteGreen(roastContext)
+    }
+    void setLotStatus(null)
+    return roastUuid
+  }
+
+  return {
+    uuid: readonly(uuid),
+    status: readonly(status),
+    events: readonly(events),
+    setpoints: readonly(setpoints),
+    context: readonly(context),
+    chargeDriverElapsed: readonly(chargeDriverElapsed),
+    startedAt: readonly(startedAt),
+    droppedAt: readonly(droppedAt),
+    clock: readonly(clock),
+    currentSessionTime,
+    elapsedDisplay,
+    pendingEvent,
+    phase,
+    phaseDurations: phaseTimes,
+    startFor: (next) => (context.value = next ?? null),
+    recordEvent,
+    recordSetpoint,
+    reset: () => clear({ keepContext: false }),
+    restart: () => clear({ keepContext: true }),
+    finishAndSync,
+    isDone,
+    eventOf,
+  }
+}
