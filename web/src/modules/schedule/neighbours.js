@@ -2,22 +2,22 @@
 // refresh) and the outbox drain, the machines, team and roast planner settings, the coffee profiles
 // and the cloud's announcements of schedule changes. They are named here once, so the screens do
 // not depend on where each one lives.
-import { shallowRef } from 'vue'
+import { useGreenLots as greenLots, useInventory } from '../inventory/index.js'
 import { useMachines as machines } from '../machines/index.js'
 import { useRoastPlannerSettings } from '../planner/index.js'
 import { useCoffeeProfiles as coffeeProfiles } from '../profiles/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { useTeam as team } from '../team/index.js'
 
-export async function refreshInventory() {}
-
-export async function drainOutbox() {}
-
-const none = shallowRef([])
-
-export function useGreenLots() {
-  return { lots: none, isLoading: shallowRef(false), refresh: async () => {}, reloadLocal: async () => {} }
+export function refreshInventory() {
+  return useInventory().refresh()
 }
+
+export function drainOutbox() {
+  return useInventory().drainOutbox()
+}
+
+export const useGreenLots = greenLots
 
 export const useMachines = machines
 export const useTeam = team

@@ -1,0 +1,128 @@
+// The roast-scheduling dialog in Chromium against the real core and the fake cloud: a series of
+// roasts from one cloud lot, and a blend of two local lots that reserves and releases each share.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { enterApp, launchBrowser, startProgram } from './support.js'
+
+const TOKEN = 'qmr_live_planningTest-9K'
+
+let chromium
+before(async () => {
+  chromium = await launchBrowser()
+})
+after(async () => {
+  await chromium?.close()
+})
+
+async function openPage(program) {
+  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
+  const page = await context.newPage()
+  page.pageErrors = []
+  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+
+async function openDialog(page) {
+  await page.click('[data-testid="nav-schedule"]')
+  await page.waitForSelector('[data-testid="schedule-table"]')
+  await page.click('[data-testid="add-roast"]')
+  await page.waitForSelector('[data-testid="schedule-roast-dialog"]')
+}
+
+async function pickLot(page, index, title) {
+  await page.locator(`[data-testid="allocation-${index}"] [data-testid="allocation-lot"]`).click()
+  await page.locator('.v-overlay--active .v-list-item', { hasText: title }).first().click()
+}
+
+async function setWeight(page, index, kg) {
+  await page.locator(`[data-testid="allocation-${index}"] [data-testid="allocation-weight"] input`).fill(String(kg))
+}
+
+test('connected: 12 kg × 4 from a 50 kg cloud lot posts four schedules with their own batch numbers and spaced start times', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  cloud.setRoute('GET', '/api/bridge/greens', {
+    body: { data: [{ lot_id: 31, bean_id: 4, bean_name: 'Kenya AA', coffee_code: 'KE', country: 'Kenya', lot_number: 'K-31', available_kg: 50 }] },
+  })
+  try {
+    const page = await openPage(program)
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    await openDialog(page)
+    await pickLot(page, 0, 'Kenya AA')
+    await setWeight(page, 0, 12)
+    await page.locator('[data-testid="roast-count"] input').fill('4')
+    assert.match(await page.locator('[data-testid="whole-lot"]').textContent(), /Use the whole lot \(4\)/)
+    assert.match(await page.locator('[data-testid="series-summary"]').textContent(), /4 roasts of 12\.0 kg = 48\.0 kg green\. 2\.0 kg left in this lot\./)
+    await page.click('[data-testid="schedule-roast"]')
+    await page.waitForSelector('[data-testid="schedule-roast-dialog"]', { state: 'detached' })
+
+    const posts = cloud.calls('/api/bridge/schedules').filter((r) => r.method === 'POST').map((r) => r.json)
+    assert.equal(posts.length, 4)
+    assert.deepEqual(posts.map((p) => p.scheduled_time), ['08:00', '08:25', '08:50', '09:15'])
+    assert.equal(new Set(posts.map((p) => p.batch_number)).size, 4)
+    assert.ok(posts.every((p) => /^\d{6}-0[1-4]$/.test(p.batch_number)), JSON.stringify(posts.map((p) => p.batch_number)))
+    assert.deepEqual(posts[0].allocations, [{ dry_inventory_id: 31, weight_kg: 12 }])
+    assert.equal(posts[0].green_weight_kg, 12)
+    assert.deepEqual(await invoke(page, 'schedules_list_unsynced'), [], 'a cloud lot was written locally as well')
+    // The screen shows the four new cloud rows after its refresh.
+    await page.waitForFunction(() => /Rows: 4/.test(document.querySelector('[data-testid="schedule-count"]')?.textContent ?? ''))
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+async function lotBalances(page) {
+  const rows = await invoke(page, 'inventory_dry_inventory_list')
+  return Object.fromEntries(rows.map((r) => [JSON.parse(r.data).lot_number, JSON.parse(r.data).weight_balance]))
+}
+
+test('offline: a blend of two local lots takes 8 kg from one and 4 kg from the other, and cancelling gives each its share back', async () => {
+  const program = await startProgram()
+  try {
+    const page = await openPage(program)
+    await enterApp(page)
+    for (const [lot, grams] of [['A-8', 20000], ['B-4', 6000]]) {
+      await invoke(page, 'inventory_receive_local', { lotData: JSON.stringify({ lot_number: lot, weight_balance: grams }), outboxPayload: '{}' })
+    }
+    await openDialog(page)
+    await pickLot(page, 0, 'Lot A-8')
+    await setWeight(page, 0, 8)
+    await page.click('[data-testid="add-allocation"]')
+    await pickLot(page, 1, 'Lot B-4')
+    await setWeight(page, 1, 4)
+    assert.equal(await page.locator('[data-testid="roast-count"]').count(), 0, 'a blend offers no series')
+    assert.match(await page.locator('[data-testid="roast-total"]').textContent(), /Total: 12\.00 kg/)
+    await page.click('[data-testid="schedule-roast"]')
+    await page.waitForSelector('[data-testid="schedule-roast-dialog"]', { state: 'detached' })
+
+    assert.deepEqual(await lotBalances(page), { 'A-8': 12000, 'B-4': 2000 })
+    const [local] = await invoke(page, 'schedules_list_unsynced')
+    assert.equal(local.green_weight_kg, 12)
+    const created = (await invoke(page, 'inventory_outbox_pending')).find((e) => e.event_type === 'schedule.create')
+    assert.equal(JSON.parse(created.payload).allocations.length, 2)
+
+    // Weighed out, then cancelled from the row dialog.
+    const row = page.locator(`[data-testid="schedule-row-${local.local_num}"]`)
+    await row.click()
+    await page.click('[data-testid="mark-weighed"]')
+    await row.locator('[data-testid="status-ready"]').waitFor()
+    await row.click()
+    await page.click('[data-testid="row-cancel"]')
+    await page.click('[data-testid="confirm-action"]')
+    await row.waitFor({ state: 'detached' })
+    assert.deepEqual(await lotBalances(page), { 'A-8': 20000, 'B-4': 6000 })
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await program.stop()
+  }
+})
