@@ -2,6 +2,7 @@
 // roasts from one cloud lot, and a blend of two local lots that reserves and releases each share.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { enterApp, launchBrowser, startProgram } from './support.js'
 
@@ -45,8 +46,9 @@ async function setWeight(page, index, kg) {
 test('connected: 12 kg × 4 from a 50 kg cloud lot posts four schedules with their own batch numbers and spaced start times', async () => {
   const program = await startProgram()
   const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
-  cloud.setRoute('GET', '/api/bridge/greens', {
-    body: { data: [{ lot_id: 31, bean_id: 4, bean_name: 'Kenya AA', coffee_code: 'KE', country: 'Kenya', lot_number: 'K-31', available_kg: 50 }] },
+  seedCatalogue(cloud.store, {
+    beans: [{ id: 4, data: { name: 'Kenya AA', country: 'Kenya', batch_prefix: 'KE' } }],
+    lots: [{ id: 31, bean_id: 4, lot_number: 'K-31', available_kg: 50 }],
   })
   try {
     const page = await openPage(program)
