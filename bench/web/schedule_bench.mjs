@@ -44,6 +44,12 @@ try {
       })
     }
   }, ROWS_EACH)
+  // The local rows stay local while the screen is timed: the cloud leaves the drain's first send
+  // unanswered, so no background sync redraws the table between filter changes.
+  cloud.setRoute('POST', '/api/bridge/schedules', { hang: true })
+  // This host's first-connect choice is made already, so connecting opens the app straight away.
+  await page.evaluate((key) => window.__QUILLMOR_IPC__.invoke('settings_set', { key, value: '1' }), `reconcile.completed_for.${cloud.host}`)
+  await page.reload({ waitUntil: 'load' })
   await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
   await page.click('[data-testid="connect-button"]')
   await page.waitForSelector('[data-testid="app-shell"]')
