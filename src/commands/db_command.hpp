@@ -16,4 +16,10 @@ Result<Value> with_lock(db::Database& database, Work&& work) {
   return std::forward<Work>(work)(guard->conn());
 }
 
+// The answer of a command whose work answers nothing but success: null, or the failure.
+inline Result<Value> status_answer(const Status& status) {
+  if (!status) return status.error();
+  return Value(nullptr);
+}
+
 }  // namespace quillmor::commands

@@ -1,162 +1,27 @@
 #include "commands/roasts.hpp"
 
-#include <cstdint>
-#include <limits>
-#include <optional>
-#include <string>
-
 #include "commands/db_command.hpp"
-#include "commands/records_db.hpp"
-#include "db/statement.hpp"
+#include "commands/text_answer.hpp"
 #include "lib/args.hpp"
+#include "records/roasts.hpp"
 
 namespace quillmor::commands {
-namespace {
-
-std::optional<std::string> string_key(const Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<double> number_key(const Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
-
-std::optional<std::int64_t> integer_key(const Json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    auto wide = it->get<std::uint64_t>();
-    if (wide > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(wide);
-  }
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  return std::nullopt;
-}
-
-Result<Value> insert_roast(sqlite3* conn, const std::string& local_uuid, const std::string& payload_json) {
-  const auto now = db::now_ms();
-  Json payload = Json::parse(payload_json, nullptr, false);
-  if (payload.is_discarded()) return Error("payload is not one JSON value").context("parsing roast payload JSON");
-  const Json meta = payload.is_object() && payload.contains("meta") ? payload["meta"] : Json();
-  // The display columns are taken once here so that the history list never parses a payload.
-  auto stmt = db::Statement::prepare(
-      conn,
-      "INSERT INTO roasts (local_uuid, didadir_event_uuid, roast_schedule_id, payload, bean_name, profile_name, "
-      "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, roasted_weight_kg, weight_loss_pct, "
-      "started_at, dropped_at, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-      "?16) ON CONFLICT(local_uuid) DO UPDATE SET didadir_event_uuid = excluded.didadir_event_uuid, "
-      "roast_schedule_id = excluded.roast_schedule_id, payload = excluded.payload, bean_name = excluded.bean_name, "
-      "profile_name = excluded.profile_name, machine_name = excluded.machine_name, "
-      "operator_name = excluded.operator_name, batch_number = excluded.batch_number, "
-      "total_seconds = excluded.total_seconds, green_weight_kg = excluded.green_weight_kg, "
-      "roasted_weight_kg = excluded.roasted_weight_kg, weight_loss_pct = excluded.weight_loss_pct, "
-      "started_at = excluded.started_at, dropped_at = excluded.dropped_at");
-  if (!stmt) return Error(stmt.error()).context("inserting roast");
-  stmt->bind(1, local_uuid)
-      .bind(2, string_key(payload, "didadir_event_uuid"))
-      .bind(3, integer_key(payload, "roast_schedule_id"))
-      .bind(4, payload_json)
-      .bind(5, string_key(meta, "bean_name"))
-      .bind(6, string_key(meta, "profile_name"))
-      .bind(7, string_key(meta, "machine_name"))
-      .bind(8, string_key(meta, "operator_name"))
-      .bind(9, string_key(meta, "batch_number"))
-      .bind(10, number_key(payload, "total_seconds"))
-      .bind(11, number_key(payload, "green_weight_kg"))
-      .bind(12, number_key(payload, "roasted_weight_kg"))
-      .bind(13, number_key(payload, "weight_loss_pct"))
-      .bind(14, string_key(payload, "started_at"))
-      .bind(15, string_key(payload, "dropped_at"))
-      .bind(16, now);
-  if (auto s = stmt->run(); !s) return Error(s.error()).context("inserting roast");
-  return Value(nullptr);
-}
-
-Result<Value> list_roasts(sqlite3* conn) {
-  auto stmt = db::Statement::prepare(conn,
-                                     "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, bean_name, profile_name, "
-                                     "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, "
-                                     "roasted_weight_kg, weight_loss_pct, started_at, dropped_at, created_at "
-                                     "FROM roasts ORDER BY created_at DESC");
-  if (!stmt) return stmt.error();
-  Value roasts = Value::array();
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return row.error();
-    if (!*row) break;
-    Value summary = Value::object();
-    RowMapper map(*stmt, summary);
-    map.text("localUuid", 0)
-        .optional_text("didadirEventUuid", 1)
-        .optional_integer("roastScheduleId", 2)
-        .optional_text("beanName", 3)
-        .optional_text("profileName", 4)
-        .optional_text("machineName", 5)
-        .optional_text("operatorName", 6)
-        .optional_text("batchNumber", 7)
-        .optional_real("totalSeconds", 8)
-        .optional_real("greenWeightKg", 9)
-        .optional_real("roastedWeightKg", 10)
-        .optional_real("weightLossPct", 11)
-        .optional_text("startedAt", 12)
-        .optional_text("droppedAt", 13)
-        .integer("createdAt", 14);
-    if (!map.ok()) return Error(map.failure());
-    roasts.push_back(std::move(summary));
-  }
-  return roasts;
-}
-
-Result<Value> get_roast(sqlite3* conn, const std::string& local_uuid) {
-  auto stmt = db::Statement::prepare(conn,
-                                     "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, payload, total_seconds, "
-                                     "green_weight_kg, roasted_weight_kg, weight_loss_pct, started_at, dropped_at, "
-                                     "created_at FROM roasts WHERE local_uuid = ?1");
-  if (!stmt) return stmt.error();
-  auto row = stmt->bind(1, local_uuid).step();
-  if (!row) return row.error();
-  if (!*row) return Value(nullptr);
-  Value detail = Value::object();
-  RowMapper map(*stmt, detail);
-  map.text("localUuid", 0)
-      .optional_text("didadirEventUuid", 1)
-      .optional_integer("roastScheduleId", 2)
-      .text("payload", 3)
-      .optional_real("totalSeconds", 4)
-      .optional_real("greenWeightKg", 5)
-      .optional_real("roastedWeightKg", 6)
-      .optional_real("weightLossPct", 7)
-      .optional_text("startedAt", 8)
-      .optional_text("droppedAt", 9)
-      .integer("createdAt", 10);
-  if (!map.ok()) return Error(map.failure());
-  return detail;
-}
-
-}  // namespace
 
 void register_roast_commands(CommandTable& table) {
   table.add("roasts_insert", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
     auto local_uuid = arg<std::string>(call, "localUuid");
     auto payload = arg<std::string>(call, "payloadJson");
-    return with_lock(*database, [&](sqlite3* conn) { return insert_roast(conn, local_uuid, payload); });
+    return with_lock(*database, [&](sqlite3* conn) { return records::insert_roast(conn, local_uuid, payload); });
   });
   table.add("roasts_list", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_lock(*database, [&](sqlite3* conn) { return list_roasts(conn); });
+    return with_lock(*database, [&](sqlite3* conn) { return answer_with_text(call, records::list_roasts_text(conn)); });
   });
   table.add("roasts_get", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
     auto local_uuid = arg<std::string>(call, "localUuid");
-    return with_lock(*database, [&](sqlite3* conn) { return get_roast(conn, local_uuid); });
+    return with_lock(*database, [&](sqlite3* conn) { return records::get_roast(conn, local_uuid); });
   });
 }
 

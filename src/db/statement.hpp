@@ -47,6 +47,8 @@ class Statement {
 
   bool is_null(int column) const;
   std::string text(int column) const;
+  // The text without a copy; valid until the next step, reset or read of the same column.
+  std::string_view text_view(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::int64_t int64(int column) const;
   std::optional<std::int64_t> optional_int64(int column) const;
@@ -64,6 +66,18 @@ class Statement {
   sqlite3_stmt* stmt_;
   int bind_error_ = SQLITE_OK;
 };
+
+// Prepares `sql`, binds `args` to ?1, ?2, ... in order and steps it to the end. Any failure is
+// wrapped in `phrase`, the caller's name for the step.
+template <class... Args>
+Status run(sqlite3* conn, const char* phrase, std::string_view sql, const Args&... args) {
+  auto stmt = Statement::prepare(conn, sql);
+  if (!stmt) return Error(stmt.error()).context(phrase);
+  int index = 0;
+  (stmt->bind(++index, args), ...);
+  if (auto s = stmt->run(); !s) return Error(s.error()).context(phrase);
+  return {};
+}
 
 // Runs BEGIN IMMEDIATE now and ROLLBACK when it goes away without commit().
 class Transaction {

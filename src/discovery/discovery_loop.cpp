@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "discovery/system_enumerator.hpp"
+#include "lib/async_pools.hpp"
 
 
 namespace quillmor::discovery {
@@ -23,7 +24,7 @@ class DiscoveryLoop : public std::enable_shared_from_this<DiscoveryLoop> {
         service_(std::move(service)),
         enumerator_(std::move(enumerator)),
         options_(options),
-        timer_(app->runtime.workers()) {}
+        timer_(app->runtime.pools().workers()) {}
 
   void start() { run_pass(); }
 
@@ -33,11 +34,11 @@ class DiscoveryLoop : public std::enable_shared_from_this<DiscoveryLoop> {
   void run_pass() {
     auto app = app_.lock();
     if (!app) return;
-    boost::asio::post(app->runtime.blocking_pool(), [self = shared_from_this()] {
+    boost::asio::post(app->runtime.pools().blocking_pool(), [self = shared_from_this()] {
       Listing listing = self->list_ports();
       auto app = self->app_.lock();
       if (!app) return;
-      boost::asio::post(app->runtime.workers(),
+      boost::asio::post(app->runtime.pools().workers(),
                         [self, listing = std::move(listing)]() mutable { self->finish_pass(std::move(listing)); });
     });
   }
@@ -94,7 +95,7 @@ std::shared_ptr<DiscoveryService> start_discovery(const std::shared_ptr<App>& ap
                                                   DiscoveryLoopOptions options) {
   auto service = std::make_shared<DiscoveryService>();
   auto loop = std::make_shared<DiscoveryLoop>(app, service, std::move(enumerator), options);
-  boost::asio::post(app->runtime.workers(), [loop] { loop->start(); });
+  boost::asio::post(app->runtime.pools().workers(), [loop] { loop->start(); });
   return service;
 }
 

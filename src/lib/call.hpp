@@ -23,9 +23,12 @@ class Responder {
   Responder() = default;
   explicit Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
 
-  void ok(const Value& value) const { send(true, value.dump()); }
-  void ok(const Json& value) const { send(true, value.dump()); }
-  void err(const std::string& text) const { send(false, Value(text).dump()); }
+  // Out of line: the JSON writer is instantiated once, not in every file that sees a call.
+  void ok(const Value& value) const;
+  void ok(const Json& value) const;
+  // Answers with JSON text the caller has already written (long listings write it directly).
+  void ok_text(std::string json_text) const { send(true, std::move(json_text)); }
+  void err(const std::string& text) const;
   bool answered() const { return state_ && state_->answered.load(); }
 
  private:
@@ -34,10 +37,7 @@ class Responder {
     Sink sink;
     std::atomic<bool> answered{false};
   };
-  void send(bool ok, std::string json_text) const {
-    if (!state_ || state_->answered.exchange(true)) return;
-    state_->sink(ok, std::move(json_text));
-  }
+  void send(bool ok, std::string json_text) const;
   std::shared_ptr<State> state_;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +8,11 @@
 #include <string_view>
 
 #include "lib/app.hpp"
+
+// Only the host and its owner need the io_context itself; users of the host see its name.
+namespace boost::asio {
+class io_context;
+}
 
 namespace quillmor::shell {
 

@@ -6,7 +6,7 @@
 #include "lib/error.hpp"
 #include "lib/json.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 
 // A stored record document (a mirror row's `data`): parsed only when it is a JSON object; a
 // key named twice keeps its last value.
@@ -29,4 +29,4 @@ Json weight_json(double grams);
 // A whole weight as a JSON integer, any other as a double: the ledger's "weight" form.
 Json ledger_weight_json(double grams);
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

@@ -3,35 +3,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 
-#include "commands/record_reader.hpp"
 #include "db/statement.hpp"
 #include "lib/error.hpp"
 #include "lib/json.hpp"
+#include "records/record_reader.hpp"
 
-namespace quillmor::commands {
-
-// Writes one pending outbox event; every local change that the cloud must learn about calls this
-// inside the same transaction as its own rows, so the change and its event stand or fall together.
-Status enqueue_outbox_event(sqlite3* conn, const std::string& event_uuid, std::string_view event_type,
-                            const std::string& payload, const std::optional<std::string>& local_uuid,
-                            std::int64_t created_at);
-
-// Runs `work` (returning Result<Value>) inside one transaction: all of its writes commit together
-// or none does. The phrases name the begin and commit failures of the calling command.
-template <class Work>
-Result<Value> in_transaction(sqlite3* conn, const char* begin_phrase, const char* commit_phrase, Work&& work) {
-  auto txn = db::Transaction::begin(conn);
-  if (!txn) return Error(txn.error()).context(begin_phrase);
-  Result<Value> result = std::forward<Work>(work)();
-  if (!result) return result;  // the transaction rolls back as it goes away
-  if (auto s = txn->commit(); !s) return Error(s.error()).context(commit_phrase);
-  return result;
-}
+namespace quillmor::records {
 
 // Maps the columns of one result row onto a JSON record, checking each stored value's kind: a
 // value its key cannot take (text in a number column, a real in an integer column) marks the row
@@ -61,6 +40,36 @@ class RowMapper {
   std::string failure_;
 };
 
+// The database layer's words for a column whose stored kind its key cannot take:
+// "Invalid column type Text at index: 9, name: total_seconds".
+std::string column_type_failure(const db::Statement& stmt, int column);
+
+// Writes the columns of one result row straight into JSON text, by the same rules and with the
+// same failure as RowMapper: for long listings, where building a JSON value per row and writing it
+// out again costs more than reading the rows.
+class RowWriter {
+ public:
+  // Opens the row's object.
+  RowWriter(const db::Statement& stmt, std::string& out);
+  RowWriter& text(const char* key, int column);
+  RowWriter& optional_text(const char* key, int column);
+  RowWriter& integer(const char* key, int column);
+  RowWriter& optional_integer(const char* key, int column);
+  RowWriter& real(const char* key, int column);
+  RowWriter& optional_real(const char* key, int column);
+  // Closes the object; false when a column was refused (the text written is then incomplete).
+  bool finish();
+  const std::string& failure() const { return failure_; }
+
+ private:
+  void key(const char* name);
+  bool refuse(int column);
+  const db::Statement& stmt_;
+  std::string& out_;
+  bool first_ = true;
+  std::string failure_;
+};
+
 // Binds one field of a record read by the strict reader to a statement parameter: null as NULL,
 // integers and numbers as themselves, texts as text, booleans as 1 or 0, any_json as its compact text.
 void bind_record_field(db::Statement& stmt, int parameter, const RecordValues& record, std::size_t field,
@@ -69,4 +78,4 @@ void bind_record_field(db::Statement& stmt, int parameter, const RecordValues& r
 // A stored or computed number as JSON: a double, or null when it is not finite.
 Value finite_or_null(double value);
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

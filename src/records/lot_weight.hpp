@@ -7,7 +7,7 @@
 
 #include "lib/error.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 
 // Lowers a lot's `weight_balance` by `grams`, never below zero, and moves its `updated_at`.
 // Answers the grams actually taken (never more than the lot held), so whoever reserved them can
@@ -17,4 +17,4 @@ Result<double> decrement_lot_weight(sqlite3* conn, const std::string& lot_local_
 // Gives `grams` back to a lot. A lot that is gone is left alone (answers false).
 Result<bool> refund_lot_weight(sqlite3* conn, const std::string& lot_local_uuid, std::int64_t now, double grams);
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

@@ -1,13 +1,13 @@
-#include "commands/lot_weight.hpp"
+#include "records/lot_weight.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "commands/json_document.hpp"
 #include "db/statement.hpp"
+#include "records/json_document.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 namespace {
 
 // The lot's stored text, none when there is no such lot.
@@ -24,11 +24,7 @@ Status store_lot(sqlite3* conn, const std::string& lot_local_uuid, std::int64_t 
                  const char* write_phrase) {
   auto text = dump_document(lot);
   if (!text) return Error(text.error()).context("serialising lot data");
-  auto stmt = db::Statement::prepare(conn, "UPDATE dry_inventory SET data = ?2, updated_at = ?3 WHERE local_uuid = ?1");
-  if (!stmt) return Error(stmt.error()).context(write_phrase);
-  if (auto s = stmt->bind(1, lot_local_uuid).bind(2, *text).bind(3, now).run(); !s) {
-    return Error(s.error()).context(write_phrase);
-  }
+  if (auto s = db::run(conn, write_phrase, "UPDATE dry_inventory SET data = ?2, updated_at = ?3 WHERE local_uuid = ?1", lot_local_uuid, *text, now); !s) return s.error();
   return {};
 }
 
@@ -60,4 +56,4 @@ Result<bool> refund_lot_weight(sqlite3* conn, const std::string& lot_local_uuid,
   return true;
 }
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/call.hpp"
 #include "lib/error.hpp"
 #include "lib/json.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 
 // How one field of a record handed in by the page is read. Every record of the records commands
 // (cloud rows, local inputs) is read by the same rules, so a page bug gives the same message
@@ -67,13 +66,8 @@ Result<RecordValues> read_record(const RecordShape& shape, const Json& input);
 // Reads every element of an array argument; the first bad element's message is the error.
 Result<std::vector<RecordValues>> read_records(const RecordShape& shape, const Json& array);
 
-// Argument readers: the record (or the array of records) under `key`; a value the reader refuses
-// ends the call with the bridge's argument error carrying the reader's message.
-RecordValues record_arg(const Call& call, std::string_view key, const RecordShape& shape);
-std::vector<RecordValues> records_arg(const Call& call, std::string_view key, const RecordShape& shape);
-
 // Removes duplicate-key marks from a value that is stored as text, where the last value of a
 // duplicated key simply wins.
 void strip_duplicate_markers(Json& value);
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

@@ -1,9 +1,9 @@
-#include "commands/json_document.hpp"
+#include "records/json_document.hpp"
 
 #include <charconv>
 #include <cmath>
 
-namespace quillmor::commands {
+namespace quillmor::records {
 
 std::optional<Json> parse_object(const std::string& text) {
   Json parsed = Json::parse(text, nullptr, false);
@@ -47,4 +47,4 @@ Json ledger_weight_json(double grams) {
   return weight_json(grams);
 }
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "commands/record_reader.hpp"
 #include "lib/error.hpp"
 #include "lib/json.hpp"
+#include "records/record_reader.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 
 // The mirror tables of the cloud catalogue that the page lists and fills. Table names only ever
 // come from this list, never from input.
@@ -24,4 +24,4 @@ Result<Value> list_mirror_rows(sqlite3* conn, MirrorTable table);
 // rows before it stay written.
 Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::vector<RecordValues>& rows);
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

@@ -1,11 +1,11 @@
-#include "commands/record_reader.hpp"
+#include "records/record_reader.hpp"
 
 #include <cmath>
 #include <limits>
 
 #include "lib/args.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 namespace {
 
 const char* expected_for(FieldKind kind) {
@@ -161,21 +161,6 @@ Result<std::vector<RecordValues>> read_records(const RecordShape& shape, const J
   return rows;
 }
 
-RecordValues record_arg(const Call& call, std::string_view key, const RecordShape& shape) {
-  auto it = call.args.find(key);
-  if (it == call.args.end()) args_detail::missing(call, key);
-  auto record = read_record(shape, *it);
-  if (!record) args_detail::invalid(call, key, record.error().display());
-  return std::move(*record);
-}
-
-std::vector<RecordValues> records_arg(const Call& call, std::string_view key, const RecordShape& shape) {
-  auto array = arg<JsonArray>(call, key);
-  auto rows = read_records(shape, array.value);
-  if (!rows) args_detail::invalid(call, key, rows.error().display());
-  return std::move(*rows);
-}
-
 void strip_duplicate_markers(Json& value) {
   if (value.is_object()) {
     value.erase(kDuplicateKeyMarker);
@@ -185,4 +170,4 @@ void strip_duplicate_markers(Json& value) {
   }
 }
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records

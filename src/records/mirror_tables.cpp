@@ -1,13 +1,13 @@
-#include "commands/mirror_tables.hpp"
+#include "records/mirror_tables.hpp"
 
 #include <array>
 #include <string>
 
-#include "commands/records_db.hpp"
+#include "records/row_mapper.hpp"
 #include "db/statement.hpp"
 #include "lib/uuid.hpp"
 
-namespace quillmor::commands {
+namespace quillmor::records {
 namespace {
 
 constexpr std::array<FieldSpec, 5> kCloudRowFields{{
@@ -139,4 +139,4 @@ Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::ve
   return Value(nullptr);
 }
 
-}  // namespace quillmor::commands
+}  // namespace quillmor::records
