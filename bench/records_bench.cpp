@@ -164,6 +164,60 @@ void BM_OutboxPending_reference(benchmark::State& state) {
 }
 BENCHMARK(BM_OutboxPending_reference)->Name("OutboxPending10k/reference")->Unit(benchmark::kMillisecond);
 
+void fill_roasts(Fixture& f) {
+  f.exec("DELETE FROM roasts");
+  auto guard = f.database->lock();
+  auto* conn = guard->conn();
+  auto txn = db::Transaction::begin(conn);
+  auto insert = db::Statement::prepare(
+      conn,
+      "INSERT INTO roasts (local_uuid, didadir_event_uuid, roast_schedule_id, payload, bean_name, profile_name, "
+      "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, roasted_weight_kg, weight_loss_pct, "
+      "started_at, dropped_at, created_at) VALUES (?1, ?2, ?3, '{}', 'Ethiopia Guji', 'Filter light', 'Drum 15', "
+      "'Ana', ?4, 612.5, 12.0, 10.2, 15.0, '2026-12-14T08:00:00Z', '2026-12-14T08:10:12Z', ?5)");
+  for (int i = 0; i < kRows; ++i) {
+    insert->reset()
+        .bind(1, new_uuid_v4())
+        .bind(2, new_uuid_v4())
+        .bind(3, static_cast<std::int64_t>(i))
+        .bind(4, "B-" + std::to_string(i))
+        .bind(5, static_cast<std::int64_t>(1700000000000 + i));
+    if (!insert->run()) throw std::runtime_error("fill failed");
+  }
+  if (!txn->commit()) throw std::runtime_error("commit failed");
+}
+
+void BM_RoastsList_ours(benchmark::State& state) {
+  auto& f = fixture();
+  fill_roasts(f);
+  for (auto _ : state) benchmark::DoNotOptimize(f.call("roasts_list", Json::object()));
+}
+BENCHMARK(BM_RoastsList_ours)->Name("RoastsList10k/ours")->Unit(benchmark::kMillisecond);
+
+void BM_RoastsList_reference(benchmark::State& state) {
+  auto& f = fixture();
+  fill_roasts(f);
+  for (auto _ : state) {
+    auto guard = f.database->lock();
+    auto* conn = guard->conn();
+    auto txn = db::Transaction::begin(conn);
+    auto stmt = db::Statement::prepare(conn,
+                                       "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, bean_name, "
+                                       "profile_name, machine_name, operator_name, batch_number, total_seconds, "
+                                       "green_weight_kg, roasted_weight_kg, weight_loss_pct, started_at, dropped_at, "
+                                       "created_at FROM roasts ORDER BY created_at DESC");
+    std::size_t bytes = 0;
+    while (*stmt->step()) {
+      for (int text : {0, 1, 3, 4, 5, 6, 7, 12, 13}) bytes += stmt->text(text).size();
+      for (int real : {8, 9, 10, 11}) bytes += static_cast<std::size_t>(stmt->real(real));
+      bytes += static_cast<std::size_t>(stmt->int64(2) + stmt->int64(14));
+    }
+    benchmark::DoNotOptimize(bytes);
+    if (!txn->commit()) throw std::runtime_error("commit failed");
+  }
+}
+BENCHMARK(BM_RoastsList_reference)->Name("RoastsList10k/reference")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
