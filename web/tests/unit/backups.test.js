@@ -49,7 +49,7 @@ describe('backup formats and rules', () => {
 
 function setup({ stored = {}, inApp = true, failCreate = false, tenant = '' } = {}) {
   const storage = memoryStorage(Object.fromEntries(Object.entries(stored).map(([k, v]) => [`didadir.${k}`, v])))
-  const settings = createSettingsStore({ bridge: { isDesktopShell: () => false, invoke: vi.fn() }, storage })
+  const settings = createSettingsStore({ native: { isDesktopShell: () => false, settingsSet: vi.fn(), settingsAll: vi.fn() }, storage })
   const calls = []
   const record = (name, answer) =>
     vi.fn(async (...args) => {

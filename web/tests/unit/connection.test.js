@@ -31,6 +31,8 @@ function nativeTable(initial = {}) {
       throw new Error(`unexpected ${cmd}`)
     }),
     release: () => release?.(),
+    settingsSet: (key, value) => bridge.invoke('settings_set', { key, value }),
+    settingsAll: () => bridge.invoke('settings_all', {}),
   }
   return bridge
 }
@@ -66,7 +68,7 @@ function setup({ local = {}, table = {}, secrets = fakeSecrets(), ready = true }
   const storage = memoryStorage(Object.fromEntries(Object.entries(local).map(([k, v]) => ['didadir.' + k, v])))
   const bridge = nativeTable(table)
   const logger = { warn: vi.fn(), error: vi.fn(), info: vi.fn(), log: vi.fn() }
-  const settings = createSettingsStore({ bridge, storage, logger })
+  const settings = createSettingsStore({ native: bridge, storage, logger })
   const loading = settings.loadAll()
   if (ready) bridge.release()
   const connection = createConnection({

@@ -226,7 +226,7 @@ describe('local changes', () => {
     expect(inventory.views.locations.value.map((l) => l.local_uuid)).toEqual(['w2'])
     expect(inventory.views.beans.value[0].data).toEqual({})
     expect(inventory.views.lots.value).toEqual([])
-    expect(logger.warn).toHaveBeenCalledWith('[useInventory] inventory_dry_inventory_list unavailable, using fallback', 'boom')
+    expect(logger.warn).toHaveBeenCalledWith('[useInventory] listLots unavailable, using fallback', 'boom')
   })
 })
 

@@ -6,7 +6,7 @@ import { memoryStorage } from '../support/memoryStorage.js'
 
 function setup(stored) {
   const storage = memoryStorage(stored === undefined ? {} : { 'didadir.machines': stored })
-  const settings = createSettingsStore({ bridge: { isDesktopShell: () => false, invoke: vi.fn() }, storage })
+  const settings = createSettingsStore({ native: { isDesktopShell: () => false, settingsSet: vi.fn(), settingsAll: vi.fn() }, storage })
   let clock = 1000
   const machines = createMachines({ settings, newUuid: () => `uuid-${clock}`, now: () => ++clock })
   return { machines, stored: () => JSON.parse(settings.get('machines')) }

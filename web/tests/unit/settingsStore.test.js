@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { createSettingsStore } from '../../src/modules/settings/createSettingsStore.js'
 import { memoryStorage } from '../support/memoryStorage.js'
 
-// A bridge whose settings_all answer the test releases when it wants.
+// A native door whose settings_all answer the test releases when it wants.
 function fakeBridge({ inShell = true, table = {}, failAll = false, failSet = false } = {}) {
   const calls = []
   let releaseAll
@@ -27,6 +27,8 @@ function fakeBridge({ inShell = true, table = {}, failAll = false, failSet = fal
       return Promise.reject(`unknown ${cmd}`)
     }),
     releaseAll: () => releaseAll(),
+    settingsSet: (key, value) => bridge.invoke('settings_set', { key, value }),
+    settingsAll: () => bridge.invoke('settings_all', {}),
   }
   return bridge
 }
@@ -42,7 +44,7 @@ async function loaded(store, bridge) {
 describe('settings store', () => {
   it('starts from the local-storage mirror and is not ready', () => {
     const storage = memoryStorage({ 'didadir.units.weight': 'imperial', other: 'x' })
-    const store = createSettingsStore({ bridge: fakeBridge(), storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: fakeBridge(), storage, logger: quietLogger() })
     expect(store.get('units.weight')).toBe('imperial')
     expect(store.cache.value).toEqual({ 'units.weight': 'imperial' })
     expect(store.isReady.value).toBe(false)
@@ -51,7 +53,7 @@ describe('settings store', () => {
   it('the native answer replaces the cache and is mirrored', async () => {
     const storage = memoryStorage({ 'didadir.theme.mode': 'light' })
     const bridge = fakeBridge({ table: { 'theme.mode': 'dark', locale: 'de-DE' } })
-    const store = createSettingsStore({ bridge, storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
     await loaded(store, bridge)
     expect(store.get('theme.mode')).toBe('dark')
     expect(storage.map.get('didadir.locale')).toBe('de-DE')
@@ -61,7 +63,7 @@ describe('settings store', () => {
   it('a key only in local storage still answers after the native load', async () => {
     const storage = memoryStorage({ 'didadir.print.labelPreset': 'a4' })
     const bridge = fakeBridge({ table: { locale: 'fr-FR' } })
-    const store = createSettingsStore({ bridge, storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
     await loaded(store, bridge)
     expect(store.cache.value['print.labelPreset']).toBeUndefined()
     expect(store.get('print.labelPreset')).toBe('a4')
@@ -69,7 +71,7 @@ describe('settings store', () => {
 
   it('an empty text is held, not none', async () => {
     const bridge = fakeBridge({ table: { 'ror.spanOverride': '' } })
-    const store = createSettingsStore({ bridge, storage: memoryStorage({ 'didadir.ror.spanOverride': '12' }), logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage: memoryStorage({ 'didadir.ror.spanOverride': '12' }), logger: quietLogger() })
     await loaded(store, bridge)
     expect(store.get('ror.spanOverride')).toBe('')
     expect(store.get('never.set')).toBeNull()
@@ -78,7 +80,7 @@ describe('settings store', () => {
   it('set updates the cache at once, mirrors it and writes natively in call order', async () => {
     const storage = memoryStorage()
     const bridge = fakeBridge()
-    const store = createSettingsStore({ bridge, storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
     const first = store.set('lanes.gas', 'false')
     expect(store.get('lanes.gas')).toBe('false')
     const second = store.set('lanes.gas', 'true')
@@ -93,7 +95,7 @@ describe('settings store', () => {
   it('a set made while the first load runs wins over the older native answer', async () => {
     const storage = memoryStorage()
     const bridge = fakeBridge({ table: { 'theme.mode': 'dark', locale: 'it-IT' } })
-    const store = createSettingsStore({ bridge, storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
     const loading = store.loadAll()
     await store.set('theme.mode', 'light')
     expect(bridge.table['theme.mode']).toBe('light')
@@ -108,7 +110,7 @@ describe('settings store', () => {
     const logger = quietLogger()
     const storage = memoryStorage({ 'didadir.locale': 'sk-SK' })
     const bridge = fakeBridge({ failAll: true })
-    const store = createSettingsStore({ bridge, storage, logger })
+    const store = createSettingsStore({ native: bridge, storage, logger })
     storage.map.set('didadir.late', 'yes')
     await loaded(store, bridge)
     expect(store.isReady.value).toBe(true)
@@ -120,7 +122,7 @@ describe('settings store', () => {
   it('a failed native write is logged, swallowed and kept locally', async () => {
     const logger = quietLogger()
     const storage = memoryStorage()
-    const store = createSettingsStore({ bridge: fakeBridge({ failSet: true }), storage, logger })
+    const store = createSettingsStore({ native: fakeBridge({ failSet: true }), storage, logger })
     await expect(store.set('weigh.scope', 'week')).resolves.toBeUndefined()
     expect(store.get('weigh.scope')).toBe('week')
     expect(storage.map.get('didadir.weigh.scope')).toBe('week')
@@ -130,7 +132,7 @@ describe('settings store', () => {
   it('outside the application no native call is made', async () => {
     const storage = memoryStorage({ 'didadir.units.temperature': 'fahrenheit' })
     const bridge = fakeBridge({ inShell: false })
-    const store = createSettingsStore({ bridge, storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
     await store.loadAll()
     await store.set('theme.mode', 'dark')
     expect(bridge.invoke).not.toHaveBeenCalled()
@@ -141,7 +143,7 @@ describe('settings store', () => {
 
   it('whenReady runs early callbacks once after the load and later ones at once', async () => {
     const bridge = fakeBridge()
-    const store = createSettingsStore({ bridge, storage: memoryStorage(), logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage: memoryStorage(), logger: quietLogger() })
     const early = vi.fn()
     const alsoEarly = vi.fn()
     store.whenReady(early)
@@ -159,7 +161,7 @@ describe('settings store', () => {
   it('a throwing callback does not stop the others', async () => {
     const bridge = fakeBridge()
     const logger = quietLogger()
-    const store = createSettingsStore({ bridge, storage: memoryStorage(), logger })
+    const store = createSettingsStore({ native: bridge, storage: memoryStorage(), logger })
     const after = vi.fn()
     store.whenReady(() => {
       throw new Error('boom')
@@ -171,7 +173,7 @@ describe('settings store', () => {
 
   it('keys of the native side are never taken into the cache', async () => {
     const bridge = fakeBridge({ table: { _schema_version: '5', locale: 'el-GR' } })
-    const store = createSettingsStore({ bridge, storage: memoryStorage(), logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage: memoryStorage(), logger: quietLogger() })
     await loaded(store, bridge)
     expect(store.cache.value).toEqual({ locale: 'el-GR' })
   })
@@ -180,7 +182,7 @@ describe('settings store', () => {
     const storage = memoryStorage({ 'didadir.a': '1' })
     storage.broken = true
     const bridge = fakeBridge({ inShell: false })
-    const store = createSettingsStore({ bridge, storage, logger: quietLogger() })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
     expect(store.get('a')).toBeNull()
     await store.set('b', '2')
     await store.loadAll()

@@ -24,7 +24,7 @@ afterAll(() => cloud?.close())
 
 function setup({ stored = {}, connected = false, host } = {}) {
   const storage = memoryStorage(Object.fromEntries(Object.entries(stored).map(([k, v]) => [`didadir.${k}`, v])))
-  const settings = createSettingsStore({ bridge: { isDesktopShell: () => false, invoke: vi.fn() }, storage })
+  const settings = createSettingsStore({ native: { isDesktopShell: () => false, settingsSet: vi.fn(), settingsAll: vi.fn() }, storage })
   const mode = ref(connected ? 'connected' : 'offline')
   const connection = {
     mode,

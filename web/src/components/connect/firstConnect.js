@@ -1,6 +1,7 @@
 // What follows a successful connect: a host seen for the first time while this machine holds
 // local records gets the reconcile wizard; otherwise the app opens at once.
-import { invokeCommand, isDesktopShell } from '../../native/index.js'
+import { isDesktopShell } from '../../native/index.js'
+import { hasLocalData as askCoreForLocalData } from '../../native/inventory.js'
 
 export const RECONCILE_DONE_PREFIX = 'reconcile.completed_for.'
 
@@ -13,9 +14,9 @@ export function reconcileDoneKey(host) {
 export async function nativeHasLocalData(logger = console) {
   if (!isDesktopShell()) return false
   try {
-    return (await invokeCommand('inventory_has_local_data')) === true
+    return (await askCoreForLocalData()) === true
   } catch (error) {
-    logger.warn('[ConnectScreen] inventory_has_local_data failed:', error)
+    logger.warn('[ConnectScreen] local data check failed:', error)
     return false
   }
 }

@@ -24,12 +24,12 @@ export function parseMirrorRow(row) {
   return { ...row, data }
 }
 
-const LIST_COMMANDS = [
-  ['beans', 'listBeans', 'inventory_beans_list'],
-  ['suppliers', 'listSuppliers', 'inventory_suppliers_list'],
-  ['locations', 'listWarehouseLocations', 'inventory_warehouse_locations_list'],
-  ['lots', 'listLots', 'inventory_dry_inventory_list'],
-  ['outbox', 'outboxPending', 'inventory_outbox_pending'],
+const LISTS = [
+  ['beans', 'listBeans'],
+  ['suppliers', 'listSuppliers'],
+  ['locations', 'listWarehouseLocations'],
+  ['lots', 'listLots'],
+  ['outbox', 'outboxPending'],
 ]
 
 /**
@@ -46,12 +46,12 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
     outbox: shallowRef([]),
   }
 
-  async function loadList(fn, command) {
+  async function loadList(fn) {
     try {
       const rows = await native[fn]()
       return Array.isArray(rows) ? rows : []
     } catch (error) {
-      logger.warn(`[useInventory] ${command} unavailable, using fallback`, error)
+      logger.warn(`[useInventory] ${fn} unavailable, using fallback`, error)
       return []
     }
   }
@@ -59,8 +59,8 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
   // The five lists change together, so no screen sees a lot without its freshly listed bean.
   async function refreshLocal() {
     if (!isShell()) return
-    const answers = await Promise.all(LIST_COMMANDS.map(([, fn, command]) => loadList(fn, command)))
-    LIST_COMMANDS.forEach(([name], i) => {
+    const answers = await Promise.all(LISTS.map(([, fn]) => loadList(fn)))
+    LISTS.forEach(([name], i) => {
       lists[name].value = name === 'outbox' ? answers[i] : answers[i].map(parseMirrorRow)
     })
   }

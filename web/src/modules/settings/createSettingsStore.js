@@ -31,10 +31,10 @@ function writeMirror(storage, key, value) {
 }
 
 /**
- * bridge: { isDesktopShell(): boolean, invoke(command, args): Promise }
+ * native: { isDesktopShell(): boolean, settingsSet(key, value): Promise, settingsAll(): Promise }
  * storage: a Web Storage (or null when the page has none)
  */
-export function createSettingsStore({ bridge, storage, logger = console }) {
+export function createSettingsStore({ native, storage, logger = console }) {
   const cache = shallowRef(readMirror(storage))
   const isReady = shallowRef(false)
   let readyCallbacks = []
@@ -63,9 +63,9 @@ export function createSettingsStore({ bridge, storage, logger = console }) {
     replaceCache({ ...cache.value, [key]: text })
     if (writtenDuringLoad) writtenDuringLoad[key] = text
     writeMirror(storage, key, text)
-    if (!bridge.isDesktopShell()) return
+    if (!native.isDesktopShell()) return
     try {
-      await bridge.invoke('settings_set', { key, value: text })
+      await native.settingsSet(key, text)
     } catch (error) {
       logger.error('[useSettings] settings_set failed:', error)
     }
@@ -92,9 +92,9 @@ export function createSettingsStore({ bridge, storage, logger = console }) {
     loadRunning = true
     if (first) writtenDuringLoad = {}
     try {
-      if (bridge.isDesktopShell()) {
+      if (native.isDesktopShell()) {
         try {
-          const answer = await bridge.invoke('settings_all', {})
+          const answer = await native.settingsAll()
           const loaded = {}
           for (const [key, value] of Object.entries(answer ?? {})) {
             if (key.startsWith('_')) continue

@@ -1,6 +1,7 @@
 // The one settings store of the page, created when the script loads so the local-storage mirror is
 // there before anything asks.
-import { invokeCommand, isDesktopShell } from '../../native/index.js'
+import { isDesktopShell } from '../../native/index.js'
+import { settingsAll, settingsSet } from '../../native/settings.js'
 import { createSettingsStore } from './createSettingsStore.js'
 
 export { STORAGE_PREFIX, createSettingsStore } from './createSettingsStore.js'
@@ -14,7 +15,7 @@ function pageStorage() {
 }
 
 const store = createSettingsStore({
-  bridge: { isDesktopShell, invoke: invokeCommand },
+  native: { isDesktopShell, settingsSet, settingsAll },
   storage: pageStorage(),
 })
 
