@@ -167,25 +167,27 @@ function tooltipFormatter(seriesColors) {
   }
 }
 
+const identity = (v) => v
+
 /**
- * input: { curve, xMax, markers, extras, isDark, tempUnit, lanes, palette, smoothing }
+ * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
+ * BT end label. Both the whole option and the live chart's data-only refresh take it from here,
+ * so a refresh draws exactly what a whole new option would.
+ * input: { curve, tempUnit, lanes, smoothing }
  */
-export function buildRoastChartOptions(input) {
-  const { curve = {}, xMax = 0, markers = [], extras = {}, isDark = true, tempUnit = 'celsius' } = input
+export function roastChartSeriesData(input) {
+  const { curve = {}, tempUnit = 'celsius' } = input
   const lanes = input.lanes ?? { gas: true, fan: true, drum: true }
-  const palette = input.palette ?? {}
   const smoothing = input.smoothing ?? {}
-  const theme = isDark ? THEME_CHART_COLORS.dark : THEME_CHART_COLORS.light
   const fahrenheit = tempUnit === 'fahrenheit'
-  const same = (v) => v
-  const temp = fahrenheit ? (c) => c * 1.8 + 32 : same
-  const rate = fahrenheit ? (d) => d * 1.8 : same
+  const temp = fahrenheit ? (c) => c * 1.8 + 32 : identity
+  const rate = fahrenheit ? (d) => d * 1.8 : identity
 
   const timex = curve.timex ?? []
   const bt = curve.bt ?? []
   const et = curve.et ?? []
 
-  // 1. Curves: the RoR always comes from the unsmoothed BT.
+  // The RoR always comes from the unsmoothed BT.
   const live = smoothing.live ?? true
   const optimalPostRoast = smoothing.optimalPostRoast ?? false
   const ror = computeChartRor(timex, bt, {
@@ -197,6 +199,42 @@ export function buildRoastChartOptions(input) {
   const smoothOn = smoothing.smoothCurves ?? false
   const shownBt = smoothOn ? smoothCurve(bt, live, optimalPostRoast) : bt
   const shownEt = smoothOn ? smoothCurve(et, live, optimalPostRoast) : et
+
+  const btPoints = curvePoints(timex, shownBt, temp)
+  const lastBt = btPoints.length ? btPoints[btPoints.length - 1] : null
+  const data = {
+    's-target': curvePoints(timex, curve.target ?? [], temp),
+    's-et': curvePoints(timex, shownEt, temp),
+    's-bt': btPoints,
+    's-ror': curvePoints(timex, ror, rate),
+  }
+  for (const lane of LANES) if (lanes[lane.key]) data[`lane-${lane.key}`] = stepPoints(timex, curve[lane.key] ?? [])
+  return { data, btEndLabel: typeof lastBt === 'number' && Number.isFinite(lastBt) ? `● ${Math.round(lastBt)}°` : '' }
+}
+
+/** The part of an option that changes on a live refresh: the curve series' data and the BT end label. */
+export function roastChartDataUpdate(input) {
+  const { data, btEndLabel } = roastChartSeriesData(input)
+  return {
+    series: Object.entries(data).map(([id, points]) =>
+      id === 's-bt' ? { id, data: points, endLabel: { formatter: () => btEndLabel } } : { id, data: points },
+    ),
+  }
+}
+
+/**
+ * input: { curve, xMax, markers, extras, isDark, tempUnit, lanes, palette, smoothing }
+ */
+export function buildRoastChartOptions(input) {
+  const { xMax = 0, markers = [], extras = {}, isDark = true, tempUnit = 'celsius' } = input
+  const lanes = input.lanes ?? { gas: true, fan: true, drum: true }
+  const palette = input.palette ?? {}
+  const theme = isDark ? THEME_CHART_COLORS.dark : THEME_CHART_COLORS.light
+  const fahrenheit = tempUnit === 'fahrenheit'
+  const temp = fahrenheit ? (c) => c * 1.8 + 32 : identity
+
+  // 1. Curves.
+  const { data, btEndLabel } = roastChartSeriesData(input)
 
   // 3. Layout.
   const visibleLanes = LANES.filter((lane) => lanes[lane.key])
@@ -258,18 +296,17 @@ export function buildRoastChartOptions(input) {
 
   // 9. Series.
   const targetColor = !palette.target || palette.target === DEFAULT_TARGET_COLOR ? theme.target : palette.target
-  const btPoints = curvePoints(timex, shownBt, temp)
-  const lastBt = btPoints.length ? btPoints[btPoints.length - 1] : null
-  const btEndLabel = typeof lastBt === 'number' && Number.isFinite(lastBt) ? `● ${Math.round(lastBt)}°` : ''
 
   const series = [
     {
       id: 's-target',
+      // Thousands of points on a few hundred pixels: largest-triangle sampling keeps every peak and turn.
+      sampling: 'lttb',
       name: 'Target',
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 0,
-      data: curvePoints(timex, curve.target ?? [], temp),
+      data: data['s-target'],
       ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.5, color: targetColor, type: [4, 4] },
@@ -278,11 +315,12 @@ export function buildRoastChartOptions(input) {
     },
     {
       id: 's-et',
+      sampling: 'lttb',
       name: 'ET',
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 0,
-      data: curvePoints(timex, shownEt, temp),
+      data: data['s-et'],
       ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.8, color: palette.et },
@@ -291,11 +329,12 @@ export function buildRoastChartOptions(input) {
     },
     {
       id: 's-bt',
+      sampling: 'lttb',
       name: 'BT',
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 0,
-      data: btPoints,
+      data: data['s-bt'],
       ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 2.5, color: palette.bt },
@@ -305,11 +344,12 @@ export function buildRoastChartOptions(input) {
     },
     {
       id: 's-ror',
+      sampling: 'lttb',
       name: 'RoR',
       type: 'line',
       xAxisIndex: 0,
       yAxisIndex: 1,
-      data: curvePoints(timex, ror, rate),
+      data: data['s-ror'],
       ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.3, color: palette.ror },
@@ -489,7 +529,7 @@ export function buildRoastChartOptions(input) {
       step: 'end',
       xAxisIndex: i + 1,
       yAxisIndex: i + 2,
-      data: stepPoints(timex, curve[lane.key] ?? []),
+      data: data[`lane-${lane.key}`],
       ...POINT_LAYOUT,
       showSymbol: false,
       lineStyle: { width: 1.5, color },

@@ -263,7 +263,8 @@ describe('the frame', () => {
     ])
     expect($('[data-testid="page-title"]').textContent).toBe('Live Roast')
     expect($('[data-testid="page-subtitle"]')).toBeNull()
-    expect($('[data-testid="chart-options"]')).not.toBeNull()
+    // The live screen loads with its own chunk.
+    await vi.waitFor(() => expect($('[data-testid="chart-options"]')).not.toBeNull())
 
     $('[data-testid="nav-live"]').click()
     await flush()

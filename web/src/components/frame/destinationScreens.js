@@ -3,6 +3,7 @@
 import { defineAsyncComponent } from 'vue'
 
 export const DESTINATION_SCREENS = Object.freeze({
+  live: defineAsyncComponent(() => import('../live/LiveRoastWaiting.vue')),
   schedule: defineAsyncComponent(() => import('../schedule/ScheduleView.vue')),
   profiles: defineAsyncComponent(() => import('../profiles/CoffeeProfilesView.vue')),
   cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),

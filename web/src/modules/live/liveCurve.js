@@ -10,19 +10,30 @@ export function offsetSeconds(offset) {
 }
 
 export function buildLiveCurve(samples, offset) {
+  return fillLiveCurve(samples, offset, { timex: [], bt: [], et: [], ror: [], target: [], gas: [], fan: [], drum: [] })
+}
+
+/**
+ * The same curve written into the arrays of `curve`, which are cut or grown to fit: the live view
+ * refreshes from a full buffer for hours, and eight new 7,200-element arrays a second is garbage
+ * the page need not make.
+ */
+export function fillLiveCurve(samples, offset, curve) {
   const o = offsetSeconds(offset)
   const from = o > 0 ? o - PRE_ROLL_SECONDS : -Infinity
-  const curve = { timex: [], bt: [], et: [], ror: [], target: [], gas: [], fan: [], drum: [] }
+  let n = 0
   for (const sample of samples) {
     if (!(sample.elapsedSeconds >= from)) continue
-    curve.timex.push(sample.elapsedSeconds - o)
-    curve.bt.push(sample.btC)
-    curve.et.push(sample.etC)
-    curve.ror.push(sample.rorCPerMin)
-    curve.target.push(0)
-    curve.gas.push(orZero(sample.gasPct))
-    curve.fan.push(orZero(sample.fanPct))
-    curve.drum.push(orZero(sample.drumRpm))
+    curve.timex[n] = sample.elapsedSeconds - o
+    curve.bt[n] = sample.btC
+    curve.et[n] = sample.etC
+    curve.ror[n] = sample.rorCPerMin
+    curve.target[n] = 0
+    curve.gas[n] = orZero(sample.gasPct)
+    curve.fan[n] = orZero(sample.fanPct)
+    curve.drum[n] = orZero(sample.drumRpm)
+    n += 1
   }
+  for (const key of Object.keys(curve)) curve[key].length = n
   return curve
 }

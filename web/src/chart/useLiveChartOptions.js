@@ -1,0 +1,41 @@
+// The live chart's two kinds of update. Everything but the curve (markers, theme, unit, lanes,
+// colours, smoothing, axis length) changes rarely and takes a whole option; a new curve, several
+// times a minute for hours, only replaces the curve series' data. A whole option of four
+// 7,200-point series costs the chart a full rebuild each time; the data alone does not.
+import { computed, toValue } from 'vue'
+import { useUnits } from '../modules/units/index.js'
+import { buildRoastChartOptions, roastChartDataUpdate } from './buildRoastChartOptions.js'
+import { useChartColors } from './useChartColors.js'
+import { useChartLanes } from './useChartLanes.js'
+import { useRorSettings } from './useRorSettings.js'
+
+/** isDark: reactive flag; markers: reactive list; xMax: reactive number. */
+export function useLiveChartOptions({ isDark, markers, xMax }) {
+  const { tempUnit } = useUnits()
+  const lanes = useChartLanes()
+  const colors = useChartColors()
+  const ror = useRorSettings()
+
+  // Everything a whole option depends on besides the curve.
+  const frame = computed(() => ({
+    xMax: toValue(xMax),
+    markers: toValue(markers) ?? [],
+    isDark: !!toValue(isDark),
+    tempUnit: tempUnit.value,
+    lanes: { gas: lanes.gas.value, fan: lanes.fan.value, drum: lanes.drum.value },
+    palette: Object.fromEntries(['bt', 'et', 'ror', 'target', 'gas', 'fan', 'drum'].map((key) => [key, colors[key].value])),
+    smoothing: {
+      deltaSpanSeconds: ror.deltaSpanSeconds.value,
+      smoothWindow: ror.smoothWindow.value,
+      optimalPostRoast: ror.optimalPostRoast.value,
+      smoothCurves: ror.smoothCurves.value,
+      live: true,
+    },
+  }))
+
+  return {
+    frame,
+    wholeOption: (curve) => buildRoastChartOptions({ ...frame.value, curve }),
+    dataUpdate: (curve) => roastChartDataUpdate({ ...frame.value, curve }),
+  }
+}

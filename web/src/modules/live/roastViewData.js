@@ -1,0 +1,184 @@
+// What the active roast view derives from the session, the schedule and the hardware: pure
+// functions, so the view only wires them to its state.
+import { displayStatus } from '../displayStatus.js'
+import { setpointAt } from '../roasting/roastRecord.js'
+
+export const CHART_END_SECONDS = 780
+export const FADER_MAX = Object.freeze({ gas: 100, fan: 100, drum: 120 })
+export const MACHINE_KEYS = Object.freeze(['gas', 'fan', 'drum'])
+const SAMPLE_FIELD = { gas: 'gasPct', fan: 'fanPct', drum: 'drumRpm' }
+const PHASE_LABEL_MIN_PCT = 8
+
+/** The number of the schedule row a batch belongs to: its own number, else parsed from the local uuid text. */
+export function boundScheduleNum(context) {
+  if (!context) return null
+  if (Number.isInteger(context.scheduleNum)) return context.scheduleNum
+  if (context.scheduleId !== null && context.scheduleId !== undefined) return context.scheduleId
+  const parsed = Number.parseInt(context.scheduleLocalUuid ?? '', 10)
+  return Number.isInteger(parsed) && String(parsed) === String(context.scheduleLocalUuid).trim() ? parsed : null
+}
+
+/** The value a machine fader shows when the newest sample carries it, else null (manual fader). */
+export function fedMachineValue(sample, key) {
+  const value = sample?.[SAMPLE_FIELD[key]]
+  return typeof value === 'number' && Number.isFinite(value) ? value : null
+}
+
+/** A typed fader value kept inside its range; text that is no number keeps `fallback`. */
+export function clampFader(key, value, fallback = 0) {
+  const number = Number(value)
+  if (value === '' || value === null || !Number.isFinite(number)) return fallback
+  return Math.min(FADER_MAX[key], Math.max(0, number))
+}
+
+const dateKey = (row) => `${row.date || '9999-99-99'}T${/^\d{2}:\d{2}$/.test(row.time ?? '') ? row.time : '99:99'}`
+
+/** The roast view's schedule list: the bound row and the rows of the day's work, active first, done last. */
+export function roastScheduleRows(rows, boundNum) {
+  const shown = rows.filter((row) => {
+    if (row.num === boundNum) return true
+    if (row.status === 'cancelled') return false
+    return ['active', 'done', 'roasted'].includes(row.status) || row.weightState === 'weighed_out'
+  })
+  const group = (row) => (row.status === 'active' ? 0 : row.status === 'done' ? 2 : 1)
+  return shown.sort((a, b) => group(a) - group(b) || dateKey(a).localeCompare(dateKey(b)))
+}
+
+export const isDoneRow = (row) => displayStatus(row) === 'complete'
+
+/** The target profile's points ({t, bt} by ascending t) from its curve_points JSON, or null. */
+export function targetPoints(curvePoints) {
+  let value = curvePoints
+  if (typeof value === 'string') {
+    try {
+      value = JSON.parse(value)
+    } catch {
+      return null
+    }
+  }
+  const samples = Array.isArray(value?.samples) ? value.samples : []
+  const points = samples
+    .filter((s) => s && typeof s === 'object' && Number.isFinite(s.t) && typeof s.bt === 'number' && Number.isFinite(s.bt))
+    .map((s) => ({ t: s.t, bt: s.bt }))
+    .sort((a, b) => a.t - b.t)
+  return points.length > 0 ? points : null
+}
+
+/** The target at chart time x: held flat before the first and after the last point, linear between. */
+export function targetAt(points, x) {
+  if (x <= points[0].t) return points[0].bt
+  const last = points[points.length - 1]
+  if (x >= last.t) return last.bt
+  let lo = 0
+  let hi = points.length - 1
+  while (hi - lo > 1) {
+    const mid = (lo + hi) >> 1
+    if (points[mid].t <= x) lo = mid
+    else hi = mid
+  }
+  const a = points[lo]
+  const b = points[hi]
+  if (b.t === a.t) return a.bt
+  return a.bt + ((b.bt - a.bt) * (x - a.t)) / (b.t - a.t)
+}
+
+/**
+ * The lanes a manual fader drives take the setpoint in force at each time (the manual value before
+ * the first); `target` takes the overlay. Writes into `curve` in place.
+ */
+export function overlayCurve(curve, { manualKeys, setpoints, manual, points }) {
+  const n = curve.timex.length
+  for (const key of manualKeys) {
+    const lane = curve[key]
+    for (let i = 0; i < n; i++) lane[i] = setpointAt(setpoints, curve.timex[i])?.[key] ?? manual[key]
+  }
+  if (points) for (let i = 0; i < n; i++) curve.target[i] = targetAt(points, curve.timex[i])
+  return curve
+}
+
+/** The chart curve without samples: the setpoints as steps up to the current roast time. */
+export function setpointCurve({ setpoints, manual, now, idle, points }) {
+  const curve = { timex: [], bt: [], et: [], ror: [], target: [], gas: [], fan: [], drum: [] }
+  const push = (t, values) => {
+    curve.timex.push(t)
+    for (const key of ['bt', 'et', 'ror']) curve[key].push(NaN)
+    curve.target.push(points ? targetAt(points, t) : 0)
+    for (const key of MACHINE_KEYS) curve[key].push(values[key])
+  }
+  if (setpoints.length > 0) {
+    for (const setpoint of setpoints) push(setpoint.t, setpoint)
+    const last = setpoints[setpoints.length - 1]
+    if (now > last.t) push(now, last)
+  } else if (!idle) {
+    push(0, manual)
+    push(Math.max(1, now), manual)
+  }
+  return curve
+}
+
+/** Drying, maillard and development as whole percentages and whether each shows its label. */
+export function phaseSegments({ drying, maillard, development }) {
+  const sum = drying + maillard + development
+  if (!(sum > 0)) return [
+    { key: 'drying', pct: 0, seconds: drying, labelled: false },
+    { key: 'maillard', pct: 0, seconds: maillard, labelled: false },
+    { key: 'development', pct: 0, seconds: development, labelled: false },
+  ]
+  const dryPct = Math.round((drying / sum) * 100)
+  const maillardPct = Math.round((maillard / sum) * 100)
+  const devPct = Math.max(0, 100 - dryPct - maillardPct)
+  return [
+    { key: 'drying', pct: dryPct, seconds: drying },
+    { key: 'maillard', pct: maillardPct, seconds: maillard },
+    { key: 'development', pct: devPct, seconds: development },
+  ].map((segment) => ({ ...segment, labelled: segment.pct >= PHASE_LABEL_MIN_PCT }))
+}
+
+// The unit each shown metric carries; the labels are the catalogue's roast.live.sensors.<metric>.
+const SENSOR_UNITS = Object.freeze({
+  ibts: 'temp',
+  inlet: 'temp',
+  exhaust: 'temp',
+  drum: 'temp',
+  ambient: 'temp',
+  cooling_tray: 'temp',
+  pressure: '',
+  humidity: '%',
+  vacuum: '',
+  burner: '%',
+})
+
+/** One readout per known metric of the latest channel list; a later channel of a metric wins. */
+export function sensorReadouts(channels) {
+  const byMetric = new Map()
+  for (const channel of Array.isArray(channels) ? channels : []) {
+    const kind = SENSOR_UNITS[channel?.metric]
+    if (kind === undefined || typeof channel.value !== 'number' || !Number.isFinite(channel.value)) continue
+    const unit = kind === 'temp' ? (channel.unit === 'F' ? '°F' : '°C') : kind
+    byMetric.set(channel.metric, { metric: channel.metric, value: (Math.round(channel.value * 10) / 10).toFixed(1), unit })
+  }
+  return [...byMetric.values()]
+}
+
+/** m:ss of whole seconds (rounded down). */
+export function minutesSeconds(seconds) {
+  const whole = Math.max(0, Math.floor(Number(seconds) || 0))
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+}
+
+/**
+ * The loss-based prefill of the roasted weight: from the newest stored roast of the same profile
+ * and coffee whose green weight is within 0.01 kg of this batch's. `roasts` newest first.
+ */
+export function roastedPrefill(roasts, { profileName, beanName, greenKg }) {
+  if (!(greenKg > 0)) return ''
+  const match = (roasts ?? []).find(
+    (roast) =>
+      roast.profileName === profileName &&
+      roast.beanName === beanName &&
+      typeof roast.greenWeightKg === 'number' &&
+      Math.abs(roast.greenWeightKg - greenKg) <= 0.01 + 1e-9 &&
+      typeof roast.weightLossPct === 'number',
+  )
+  return match ? (greenKg * (1 - match.weightLossPct / 100)).toFixed(2) : ''
+}

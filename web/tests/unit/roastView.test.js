@@ -1,0 +1,105 @@
+import { describe, expect, it } from 'vitest'
+import {
+  boundScheduleNum,
+  clampFader,
+  overlayCurve,
+  phaseSegments,
+  roastScheduleRows,
+  roastedPrefill,
+  sensorReadouts,
+  targetAt,
+  targetPoints,
+} from '../../src/modules/live/roastViewData.js'
+
+describe('drop dialog prefill', () => {
+  const roasts = [
+    { profileName: 'House', beanName: 'Kenya', greenWeightKg: 10.02, weightLossPct: 12 },
+    { profileName: 'House', beanName: 'Kenya', greenWeightKg: 10, weightLossPct: 15 },
+    { profileName: 'House', beanName: 'Kenya', greenWeightKg: 10, weightLossPct: 20 },
+  ]
+  it.each([
+    ['the newest roast of the same profile, coffee and weight (10.02 kg is no match for 10)', { profileName: 'House', beanName: 'Kenya', greenKg: 10 }, '8.50'],
+    ['a green weight 0.01 kg away still matches', { profileName: 'House', beanName: 'Kenya', greenKg: 10.01 }, '8.81'],
+    ['another coffee finds nothing', { profileName: 'House', beanName: 'Brazil', greenKg: 10 }, ''],
+    ['no green weight prefills nothing', { profileName: 'House', beanName: 'Kenya', greenKg: null }, ''],
+  ])('%s', (_, batch, text) => {
+    expect(roastedPrefill(roasts, batch)).toBe(text)
+  })
+})
+
+describe('schedule rows beside the roast', () => {
+  const row = (num, fields) => ({ num, green: 'Kenya', weight: '10.0 kg', date: '2026-12-14', time: '09:00', status: 'planned', weightState: 'pending', ...fields })
+  it('shows the bound row and the day’s work: active first, done last, then by date and time', () => {
+    const rows = [
+      row(1, { status: 'done', time: '07:00' }),
+      row(2, { weightState: 'weighed_out', time: '—' }),
+      row(3, { weightState: 'weighed_out', time: '08:30' }),
+      row(4, { status: 'active', time: '10:00' }),
+      row(5, {}),
+      row(-1001, {}),
+      row(6, { status: 'cancelled', weightState: 'weighed_out' }),
+      row(7, { status: 'roasted', date: '' }),
+    ]
+    expect(roastScheduleRows(rows, -1001).map((r) => r.num)).toEqual([4, 3, -1001, 2, 7, 1])
+  })
+
+  it.each([
+    [{ scheduleNum: -1001, scheduleLocalUuid: '0f1e-uuid' }, -1001],
+    [{ scheduleId: 812 }, 812],
+    [{ scheduleLocalUuid: '-1001' }, -1001],
+    [{ scheduleLocalUuid: '0f1e-uuid' }, null],
+    [null, null],
+  ])('the batch %j is row %s', (context, num) => {
+    expect(boundScheduleNum(context)).toBe(num)
+  })
+})
+
+describe('roast view values', () => {
+  it.each([
+    ['gas', 150, 100],
+    ['drum', 150, 120],
+    ['fan', -5, 0],
+    ['fan', 'abc', 42],
+    ['drum', '', 42],
+  ])('typed %s %j is kept as %s', (key, value, kept) => {
+    expect(clampFader(key, value, 42)).toBe(kept)
+  })
+
+  it('interpolates the target profile, holds it flat outside, and ignores unusable points', () => {
+    const points = targetPoints(JSON.stringify({ samples: [{ t: 60, bt: 150 }, { t: 0, bt: 200 }, { t: 120, bt: 'x' }, { t: 120, bt: 180 }] }))
+    expect(points.map((p) => p.t)).toEqual([0, 60, 120])
+    expect([-10, 30, 90, 500].map((x) => targetAt(points, x))).toEqual([200, 175, 165, 180])
+    expect(targetPoints('not json')).toBeNull()
+    expect(targetPoints({ samples: [{ t: 1 }] })).toBeNull()
+  })
+
+  it('puts the setpoint in force on each manual lane and leaves machine-fed lanes alone', () => {
+    const curve = { timex: [-5, 10, 95], target: [0, 0, 0], gas: [7, 7, 7], fan: [1, 1, 1], drum: [2, 2, 2] }
+    overlayCurve(curve, { manualKeys: ['gas'], setpoints: [{ t: 0, gas: 40, fan: 0, drum: 0 }, { t: 90, gas: 55, fan: 0, drum: 0 }], manual: { gas: 30 }, points: null })
+    expect(curve.gas).toEqual([30, 40, 55])
+    expect(curve.fan).toEqual([1, 1, 1])
+  })
+
+  it.each([
+    [{ drying: 240, maillard: 180, development: 80 }, [48, 36, 16], [true, true, true]],
+    [{ drying: 300, maillard: 20, development: 0 }, [94, 6, 0], [true, false, false]],
+    [{ drying: 0, maillard: 0, development: 0 }, [0, 0, 0], [false, false, false]],
+  ])('phase bar for %j', (durations, pcts, labelled) => {
+    const segments = phaseSegments(durations)
+    expect(segments.map((s) => s.pct)).toEqual(pcts)
+    expect(segments.map((s) => s.labelled)).toEqual(labelled)
+  })
+
+  it('shows one readout per known metric, the later channel winning, in the sample’s unit', () => {
+    const readouts = sensorReadouts([
+      { metric: 'inlet', value: 250.04, unit: 'C' },
+      { metric: 'inlet', value: 480.26, unit: 'F' },
+      { metric: 'humidity', value: 41, unit: 'C' },
+      { metric: 'bt', value: 200, unit: 'C' },
+    ])
+    expect(readouts).toEqual([
+      { metric: 'inlet', value: '480.3', unit: '°F' },
+      { metric: 'humidity', value: '41.0', unit: '%' },
+    ])
+  })
+})
