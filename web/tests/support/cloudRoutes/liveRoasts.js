@@ -1,6 +1,24 @@
-// Finished roasts the live roast sends ("roast.complete"): store.postedRoasts lists what the
-// bridge posted; store.cloudRoasts is what the cloud lists.
+// What the live roast sends the cloud: the start of a scheduled batch ("schedule.start", which
+// marks the cloud's row active and is kept in store.scheduleStarts) and finished roasts
+// ("roast.complete": store.postedRoasts lists what the bridge posted, store.cloudRoasts what the
+// cloud lists).
 import { recordListRoutes } from '../cloudRecordRoutes.js'
 
-export default (store) =>
-  recordListRoutes(store, { path: '/api/bridge/roasts', listKey: 'cloudRoasts', postedKey: 'postedRoasts', firstId: 9001 })
+export default (store) => {
+  store.scheduleStarts ??= []
+  return [
+    ...recordListRoutes(store, { path: '/api/bridge/roasts', listKey: 'cloudRoasts', postedKey: 'postedRoasts', firstId: 9001 }),
+    {
+      method: 'POST',
+      path: '/api/bridge/schedules/:id/start',
+      handle: (req) => {
+        if (!req.authorised) return { status: 401, body: { message: 'Unauthenticated.' } }
+        const row = (store.schedule?.rows ?? []).find((r) => String(r.id) === String(req.params.id))
+        if (!row) return { status: 404, body: { message: 'Schedule not found.' } }
+        row.status = 'active'
+        store.scheduleStarts.push({ id: row.id, ...(req.json ?? {}) })
+        return { status: 200, body: { data: row } }
+      },
+    },
+  ]
+}
