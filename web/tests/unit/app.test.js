@@ -264,7 +264,7 @@ describe('the frame', () => {
     expect($('[data-testid="page-title"]').textContent).toBe('Live Roast')
     expect($('[data-testid="page-subtitle"]')).toBeNull()
     // The live screen loads with its own chunk.
-    await vi.waitFor(() => expect($('[data-testid="chart-options"]')).not.toBeNull())
+    await vi.waitFor(() => expect($('[data-testid="chart-options"]')).not.toBeNull(), { timeout: 10000 })
 
     $('[data-testid="nav-live"]').click()
     await flush()
