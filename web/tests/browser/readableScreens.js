@@ -158,3 +158,58 @@ export async function assertPreferencesReadable(chromium, colorScheme) {
     await program.stop()
   }
 }
+
+/** The inventory with a synced and a pending lot, and its dialogs opened from the keyboard, in one theme. */
+export async function assertInventoryReadable(chromium, colorScheme) {
+  const program = await startProgram()
+  try {
+    const page = await openPage(chromium, program, { viewport: { width: 1400, height: 1000 }, colorScheme })
+    await page.waitForSelector('[data-testid="use-offline"]')
+    await page.click('[data-testid="use-offline"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+    const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
+    await invoke('inventory_upsert_beans', { rows: [cloudRow(7, { name: 'Kochere', country: 'Ethiopia', process: 'Washed' })] })
+    await invoke('inventory_upsert_warehouse_locations', { rows: [cloudRow(31, { name: 'Rack A' })] })
+    await invoke('inventory_upsert_dry_inventory', { rows: [cloudRow(1200, { bean_id: 7, lot_number: 'ET-7', weight_balance: 12345, warehouse_location_id: 31 })] })
+    await invoke('inventory_receive_local', { lotData: JSON.stringify({ bean_id: 7, lot_number: 'ET-8', weight_balance: 2500 }), outboxPayload: '{}' })
+
+    await page.click('[data-testid="nav-inventory"]')
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="inventory-row"]').length === 2)
+    await settle(page)
+    await assertReadableAndReachable(page, 'inventory with lots', '.app-shell__content')
+
+    await page.focus('[data-testid="inventory-receive"]')
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="receive-dialog"]')
+    await assertReadableAndReachable(page, 'receive greens', DIALOG)
+    await page.click('[data-testid="receive-cancel"]')
+    await page.waitForSelector('[data-testid="receive-dialog"]', { state: 'hidden' })
+    assert.equal(await activeTestId(page), 'inventory-receive')
+
+    await page.locator('[data-testid="inventory-row"]').first().focus()
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="lot-dialog"]')
+    await assertReadableAndReachable(page, 'lot', DIALOG)
+    await page.click('[data-testid="lot-writeoff"]')
+    await page.locator('[data-testid="writeoff-weight"] input').fill('99')
+    await page.waitForSelector('[data-testid="writeoff-exceeds"]')
+    await assertReadableAndReachable(page, 'write-off', `${DIALOG}:has([data-testid="writeoff-dialog"])`)
+    await page.keyboard.press('Escape')
+    await page.waitForSelector('[data-testid="writeoff-dialog"]', { state: 'hidden' })
+    await page.keyboard.press('Escape')
+    await page.waitForSelector('[data-testid="lot-dialog"]', { state: 'hidden' })
+    assert.equal(await activeTestId(page), 'inventory-row')
+
+    await page.locator('[data-testid="inventory-discard"]').focus()
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="discard-dialog"]')
+    await assertReadableAndReachable(page, 'discard', DIALOG)
+    await page.click('[data-testid="discard-cancel"]')
+    await page.waitForSelector('[data-testid="discard-dialog"]', { state: 'hidden' })
+
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await program.stop()
+  }
+}

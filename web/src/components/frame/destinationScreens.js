@@ -9,6 +9,7 @@ export const DESTINATION_SCREENS = Object.freeze({
   cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),
   'green-beans': defineAsyncComponent(() => import('../greenBeans/GreenBeansView.vue')),
   'buy-green': defineAsyncComponent(() => import('../marketplace/BuyGreenView.vue')),
+  inventory: defineAsyncComponent(() => import('../inventory/InventoryView.vue')),
 })
 
 export function screenForDestination(id) {

@@ -1,5 +1,6 @@
 // The marketplace of the fake cloud: store.marketListings (what buyers see), store.myListings (our
 // own), and what the bridge posted: store.marketOrders, store.marketListed, store.marketWithdrawn.
+// A listing posted becomes one of our own, as on the cloud.
 const UNAUTHENTICATED = { status: 401, body: { message: 'Unauthenticated.' } }
 
 export default (store) => {
@@ -25,7 +26,16 @@ export default (store) => {
       path: '/api/bridge/marketplace/list',
       handle: authorised((req) => {
         store.marketListed.push(req.json)
-        return { status: 201, body: { listing: { id: 9500 + store.marketListed.length } } }
+        const id = 9500 + store.marketListed.length
+        store.myListings.push({
+          id,
+          bean_name: null,
+          weight_listed_grams: Number(req.json?.weight_kg ?? 0) * 1000,
+          weight_sold_grams: 0,
+          price_per_kg: req.json?.price_per_kg ?? null,
+          available_from: req.json?.available_from ?? null,
+        })
+        return { status: 201, body: { listing: { id } } }
       }),
     },
     {

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The inventory screen with 10,000 lots in Chromium against the real core: the time from a filter
+# change to the next painted frame, against a bare input on the same page measured in the same run.
+# Needs a build (build/src/quillmor or $QUILLMOR_BINARY).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export QUILLMOR_BINARY=${QUILLMOR_BINARY:-$root/build/src/quillmor}
+cd "$root/web" && node "$root/bench/web/inventory_bench.mjs"

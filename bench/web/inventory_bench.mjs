@@ -1,0 +1,74 @@
+// Filter changes on the inventory screen with 10,000 lots, each timed from the input event to the
+// next painted frame, and the same for a bare text input on the same page (the reference). The
+// lots come in as cloud rows, as a pull of a large roastery's catalogue would bring them.
+import { enterApp, launchBrowser, startProgram } from '../../web/tests/browser/support.js'
+
+const LOTS = 10000
+const BEANS = 60
+const ROUNDS = 40
+const COUNTRIES = ['Ethiopia', 'Colombia', 'Kenya', 'Brazil', 'Guatemala', 'Peru']
+const PROCESSES = ['Washed', 'Natural', 'Honey']
+
+const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
+
+const program = await startProgram()
+const chromium = await launchBrowser()
+try {
+  const page = await (await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })).newPage()
+  await page.goto(program.url, { waitUntil: 'load' })
+  await enterApp(page)
+  const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+  await invoke('inventory_upsert_beans', {
+    rows: Array.from({ length: BEANS }, (_, i) =>
+      cloudRow(1 + i, { name: `Coffee ${i}`, country: COUNTRIES[i % COUNTRIES.length], process: PROCESSES[i % PROCESSES.length] }),
+    ),
+  })
+  for (let start = 0; start < LOTS; start += 1000) {
+    await invoke('inventory_upsert_dry_inventory', {
+      rows: Array.from({ length: 1000 }, (_, k) => {
+        const i = start + k
+        return cloudRow(5000 + i, { bean_id: 1 + (i % BEANS), lot_number: `L-${i}`, weight_balance: 1000 + i, received_date: '2026-03-02' })
+      }),
+    })
+  }
+  await page.click('[data-testid="nav-schedule"]')
+  await page.click('[data-testid="nav-inventory"]')
+  await page.waitForFunction((n) => document.querySelector('[data-testid="inventory-count"]')?.textContent === String(n), LOTS, { timeout: 60000 })
+  await page.evaluate(() => {
+    const bare = document.createElement('input')
+    bare.id = 'bench-bare'
+    document.body.appendChild(bare)
+  })
+
+  // Sets the text and waits for the frame after the change: two animation frames.
+  const timed = (selector, text) =>
+    page.evaluate(
+      ([sel, value]) =>
+        new Promise((resolve) => {
+          const input = document.querySelector(sel)
+          const start = performance.now()
+          input.value = value
+          input.dispatchEvent(new Event('input', { bubbles: true }))
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)))
+        }),
+      [selector, text],
+    )
+
+  const search = '[data-testid="inventory-search"] input'
+  const needles = ['L-1', 'kenya', 'coffee 3', '', 'washed', 'zzz', '']
+  const screen = []
+  const bare = []
+  for (let i = 0; i < ROUNDS; i++) {
+    screen.push(await timed(search, needles[i % needles.length]))
+    bare.push(await timed('#bench-bare', needles[i % needles.length]))
+  }
+  const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)]
+  const s = median(screen)
+  const b = median(bare)
+  console.log(`inventory filter change, ${LOTS} lots: median ${s.toFixed(2)} ms to the next frame (goal under 16 ms plus the frame wait)`)
+  console.log(`bare input on the same page: median ${b.toFixed(2)} ms`)
+  console.log(`ratio screen / bare: ${(s / b).toFixed(2)}`)
+} finally {
+  await chromium.close()
+  await program.stop()
+}

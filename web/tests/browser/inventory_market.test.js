@@ -1,0 +1,78 @@
+// The inventory screen connected to the fake cloud: a lot pulled from the cloud is synced and cannot
+// be discarded; it is listed on the marketplace from its Sell button and the listing is withdrawn
+// from the section above the table.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { launchBrowser, startProgram } from './support.js'
+
+const TOKEN = 'qmr_live_inventoryMarket-3R'
+const testId = (id) => `[data-testid="${id}"]`
+
+let program
+let cloud
+let chromium
+
+before(async () => {
+  program = await startProgram()
+  cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  chromium = await launchBrowser()
+})
+
+after(async () => {
+  await chromium?.close()
+  await cloud?.close()
+  await program?.stop()
+})
+
+test('a synced lot is listed for sale and the listing withdrawn', async () => {
+  seedCatalogue(cloud.store, {
+    beans: [{ id: 7, data: { name: 'Kochere', country: 'Ethiopia', process: 'Washed' } }],
+    lots: [{ id: 1200, bean_id: 7, lot_number: 'ET-7', available_kg: 12.345 }],
+  })
+  cloud.store.myListings.push({ id: 301, bean_name: 'Older listing', weight_available_grams: 5000, weight_sold_grams: 1000, price_per_kg: 8 })
+  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
+  const page = await context.newPage()
+  const pageErrors = []
+  page.on('pageerror', (error) => pageErrors.push(String(error)))
+  try {
+    await page.goto(program.url, { waitUntil: 'load' })
+    await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click(testId('connect-button'))
+    await page.waitForSelector(testId('app-shell'))
+    await page.click(testId('nav-inventory'))
+
+    const row = page.locator(testId('inventory-row'), { hasText: 'ET-7' })
+    await row.waitFor()
+    const cells = async () => (await row.locator('td').allInnerTexts()).map((text) => text.trim())
+    assert.deepEqual(await cells(), ['Kochere', 'Ethiopia', 'Washed', '—', 'ET-7', 'Sell', '—', '12.3 kg', 'Synced', ''])
+    await page.waitForSelector(testId('own-listing-301'))
+
+    // The Sell button opens the sell dialog on the lot, not the lot's own dialog.
+    await row.locator(testId('inventory-sell')).click()
+    await page.waitForSelector(testId('sell-dialog'))
+    assert.equal(await page.locator(testId('lot-dialog')).count(), 0)
+    assert.equal((await page.locator(testId('sell-on-hand')).innerText()).trim(), 'Lot ET-7 · 12.3 kg on hand')
+    assert.equal(await page.locator(`${testId('sell-weight')} input`).inputValue(), '12')
+    await page.locator(`${testId('sell-price')} input`).fill('9.5')
+    await page.click(testId('sell-submit'))
+    await page.waitForSelector(testId('sell-success'))
+    assert.deepEqual(cloud.store.marketListed, [{ dry_inventory_id: 1200, weight_kg: 12, price_per_kg: 9.5, available_from: null, notes: null }])
+    await page.click(testId('sell-close'))
+    await page.waitForSelector(testId('sell-dialog'), { state: 'hidden' })
+
+    await page.click(testId('in-market-refresh'))
+    const listed = cloud.store.myListings.at(-1).id
+    await page.waitForSelector(testId(`own-listing-${listed}`))
+    await page.click(testId(`own-listing-withdraw-${listed}`))
+    await page.waitForSelector(testId(`own-listing-${listed}`), { state: 'detached' })
+    assert.deepEqual(cloud.store.marketWithdrawn, [listed])
+    assert.equal(await page.locator(testId('own-listing-301')).count(), 1)
+    // Listing changes nothing in the local inventory.
+    assert.deepEqual((await cells()).slice(7), ['12.3 kg', 'Synced', ''])
+    assert.deepEqual(pageErrors, [])
+  } finally {
+    await context.close()
+  }
+})
