@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/command_registry.hpp"
 #include "db/database.hpp"
 #include "db/statement.hpp"
 #include "lib/app.hpp"

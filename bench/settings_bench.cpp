@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/command_registry.hpp"
 #include "db/database.hpp"
 #include "lib/app.hpp"
 #include "lib/dispatcher.hpp"

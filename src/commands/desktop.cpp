@@ -6,6 +6,7 @@
 #include "db/database.hpp"
 #include "lib/answer.hpp"
 #include "lib/args.hpp"
+#include "lib/clock.hpp"
 #include "lib/utf8.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_manager.hpp"
@@ -16,7 +17,7 @@ namespace quillmor::commands {
 namespace fs = std::filesystem;
 namespace {
 
-std::string seconds_now() { return std::to_string(db::now_ms() / 1000); }
+std::string seconds_now() { return std::to_string(now_ms() / 1000); }
 
 std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

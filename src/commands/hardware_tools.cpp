@@ -11,6 +11,7 @@
 #include "hardware/supervisor.hpp"
 #include "lib/app.hpp"
 #include "lib/args.hpp"
+#include "lib/clock.hpp"
 #include "platform/pictures_dir.hpp"
 
 namespace quillmor::commands {
@@ -95,10 +96,10 @@ void register_hardware_tool_commands(CommandTable& table) {
 
   table.add("hardware_export_diagnostics", CommandClass::async, [](Call& call) -> Result<Value> {
     auto sup = state_arg<HardwareSupervisor>(call, "sup");
-    const Json bundle = build_diagnostics_bundle(*sup, static_cast<std::uint64_t>(db::now_ms()));
+    const Json bundle = build_diagnostics_bundle(*sup, static_cast<std::uint64_t>(now_ms()));
     auto pictures = platform::pictures_dir();
     if (!pictures) return Error("cannot resolve output directory");
-    auto written = write_diagnostics_bundle(bundle, *pictures / "Quillmor", static_cast<std::uint64_t>(db::now_ms()));
+    auto written = write_diagnostics_bundle(bundle, *pictures / "Quillmor", static_cast<std::uint64_t>(now_ms()));
     if (!written) return written.error();
     return Value(written->string());
   });

@@ -5,6 +5,7 @@
 #include "commands/db_command.hpp"
 #include "commands/text_answer.hpp"
 #include "lib/args.hpp"
+#include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/outbox.hpp"
 
@@ -56,7 +57,7 @@ void register_outbox_commands(CommandTable& table) {
     auto local_uuid = optional_arg<std::string>(call, "localUuid");
     return with_lock(*database, [&](sqlite3* conn) -> Result<Value> {
       auto event_uuid = new_uuid_v4();
-      if (auto s = records::enqueue_outbox_event(conn, event_uuid, event_type, payload, local_uuid, db::now_ms()); !s) {
+      if (auto s = records::enqueue_outbox_event(conn, event_uuid, event_type, payload, local_uuid, now_ms()); !s) {
         return s.error();
       }
       return records::respond_event_uuid(event_uuid);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "connections/error_text.hpp"
 #include "connections/tc4_line.hpp"
 #include "db/database.hpp"
+#include "lib/clock.hpp"
 #include "lib/logging.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
@@ -61,7 +61,7 @@ std::optional<std::string> poll_loop(SerialLink& link, EventBus& events, const s
   std::optional<PreviousSample> previous;
   while (!stop.load()) {
     const auto started = Clock::now();
-    if (auto written = link.write_all("READ\n"); !written) return "write READ: " + error_text(written.error());
+    if (auto written = link.write_all("READ\n"); !written) return "write READ: " + written.error().one_line();
     (void)link.flush();
 
     LineRead line = read_line(link, stop, timings.line_deadline);
@@ -71,7 +71,7 @@ std::optional<std::string> poll_loop(SerialLink& link, EventBus& events, const s
     const float elapsed = seconds_since(connected_at);
     const std::vector<float> values = parse_usb_tc4_line(text);
     if (tc4_reading_accepted(values)) {
-      auto now = db::now_ms();
+      auto now = now_ms();
       RoastSample sample =
           build_roast_sample(values, static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)), elapsed, previous);
       events.emit("roast:sample", to_json(sample));
@@ -114,8 +114,8 @@ void usb_serial_driver_loop(const std::shared_ptr<EventBus>& events, const std::
     emit_connection_event(*events, ConnectionEventKind::connecting, port, std::nullopt);
     auto link = settings.open(port);
     if (!link) {
-      std::string message = "open " + port + ": " + error_text(link.error());
-      log::warn(log::kUsbSerial, "usb-serial open failed", {{"port", port}, {"error", error_text(link.error())}});
+      std::string message = "open " + port + ": " + link.error().one_line();
+      log::warn(log::kUsbSerial, "usb-serial open failed", {{"port", port}, {"error", link.error().one_line()}});
       emit_connection_event(*events, ConnectionEventKind::error, port, message);
     } else {
       // The board resets when the port opens; it only listens once it has started again. These

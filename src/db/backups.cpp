@@ -10,6 +10,7 @@
 
 #include "db/kept_file.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/utf8.hpp"
 #include "platform/data_dir.hpp"
 

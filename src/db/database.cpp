@@ -50,13 +50,6 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
   return std::make_shared<Database>(std::move(*conn));
 }
 
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  auto since = system_clock::now().time_since_epoch();
-  if (since.count() < 0) return 0;
-  return duration_cast<milliseconds>(since).count();
-}
-
 std::string current_os_user() {
   if (const char* user = std::getenv("USER")) return user;
   if (const char* user = std::getenv("USERNAME")) return user;

@@ -68,9 +68,6 @@ Result<Database::Connection> open_connection(const std::filesystem::path& file);
 // Opens or creates "didadir.sqlite" in the data folder and brings its schema up to date.
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir);
 
-// Wall clock in milliseconds since the Unix epoch; 0 before it.
-std::int64_t now_ms();
-
 // USER, else USERNAME (an empty value counts as set), else "unknown".
 std::string current_os_user();
 

@@ -8,6 +8,7 @@
 #include "db/reset_log.hpp"
 #include "db/schema.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/utf8.hpp"
 
 namespace quillmor::db {

@@ -1,7 +1,6 @@
 #include "discovery/discovery_service.hpp"
 
 #include "discovery/scanners.hpp"
-#include "connections/error_text.hpp"
 #include "lib/logging.hpp"
 
 namespace quillmor::discovery {
@@ -60,7 +59,7 @@ PassCounts complete_scan_pass(DiscoveryService& service, const Result<std::vecto
   if (listing) {
     insert(scan_usb_serial(listing.value()));
   } else {
-    log::warn(log::kDiscovery, "USB-serial scan failed", {{"error", connections::error_text(listing.error())}});
+    log::warn(log::kDiscovery, "USB-serial scan failed", {{"error", listing.error().one_line()}});
   }
   insert(scan_ble());
   insert(scan_modbus());

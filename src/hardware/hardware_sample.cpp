@@ -3,6 +3,7 @@
 #include "db/database.hpp"
 #include "hardware/live_json.hpp"
 #include "hardware/profile_enums.hpp"
+#include "lib/clock.hpp"
 
 namespace quillmor::hardware {
 
@@ -38,7 +39,7 @@ HardwareSample new_hardware_sample(std::string device_id, std::string connector_
                                    std::string channel_id, std::string channel_name, double value,
                                    SampleQuality quality, std::uint64_t sequence_number) {
   HardwareSample sample;
-  sample.timestamp = static_cast<std::uint64_t>(db::now_ms());
+  sample.timestamp = static_cast<std::uint64_t>(now_ms());
   sample.device_id = std::move(device_id);
   sample.connector_type = std::move(connector_type);
   sample.machine_profile = std::move(machine_profile);

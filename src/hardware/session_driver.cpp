@@ -9,6 +9,7 @@
 #include "hardware/profile_enums.hpp"
 #include "hardware/roast_tick.hpp"
 #include "hardware/signal_processing.hpp"
+#include "lib/clock.hpp"
 #include "lib/logging.hpp"
 
 namespace quillmor::hardware {
@@ -195,7 +196,7 @@ class SessionDriver {
     }
     emit_event(ctx_.app, kSamplesEvent, samples_to_json(batch));
 
-    const auto tick = ticks_.build(batch, Clock::now() - session_start_, static_cast<std::uint64_t>(db::now_ms()));
+    const auto tick = ticks_.build(batch, Clock::now() - session_start_, static_cast<std::uint64_t>(now_ms()));
     if (ctx_.primary) emit_event(ctx_.app, kTickEvent, tick_to_json(tick));
 
     {
@@ -203,7 +204,7 @@ class SessionDriver {
       std::lock_guard lock(ctx_.diagnostics->mutex);
       auto& d = *ctx_.diagnostics;
       d.total_samples += 1;
-      d.last_sample_ms = static_cast<std::uint64_t>(db::now_ms());
+      d.last_sample_ms = static_cast<std::uint64_t>(now_ms());
       d.sample_instants.push_back(now);
       while (!d.sample_instants.empty() && d.sample_instants.front() < now - std::chrono::seconds(10)) {
         d.sample_instants.pop_front();

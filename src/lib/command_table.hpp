@@ -46,7 +46,4 @@ class CommandTable {
   std::unordered_map<std::string, CommandSpec> commands_;
 };
 
-// Fills the table with every command the program has.
-void register_all_commands(CommandTable& table);
-
 }  // namespace quillmor

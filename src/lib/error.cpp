@@ -4,6 +4,16 @@
 
 namespace quillmor {
 
+std::string Error::one_line() const {
+  std::string out;
+  for (const auto& phrase : chain_) {
+    if (phrase.empty()) continue;
+    if (!out.empty()) out += ": ";
+    out += phrase;
+  }
+  return out;
+}
+
 std::string Error::report() const {
   std::string out = chain_.front();
   if (chain_.size() <= 1) return out;

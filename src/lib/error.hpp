@@ -27,6 +27,9 @@ class Error {
 
   // The text a user sees: the outermost phrase only.
   const std::string& display() const { return chain_.front(); }
+  // The whole chain on one line, outermost first, joined by ": " (empty phrases left out): event
+  // messages and log fields carry the cause, not only the outermost phrase.
+  std::string one_line() const;
   // The full report: the outermost phrase, then "Caused by:" and every underlying cause.
   std::string report() const;
 

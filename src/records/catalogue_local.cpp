@@ -2,6 +2,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/json_document.hpp"
 #include "records/outbox.hpp"
@@ -29,7 +30,7 @@ constexpr CreateKind kBean{
 // sync, and the page's retry cannot create a duplicate.
 Result<Value> create_local(sqlite3* conn, const CreateKind& kind, const std::string& data, const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   const auto local_uuid = new_uuid_v4();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     if (auto s = db::run(conn, kind.insert_phrase, kind.insert_sql, local_uuid, data, now); !s) return s.error();
@@ -55,7 +56,7 @@ Result<Value> create_local_bean(sqlite3* conn, const std::string& data, const st
 Result<Value> update_local_bean(sqlite3* conn, const std::string& bean_uuid, const std::string& patch_json,
                                 const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     auto load = db::Statement::prepare(conn, "SELECT data FROM beans WHERE local_uuid = ?1");
     if (!load) return Error(load.error()).context("loading bean for update");

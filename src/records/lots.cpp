@@ -2,6 +2,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/json_document.hpp"
 #include "records/lot_weight.hpp"
@@ -12,7 +13,7 @@ namespace quillmor::records {
 
 Result<Value> receive_local_lot(sqlite3* conn, const std::string& lot_data, const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   const auto lot_uuid = new_uuid_v4();
   const auto ledger_uuid = new_uuid_v4();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
@@ -42,7 +43,7 @@ Result<Value> receive_local_lot(sqlite3* conn, const std::string& lot_data, cons
 Result<Value> update_local_lot(sqlite3* conn, const std::string& lot_uuid, const std::string& patch_json,
                                const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     auto load = db::Statement::prepare(conn, "SELECT data FROM dry_inventory WHERE local_uuid = ?1");
     if (!load) return Error(load.error()).context("loading lot for update");
@@ -69,7 +70,7 @@ Result<Value> update_local_lot(sqlite3* conn, const std::string& lot_uuid, const
 Result<Value> write_off_local_lot(sqlite3* conn, const std::string& lot_uuid, double grams,
                                   const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     if (auto taken = decrement_lot_weight(conn, lot_uuid, now, grams); !taken) return taken.error();
     if (auto s = enqueue_outbox_event(conn, event_uuid, "lot.writeoff", payload, lot_uuid, now); !s) return s.error();
@@ -78,14 +79,14 @@ Result<Value> write_off_local_lot(sqlite3* conn, const std::string& lot_uuid, do
 }
 
 Result<Value> deplete_local_lot(sqlite3* conn, const std::string& lot_uuid, double grams) {
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   if (auto taken = decrement_lot_weight(conn, lot_uuid, now, grams); !taken) return taken.error();
   return Value(nullptr);
 }
 
 Result<Value> set_local_lot_status(sqlite3* conn, const std::string& lot_uuid,
                                    const std::optional<std::string>& status) {
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   auto load = db::Statement::prepare(conn, "SELECT data FROM dry_inventory WHERE local_uuid = ?1");
   if (!load) return Error(load.error()).context("loading lot for status set");
   auto row = load->bind(1, lot_uuid).step();
@@ -110,7 +111,7 @@ Result<Value> set_local_lot_status(sqlite3* conn, const std::string& lot_uuid,
 
 Result<Value> delete_local_lot(sqlite3* conn, const std::string& lot_uuid, const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     if (auto s =
             db::run(conn, "soft-deleting lot",

@@ -4,6 +4,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/json_text.hpp"
 #include "records/row_mapper.hpp"
 #include "records/transaction.hpp"
@@ -99,7 +100,7 @@ void run_ignoring_failure(sqlite3* conn, const char* sql, const std::string& loc
 
 Status complete_outbox_event(sqlite3* conn, const std::string& event_uuid, std::optional<std::int64_t> cloud_id,
                              const std::string& result_json) {
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   auto done = in_transaction(conn, "starting txn", "committing outbox completion", [&]() -> Result<Value> {
     if (auto s =
             db::run(conn, "marking outbox completed",
@@ -150,7 +151,7 @@ Status discard_outbox_event(sqlite3* conn, const std::string& event_uuid) {
   return db::run(conn, "discarding outbox event",
                  "UPDATE sync_outbox SET completed_at = ?2, result = '{\"discarded\":true}' "
                  "WHERE event_uuid = ?1 AND completed_at IS NULL",
-                 event_uuid, db::now_ms());
+                 event_uuid, now_ms());
 }
 
 }  // namespace quillmor::records

@@ -7,6 +7,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "records/row_mapper.hpp"
 
 namespace quillmor::records {
@@ -42,7 +43,7 @@ std::optional<std::int64_t> integer_key(const Json& object, const char* key) {
 }  // namespace
 
 Result<Value> insert_roast(sqlite3* conn, const std::string& local_uuid, const std::string& payload_json) {
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   Json payload = Json::parse(payload_json, nullptr, false);
   if (payload.is_discarded()) return Error("payload is not one JSON value").context("parsing roast payload JSON");
   const Json meta = payload.is_object() && payload.contains("meta") ? payload["meta"] : Json();

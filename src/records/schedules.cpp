@@ -10,6 +10,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/json_document.hpp"
 #include "records/lot_weight.hpp"
@@ -222,7 +223,7 @@ Result<Value> create_local_schedule(sqlite3* conn, const RecordValues& input,
                                     const std::vector<RecordValues>* allocations, const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
   const auto schedule_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   auto local_num = next_local_num(conn);
   if (!local_num) return local_num.error();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
@@ -318,7 +319,7 @@ constexpr WeighKind kWeighIn{
 
 Result<Value> weigh(sqlite3* conn, const WeighKind& kind, std::int64_t n, double kg) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     Json payload = Json::object();
     payload[kind.weight_key] = kg;
@@ -414,7 +415,7 @@ Status release_reservations(sqlite3* conn, const std::string& schedule_uuid, std
 
 Result<Value> cancel_local_schedule(sqlite3* conn, std::int64_t n) {
   const auto event_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {
     Json payload = Json::object();
     std::optional<std::string> local_uuid;

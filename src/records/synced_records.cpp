@@ -6,6 +6,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/outbox.hpp"
 #include "records/row_mapper.hpp"
@@ -206,7 +207,7 @@ Result<Value> create_local_synced_record(sqlite3* conn, const SyncedTable& table
                                          const std::string& payload) {
   const auto event_uuid = new_uuid_v4();
   const auto local_uuid = new_uuid_v4();
-  const auto now = db::now_ms();
+  const auto now = now_ms();
   const auto columns = all_columns(table);
   const int now_param = 3 + static_cast<int>(columns.size());
   return in_transaction(conn, "starting txn", "committing txn", [&]() -> Result<Value> {

@@ -8,7 +8,6 @@
 
 #include "context/permissions.hpp"
 #include "lib/logging.hpp"
-#include "lib/setup_app.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk_menu.hpp"
@@ -257,7 +256,7 @@ int GtkHost::run() {
   // The setup hook runs once, when the loop is ready.
   g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
     auto* self = static_cast<GtkHost*>(data);
-    setup_app(self->config_.app, self->menu_.get());
+    if (self->config_.setup) self->config_.setup(self->menu_.get());
     return G_SOURCE_REMOVE;
   }, this, nullptr);
 

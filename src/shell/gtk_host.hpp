@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "context/app_context.hpp"
@@ -13,11 +14,17 @@ namespace quillmor::shell {
 // run_gtk_host.
 bool gtk_start_on_display();
 
+class MenuInstaller;
+
+// The setup hook: what start-up wants done once the loop is ready, given the window's menu.
+using SetupHook = std::function<void(MenuInstaller* menu)>;
+
 struct GtkHostConfig {
   std::shared_ptr<App> app;
   const context::AppContext* context = nullptr;
   std::shared_ptr<platform::Opener> opener;
   std::filesystem::path data_dir;  // the web view's local storage lives below it
+  SetupHook setup;
 };
 
 // The window "main" with the page, its menu and the command bridge; runs the GTK main loop on

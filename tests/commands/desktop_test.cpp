@@ -4,8 +4,10 @@
 
 #include <future>
 
+#include "app/command_registry.hpp"
 #include "db/database.hpp"
 #include "lib/app.hpp"
+#include "lib/clock.hpp"
 #include "lib/dispatcher.hpp"
 #include "shell/host_window.hpp"
 #include "support/isolated_home.hpp"
@@ -80,7 +82,7 @@ std::vector<std::uint8_t> file_bytes(const fs::path& path) {
 TEST_F(Desktop, ScreenshotOfTheWindowNeverReplacesAnEarlierOne) {
   auto window = std::make_shared<FakeWindow>();
   // Captures already taken in this second and the next: the new one must keep both.
-  const auto secs = db::now_ms() / 1000;
+  const auto secs = now_ms() / 1000;
   for (auto s : {secs, secs + 1}) {
     testing::write_text_file(shots() / ("quillmor-screenshot-" + std::to_string(s) + ".png"), "first");
   }

@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "app/command_registry.hpp"
 #include "lib/args.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/in_process_app.hpp"

@@ -6,6 +6,7 @@
 #include "db/database.hpp"
 #include "db/schema.hpp"
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmor::db {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/statement.hpp"
+#include "lib/clock.hpp"
 #include "support/in_process_app.hpp"
 
 namespace quillmor {
@@ -70,7 +71,7 @@ TEST(ChartAnalysis, SaveReplaceClearAndGet) {
 
 TEST(ChartAnalysis, UpdatedAtIsWholeSecondsOfTheSave) {
   InProcessApp app;
-  auto before = db::now_ms() / 1000 * 1000;
+  auto before = now_ms() / 1000 * 1000;
   ASSERT_TRUE(app.call("chart_analysis_save", {{"target", "t"}, {"shapes", "[1]"}}).ok);
   auto guard = app.database()->lock();
   auto stmt = db::Statement::prepare(guard->conn(), "SELECT updated_at FROM chart_analyses WHERE target = 't'");
@@ -78,7 +79,7 @@ TEST(ChartAnalysis, UpdatedAtIsWholeSecondsOfTheSave) {
   auto updated = stmt->int64(0);
   EXPECT_EQ(updated % 1000, 0);
   EXPECT_GE(updated, before);
-  EXPECT_LE(updated, db::now_ms());
+  EXPECT_LE(updated, now_ms());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "context/permissions.hpp"
 #include "lib/app.hpp"
 #include "shell/page_router.hpp"

@@ -3,6 +3,7 @@
 #include <future>
 #include <stdexcept>
 
+#include "app/command_registry.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace quillmor::testing {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "app/command_registry.hpp"
 #include "db/statement.hpp"
 #include "lib/dispatcher.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/startup.hpp"
+#include "app/startup.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -7,12 +7,13 @@
 #include <iostream>
 #include <memory>
 
+#include "app/command_registry.hpp"
 #include "context/app_context.hpp"
 #include "context/embedded_assets.hpp"
 #include "db/database.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
-#include "lib/setup_app.hpp"
+#include "app/setup_app.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/opener.hpp"
@@ -123,7 +124,8 @@ int run(const StartOptions& options) {
     return shell::run_gtk_host({.app = app,
                                 .context = &context,
                                 .opener = opener,
-                                .data_dir = store->dir});
+                                .data_dir = store->dir,
+                                .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); }});
   }
   return run_loopback(app, context, options.port);
 }

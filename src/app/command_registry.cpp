@@ -1,3 +1,5 @@
+#include "app/command_registry.hpp"
+
 #include "commands/app_update.hpp"
 #include "commands/backups.hpp"
 #include "commands/desktop.hpp"
@@ -14,7 +16,6 @@
 #include "commands/cuppings.hpp"
 #include "commands/hardware_tools.hpp"
 #include "commands/settings.hpp"
-#include "lib/command_table.hpp"
 
 namespace quillmor {
 

@@ -1,4 +1,4 @@
-#include "lib/setup_app.hpp"
+#include "app/setup_app.hpp"
 
 #include "connections/device_services.hpp"
 #include "hardware/supervisor.hpp"
