@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/connectors/simulated.hpp"
-#include "hardware/live_processing.hpp"
-#include "hardware/roast_tick.hpp"
-#include "hardware/supervisor.hpp"
+#include "hardware/connectors/simulator/simulated.hpp"
+#include "hardware/session/live_processing.hpp"
+#include "hardware/session/roast_tick.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "lib/app.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/connectors/http_polling.hpp"
-#include "hardware/connectors/mqtt.hpp"
+#include "hardware/connectors/http/http_polling.hpp"
+#include "hardware/connectors/net/mqtt.hpp"
 #include "support/loopback_web_servers.hpp"
 #include "support/mosquitto_broker.hpp"
 

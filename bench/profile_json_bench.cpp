@@ -3,9 +3,9 @@
 // parity with a plain parse is the aim for reading; writing has no checks to pay for.
 #include <benchmark/benchmark.h>
 
-#include "hardware/presets.hpp"
-#include "hardware/profile_json_reader.hpp"
-#include "hardware/profile_json_writer.hpp"
+#include "hardware/profile/presets.hpp"
+#include "hardware/profile/profile_json_reader.hpp"
+#include "hardware/profile/profile_json_writer.hpp"
 #include "lib/json.hpp"
 
 namespace {

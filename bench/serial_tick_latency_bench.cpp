@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/supervisor.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "lib/app.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/setup_app.hpp"
 
 #include "connections/device_services.hpp"
-#include "hardware/supervisor.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
 #include "quillmor/version.hpp"

@@ -1,11 +1,11 @@
 #include "commands/hardware_profiles.hpp"
 
-#include "hardware/presets.hpp"
-#include "hardware/profile_args.hpp"
-#include "hardware/profile_json_reader.hpp"
-#include "hardware/profile_json_writer.hpp"
-#include "hardware/profile_secrets.hpp"
-#include "hardware/profile_value.hpp"
+#include "hardware/profile/presets.hpp"
+#include "hardware/profile/profile_args.hpp"
+#include "hardware/profile/profile_json_reader.hpp"
+#include "hardware/profile/profile_json_writer.hpp"
+#include "hardware/profile/profile_secrets.hpp"
+#include "hardware/profile/profile_value.hpp"
 #include "lib/args.hpp"
 
 namespace quillmor::commands {

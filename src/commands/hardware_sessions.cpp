@@ -1,7 +1,7 @@
 #include "commands/hardware_sessions.hpp"
 
-#include "hardware/profile_args.hpp"
-#include "hardware/supervisor.hpp"
+#include "hardware/profile/profile_args.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "lib/args.hpp"
 
 namespace quillmor::commands {

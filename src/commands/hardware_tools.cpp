@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "db/database.hpp"
-#include "hardware/connector_factory.hpp"
-#include "hardware/diagnostics_bundle.hpp"
+#include "hardware/connectors/connector_factory.hpp"
+#include "hardware/session/diagnostics_bundle.hpp"
 #include "hardware/hardware_test.hpp"
-#include "hardware/profile_args.hpp"
-#include "hardware/register_scan.hpp"
-#include "hardware/supervisor.hpp"
+#include "hardware/profile/profile_args.hpp"
+#include "hardware/connectors/modbus/register_scan.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "lib/app.hpp"
 #include "lib/args.hpp"
 #include "lib/clock.hpp"

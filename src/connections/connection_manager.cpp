@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "hardware/thread_name.hpp"
+#include "hardware/session/thread_name.hpp"
 #include "lib/logging.hpp"
 
 namespace quillmor::connections {

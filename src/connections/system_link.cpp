@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "connections/serial_link.hpp"
-#include "hardware/connectors/serial_port.hpp"
+#include "platform/serial/serial_port.hpp"
 
 namespace quillmor::connections {
 namespace {

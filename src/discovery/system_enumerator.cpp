@@ -1,6 +1,6 @@
 #include "discovery/system_enumerator.hpp"
 
-#include "hardware/connectors/serial_port.hpp"
+#include "platform/serial/serial_port.hpp"
 
 namespace quillmor::discovery {
 namespace {

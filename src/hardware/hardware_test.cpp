@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "hardware/connector_factory.hpp"
+#include "hardware/connectors/connector_factory.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "hardware/connector.hpp"
+#include "hardware/connectors/base/connector.hpp"
 #include "lib/json.hpp"
 
 namespace quillmor::hardware {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "hardware/connector_error.hpp"
+#include "hardware/connectors/base/connector_error.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "hardware/supervisor.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "support/fake_phidget22.hpp"
 #include "support/in_process_app.hpp"
 #include "support/isolated_home.hpp"

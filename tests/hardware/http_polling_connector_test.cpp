@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "hardware/connector_factory.hpp"
-#include "hardware/connectors/http_polling.hpp"
+#include "hardware/connectors/connector_factory.hpp"
+#include "hardware/connectors/http/http_polling.hpp"
 #include "support/loopback_web_servers.hpp"
 
 namespace quillmor::hardware {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "hardware/connectors/json_path.hpp"
+#include "hardware/connectors/http/json_path.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -1,4 +1,4 @@
-#include "hardware/connectors/line_buffer.hpp"
+#include "hardware/connectors/base/line_buffer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hardware/connector_factory.hpp"
+#include "hardware/connectors/connector_factory.hpp"
 #include "support/pty_pair.hpp"
 
 namespace quillmor::hardware {

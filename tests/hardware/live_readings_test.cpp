@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "hardware/connector_factory.hpp"
-#include "hardware/connectors/simulated.hpp"
-#include "hardware/hardware_sample.hpp"
-#include "hardware/live_json.hpp"
-#include "hardware/live_processing.hpp"
-#include "hardware/roast_tick.hpp"
+#include "hardware/connectors/connector_factory.hpp"
+#include "hardware/connectors/simulator/simulated.hpp"
+#include "hardware/connectors/base/hardware_sample.hpp"
+#include "hardware/session/live_json.hpp"
+#include "hardware/session/live_processing.hpp"
+#include "hardware/session/roast_tick.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -1,4 +1,4 @@
-#include "hardware/connectors/modbus.hpp"
+#include "hardware/connectors/modbus/modbus.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "hardware/connectors/modbus_frame.hpp"
+#include "hardware/connectors/modbus/modbus_frame.hpp"
 #include "support/modbus_peer.hpp"
 #include "support/pty_pair.hpp"
 

@@ -1,4 +1,4 @@
-#include "hardware/connectors/modbus_decode.hpp"
+#include "hardware/connectors/modbus/modbus_decode.hpp"
 
 #include <gtest/gtest.h>
 

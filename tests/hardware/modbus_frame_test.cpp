@@ -1,4 +1,4 @@
-#include "hardware/connectors/modbus_frame.hpp"
+#include "hardware/connectors/modbus/modbus_frame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "hardware/connector_factory.hpp"
-#include "hardware/connectors/mqtt.hpp"
+#include "hardware/connectors/connector_factory.hpp"
+#include "hardware/connectors/net/mqtt.hpp"
 #include "support/mosquitto_broker.hpp"
 
 namespace quillmor::hardware {

@@ -1,4 +1,4 @@
-#include "hardware/connectors/net_socket.hpp"
+#include "hardware/connectors/net/net_socket.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

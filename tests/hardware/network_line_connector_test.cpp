@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "hardware/connectors/tcp_socket.hpp"
-#include "hardware/connectors/udp.hpp"
+#include "hardware/connectors/net/tcp_socket.hpp"
+#include "hardware/connectors/net/udp.hpp"
 
 namespace quillmor::hardware::connectors {
 namespace {

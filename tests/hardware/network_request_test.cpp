@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hardware/connectors/http_headers.hpp"
-#include "hardware/connectors/network_urls.hpp"
+#include "hardware/connectors/http/http_headers.hpp"
+#include "hardware/connectors/net/network_urls.hpp"
 
 namespace quillmor::hardware {
 namespace {

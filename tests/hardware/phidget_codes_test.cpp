@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hardware/connectors/phidget_codes.hpp"
+#include "hardware/connectors/phidget/phidget_codes.hpp"
 
 namespace quillmor::hardware {
 namespace {

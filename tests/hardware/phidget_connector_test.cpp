@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "hardware/connector_factory.hpp"
-#include "hardware/connectors/phidget.hpp"
+#include "hardware/connectors/connector_factory.hpp"
+#include "hardware/connectors/phidget/phidget.hpp"
 #include "support/fake_phidget22.hpp"
 
 namespace quillmor::hardware {

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "hardware/presets.hpp"
-#include "hardware/profile_json_reader.hpp"
-#include "hardware/profile_json_writer.hpp"
+#include "hardware/profile/presets.hpp"
+#include "hardware/profile/profile_json_reader.hpp"
+#include "hardware/profile/profile_json_writer.hpp"
 
 namespace quillmor::hardware {
 namespace {

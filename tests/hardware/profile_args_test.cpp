@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hardware/profile_args.hpp"
-#include "hardware/profile_json_writer.hpp"
+#include "hardware/profile/profile_args.hpp"
+#include "hardware/profile/profile_json_writer.hpp"
 #include "lib/args.hpp"
 
 namespace quillmor::hardware {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "hardware/profile_json_reader.hpp"
-#include "hardware/profile_json_writer.hpp"
+#include "hardware/profile/profile_json_reader.hpp"
+#include "hardware/profile/profile_json_writer.hpp"
 #include "hardware/profile_fixtures.hpp"
 
 namespace quillmor::hardware {

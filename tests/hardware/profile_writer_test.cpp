@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "hardware/json_number_text.hpp"
-#include "hardware/profile_enums.hpp"
-#include "hardware/profile_json_writer.hpp"
-#include "hardware/profile_secrets.hpp"
-#include "hardware/profile_value.hpp"
+#include "hardware/profile/json_number_text.hpp"
+#include "hardware/profile/profile_enums.hpp"
+#include "hardware/profile/profile_json_writer.hpp"
+#include "hardware/profile/profile_secrets.hpp"
+#include "hardware/profile/profile_value.hpp"
 #include "hardware/profile_fixtures.hpp"
 
 namespace quillmor::hardware {

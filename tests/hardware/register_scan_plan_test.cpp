@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hardware/register_scan_plan.hpp"
+#include "hardware/connectors/modbus/register_scan_plan.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/serial_device_identity.hpp"
+#include "platform/serial/serial_device_identity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hardware/connectors/serial_errors.hpp"
+#include "hardware/connectors/base/serial_errors.hpp"
 
 #include <gtest/gtest.h>
 

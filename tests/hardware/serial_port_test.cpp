@@ -1,4 +1,4 @@
-#include "hardware/connectors/serial_port.hpp"
+#include "platform/serial/serial_port.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "hardware/session_driver.hpp"
+#include "hardware/session/session_driver.hpp"
 #include "hardware/session_test_support.hpp"
 
 namespace quillmor::hardware {

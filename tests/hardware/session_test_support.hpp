@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/connector.hpp"
+#include "hardware/connectors/base/connector.hpp"
 #include "lib/app.hpp"
 #include "lib/json.hpp"
 

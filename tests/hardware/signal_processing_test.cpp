@@ -6,9 +6,9 @@
 #include <limits>
 #include <thread>
 
-#include "hardware/session_diagnostics.hpp"
-#include "hardware/signal_processing.hpp"
-#include "hardware/thread_name.hpp"
+#include "hardware/session/session_diagnostics.hpp"
+#include "hardware/session/signal_processing.hpp"
+#include "hardware/session/thread_name.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/supervisor.hpp"
+#include "hardware/session/supervisor.hpp"
 #include "hardware/session_test_support.hpp"
 #include "support/in_process_app.hpp"
 

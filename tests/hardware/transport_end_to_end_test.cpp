@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "hardware/connectors/net_socket.hpp"
+#include "hardware/connectors/net/net_socket.hpp"
 #include "support/headless_app.hpp"
 #include "support/modbus_peer.hpp"
 #include "support/pty_pair.hpp"

@@ -1,4 +1,4 @@
-#include "hardware/connectors/usb_serial.hpp"
+#include "hardware/connectors/serial_line/usb_serial.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "hardware/connector_factory.hpp"
-#include "hardware/connectors/web_socket.hpp"
+#include "hardware/connectors/connector_factory.hpp"
+#include "hardware/connectors/net/web_socket.hpp"
 #include "support/loopback_web_servers.hpp"
 
 namespace quillmor::hardware {

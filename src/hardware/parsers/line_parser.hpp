@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hardware/profile.hpp"
+#include "hardware/profile/profile.hpp"
 
 namespace quillmor::hardware {
 

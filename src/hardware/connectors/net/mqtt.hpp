@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hardware/connectors/base/connector.hpp"
+
+struct mosquitto;
+
+namespace quillmor::hardware::connectors {
+
+// Subscribes to one topic on an MQTT broker and maps each publish through the profile's JSON
+// field map. The client's network loop runs only inside `read`, on the session's own thread, and
+// each read is bounded by the profile's time-out (at least 200 ms): no publish in time is an
+// empty batch.
+class MqttConnector final : public Connector {
+ public:
+  explicit MqttConnector(HardwareProfile profile);
+  ~MqttConnector() override;
+
+  ConnectorKind kind() const override { return ConnectorKind::mqtt; }
+  ConnectorInfo describe() const override;
+  ConnectorResult<DeviceList> discover() override { return DeviceList{}; }
+  ConnectorResult<void> connect() override;
+  void disconnect() override;
+  ConnectorResult<SampleBatch> read(SteadyInstant now) override;
+  std::optional<std::string> last_raw() const override;
+
+  // What the client's callbacks hand to the reading thread (the callbacks run inside `read`).
+  struct Inbox {
+    std::deque<std::string> payloads;
+    std::optional<std::string> failure;  // the client's error text
+    std::string topic;
+  };
+
+ private:
+  struct ClientDeleter {
+    void operator()(mosquitto* client) const;
+  };
+  std::chrono::milliseconds wait_limit() const;
+  ConnectorResult<SampleBatch> take_payload();
+
+  HardwareProfile profile_;
+  std::unique_ptr<mosquitto, ClientDeleter> client_;
+  std::unique_ptr<Inbox> inbox_;
+  bool connecting_ = false;
+  std::uint64_t sequence_ = 0;
+  std::string last_raw_;
+};
+
+// The size of a QoS 0 PUBLISH packet with this topic and payload, header included.
+std::size_t mqtt_publish_packet_size(std::size_t topic_length, std::size_t payload_length);
+inline constexpr std::size_t kMqttMaxPacket = 10240;
+
+}  // namespace quillmor::hardware::connectors

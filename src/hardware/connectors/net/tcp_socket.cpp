@@ -1,0 +1,108 @@
+#include "hardware/connectors/net/tcp_socket.hpp"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lib/error.hpp"
+#include "lib/text.hpp"
+#include "lib/utf8.hpp"
+
+namespace quillmor::hardware::connectors {
+
+TcpSocketConnector::TcpSocketConnector(HardwareProfile profile)
+    : profile_(std::move(profile)),
+      parser_(select_line_parser(profile_.network.stream_dialect, profile_.serial.csv_delimiter)) {}
+
+ConnectorInfo TcpSocketConnector::describe() const {
+  ConnectorInfo info;
+  for (const auto& channel : profile_.channels) info.channels.push_back(channel.channel_id);
+  info.transport = "tcp_socket";
+  return info;
+}
+
+ConnectorResult<void> TcpSocketConnector::connect() {
+  const std::string where = profile_.network.host + ":" + std::to_string(profile_.network.port);
+  auto address = parse_socket_address(where);
+  if (!address) return ConnectorError{ConnectorErrorKind::config, "bad host " + where};
+  const auto timeout = std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200));
+
+  Socket stream;
+  if (int err = connect_with_timeout(*address, timeout, stream); err != 0) {
+    if (err == ETIMEDOUT) return connector_error_from_io(where, IoCategory::timed_out, "connection timed out");
+    return connector_error_from_io(where, err);
+  }
+  set_receive_timeout(stream.fd(), timeout);
+  // A device that stops reading must not hold the session in a blocked poll write for ever.
+  set_send_timeout(stream.fd(), timeout);
+  int err = 0;
+  auto writer = stream.duplicate(err);
+  if (!writer) return ConnectorError{ConnectorErrorKind::io, os_error(err).display()};
+
+  reader_ = std::move(stream);
+  writer_ = std::move(*writer);
+  received_.clear();
+  return {};
+}
+
+void TcpSocketConnector::disconnect() {
+  reader_.reset();
+  writer_.reset();
+  received_.clear();
+}
+
+ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
+  if (auto poll = parser_->poll_command(); poll && writer_) {
+    auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(poll->data()), poll->size());
+    if (int err = send_all(writer_->fd(), bytes); err != 0) return connector_error_from_io("tcp write", err);
+  }
+  if (!reader_) return ConnectorError{ConnectorErrorKind::disconnected, "tcp reader gone"};
+
+  std::string line;
+  char chunk[LineBuffer::kChunk];
+  while (true) {
+    auto take = received_.take_line(line);
+    if (take == LineBuffer::Take::line) break;
+    if (take == LineBuffer::Take::too_long) {
+      return ConnectorError{ConnectorErrorKind::parse_error,
+                            "tcp line longer than " + std::to_string(kMaxTcpLine) + " bytes"};
+    }
+    ssize_t n = ::recv(reader_->fd(), chunk, sizeof chunk, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // Nothing more within the time-out: an empty batch; a line already begun stays buffered.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) return SampleBatch{};
+      return connector_error_from_io("tcp read", errno);
+    }
+    if (n == 0) {
+      // The peer closed: a last unfinished line still counts, then the end is reported.
+      if (received_.take_rest(line)) break;
+      return ConnectorError{ConnectorErrorKind::disconnected, "tcp EOF"};
+    }
+    received_.append(std::string_view(chunk, static_cast<std::size_t>(n)));
+  }
+  if (!is_valid_utf8(line)) {
+    return connector_error_from_io("tcp read", IoCategory::invalid_data, "stream did not contain valid UTF-8");
+  }
+
+  last_raw_ = std::string(trim_unicode_whitespace_end(line));
+  auto values = parser_->parse_line(line);
+  if (!values) return SampleBatch{};
+  const std::uint64_t seq = sequence_++;
+  const std::string device_id = profile_.network.host + ":" + std::to_string(profile_.network.port);
+  SampleBatch batch;
+  batch.reserve(values->size());
+  for (auto& value : *values) {
+    batch.push_back(new_hardware_sample(device_id, "tcp_socket", profile_.id, std::move(value.id),
+                                        std::move(value.label), value.value, SampleQuality::ok, seq));
+  }
+  return batch;
+}
+
+std::optional<std::string> TcpSocketConnector::last_raw() const {
+  if (last_raw_.empty()) return std::nullopt;
+  return last_raw_;
+}
+
+}  // namespace quillmor::hardware::connectors

@@ -1,0 +1,90 @@
+#include "hardware/connectors/net/udp.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "lib/text.hpp"
+#include "lib/utf8.hpp"
+
+namespace quillmor::hardware::connectors {
+
+UdpConnector::UdpConnector(HardwareProfile profile)
+    : profile_(std::move(profile)),
+      parser_(select_line_parser(profile_.network.stream_dialect, profile_.serial.csv_delimiter)) {}
+
+ConnectorInfo UdpConnector::describe() const {
+  ConnectorInfo info;
+  for (const auto& channel : profile_.channels) info.channels.push_back(channel.channel_id);
+  info.transport = "udp";
+  return info;
+}
+
+ConnectorResult<void> UdpConnector::connect() {
+  const std::string where = "0.0.0.0:" + std::to_string(profile_.network.port);
+  Socket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket.is_open()) return connector_error_from_io(where, errno);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  any.sin_port = htons(profile_.network.port);
+  if (::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+    return connector_error_from_io(where, errno);
+  }
+  set_receive_timeout(socket.fd(), std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200)));
+  socket_ = std::move(socket);
+  // Anyone on the network can send datagrams to this port; when the profile names the device by
+  // address, only its readings may reach a live roast.
+  device_ = parse_host_address(profile_.network.host);
+  return {};
+}
+
+void UdpConnector::disconnect() { socket_.reset(); }
+
+ConnectorResult<SampleBatch> UdpConnector::read(SteadyInstant) {
+  if (!socket_) return ConnectorError{ConnectorErrorKind::disconnected, "udp socket gone"};
+
+  std::vector<char> buffer(kDatagramBuffer, 0);
+  ssize_t n = 0;
+  const auto timeout = std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200));
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    sockaddr_storage sender{};
+    socklen_t sender_length = sizeof sender;
+    n = ::recvfrom(socket_->fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender),
+                   &sender_length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) return SampleBatch{};
+      return connector_error_from_io("udp recv", errno);
+    }
+    if (!device_ || same_host(sender, *device_)) break;
+    if (std::chrono::steady_clock::now() >= deadline) return SampleBatch{};
+  }
+  if (n == 0) return SampleBatch{};
+
+  std::string text = lossy_utf8(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  last_raw_ = std::string(trim_unicode_whitespace_end(text));
+  auto values = parser_->parse_line(text);
+  if (!values) return SampleBatch{};
+  const std::uint64_t seq = sequence_++;
+  const std::string device_id = "udp:" + std::to_string(profile_.network.port);
+  SampleBatch batch;
+  batch.reserve(values->size());
+  for (auto& value : *values) {
+    batch.push_back(new_hardware_sample(device_id, "udp", profile_.id, std::move(value.id), std::move(value.label),
+                                        value.value, SampleQuality::ok, seq));
+  }
+  return batch;
+}
+
+std::optional<std::string> UdpConnector::last_raw() const {
+  if (last_raw_.empty()) return std::nullopt;
+  return last_raw_;
+}
+
+}  // namespace quillmor::hardware::connectors

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hardware/connectors/base/connector.hpp"
+#include "hardware/connectors/net/net_socket.hpp"
+#include "hardware/parsers/line_parser.hpp"
+
+namespace quillmor::hardware::connectors {
+
+// A device that sends one line per datagram to our UDP port.
+class UdpConnector final : public Connector {
+ public:
+  static constexpr std::size_t kDatagramBuffer = 2048;
+
+  explicit UdpConnector(HardwareProfile profile);
+
+  ConnectorKind kind() const override { return ConnectorKind::udp; }
+  ConnectorInfo describe() const override;
+  ConnectorResult<void> connect() override;
+  void disconnect() override;
+  ConnectorResult<SampleBatch> read(SteadyInstant now) override;
+  std::optional<std::string> last_raw() const override;
+
+ private:
+  HardwareProfile profile_;
+  std::unique_ptr<LineParser> parser_;
+  std::optional<Socket> socket_;
+  // The device's address when the profile names one: datagrams from anyone else are dropped.
+  std::optional<SocketAddress> device_;
+  std::uint64_t sequence_ = 0;
+  std::string last_raw_;
+};
+
+}  // namespace quillmor::hardware::connectors

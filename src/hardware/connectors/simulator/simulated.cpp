@@ -1,0 +1,74 @@
+#include "hardware/connectors/simulator/simulated.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace quillmor::hardware::connectors {
+
+double SimulatedConnector::bean_curve(double t) {
+  double bt;
+  if (t < 90.0) {
+    bt = 85.0 + 95.0 * std::exp(-t / 35.0);
+  } else {
+    const double b = t - 90.0;
+    bt = 85.0 + 0.18 * b + 0.00018 * b * b;
+  }
+  return std::min(bt, 245.0);
+}
+
+double SimulatedConnector::exhaust_curve(double t) { return std::min(210.0 - 60.0 * std::exp(-t / 60.0) + 0.02 * t, 255.0); }
+
+double SimulatedConnector::gas_curve(double t) { return std::min(100.0, std::max(20.0, 75.0 - 0.05 * t)); }
+
+double SimulatedConnector::airflow_curve(double t) { return std::min(100.0, std::max(0.0, 40.0 + 0.03 * t)); }
+
+ConnectorInfo SimulatedConnector::describe() const {
+  ConnectorInfo info;
+  info.channels = {"bt", "et", "gas", "fan"};
+  info.transport = "simulated";
+  info.supports_discovery = true;
+  return info;
+}
+
+ConnectorResult<DeviceList> SimulatedConnector::discover() {
+  discovery::DiscoveredDevice device;
+  device.id = "sim:roaster";
+  device.channel = discovery::DeviceChannel::usb_serial;
+  device.confidence = discovery::DiscoveryConfidence::known;
+  device.display_name = "Built-in roast simulator";
+  device.fingerprint_id = "simulator";
+  device.suggested_protocol = "simulated";
+  return DeviceList{device};
+}
+
+ConnectorResult<void> SimulatedConnector::connect() {
+  connected_ = true;
+  t_ = 0.0;
+  return {};
+}
+
+ConnectorResult<SampleBatch> SimulatedConnector::read(SteadyInstant) {
+  if (!connected_) return SampleBatch{};
+  t_ += 1.0;
+  const std::uint64_t batch = sequence_++;
+  auto sample = [&](const char* id, const char* name, double value) {
+    return new_hardware_sample("sim:roaster", "simulated", "simulator", id, name, value, SampleQuality::simulated,
+                               batch);
+  };
+  SampleBatch out;
+  out.reserve(4);
+  out.push_back(sample("bt", "Bean Temp", bean_curve(t_)));
+  out.push_back(sample("et", "Exhaust Temp", exhaust_curve(t_)));
+  out.push_back(sample("gas", "Gas", gas_curve(t_)));
+  out.push_back(sample("fan", "Airflow", airflow_curve(t_)));
+  return out;
+}
+
+std::optional<std::string> SimulatedConnector::last_raw() const {
+  char text[96];
+  std::snprintf(text, sizeof text, "SIM t=%.0fs bt=%.1f et=%.1f", t_, bean_curve(t_), exhaust_curve(t_));
+  return std::string(text);
+}
+
+}  // namespace quillmor::hardware::connectors
