@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -41,12 +43,13 @@ class Error {
   std::string kind_;
 };
 
-// A value or an error.
-template <class T>
+// A value or an error. Layers with errors of their own (connectors, the serial port) name their
+// error type; everything else uses Error, whose context phrases only it can take.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -59,36 +62,39 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const Error& error() const { return std::get<1>(state_); }
+  const E& error() const { return std::get<1>(state_); }
 
   // Adds a context phrase to a failure; a success passes through.
-  Result context(std::string phrase) && {
+  Result context(std::string phrase) &&
+    requires std::is_same_v<E, Error>
+  {
     if (ok()) return std::move(*this);
     return Error(std::get<1>(std::move(state_)).context(std::move(phrase)));
   }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)), failed_(true) {}
+  Result(E error) : error_(std::move(error)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_; }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return error_; }
+  const E& error() const { return *error_; }
 
-  Result context(std::string phrase) && {
+  Result context(std::string phrase) &&
+    requires std::is_same_v<E, Error>
+  {
     if (ok()) return std::move(*this);
-    return Error(std::move(error_).context(std::move(phrase)));
+    return Error(std::move(*error_).context(std::move(phrase)));
   }
 
  private:
-  Error error_;
-  bool failed_ = false;
+  std::optional<E> error_;
 };
 
 using Status = Result<void>;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "lib/error.hpp"
 
 namespace quillmor::hardware {
 
@@ -28,41 +28,9 @@ struct SerialError {
 // An error number as the serial layer reports it, with the system's text for it.
 SerialError serial_error_from_errno(int errnum);
 
-// A value or a SerialError, in the shape of the project's Result.
+// A value or a SerialError.
 template <class T>
-class [[nodiscard]] SerialResult {
- public:
-  SerialResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  SerialResult(SerialError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const SerialError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, SerialError> state_;
-};
-
-template <>
-class [[nodiscard]] SerialResult<void> {
- public:
-  SerialResult() = default;
-  SerialResult(SerialError error) : error_(std::move(error)), failed_(true) {}
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  const SerialError& error() const { return error_; }
-
- private:
-  SerialError error_;
-  bool failed_ = false;
-};
-
+using SerialResult = Result<T, SerialError>;
 using SerialStatus = SerialResult<void>;
 
 }  // namespace quillmor::hardware

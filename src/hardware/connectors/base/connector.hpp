@@ -2,8 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "discovery/discovered_device.hpp"
@@ -11,41 +9,13 @@
 #include "hardware/connectors/base/hardware_sample.hpp"
 #include "hardware/profile/profile.hpp"
 #include "hardware/session/session_diagnostics.hpp"
+#include "lib/error.hpp"
 
 namespace quillmor::hardware {
 
 // A value or the connector error that stands in for it.
 template <class T>
-class [[nodiscard]] ConnectorResult {
- public:
-  ConnectorResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  ConnectorResult(ConnectorError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T* operator->() { return &value(); }
-  T& operator*() & { return value(); }
-  const ConnectorError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, ConnectorError> state_;
-};
-
-template <>
-class [[nodiscard]] ConnectorResult<void> {
- public:
-  ConnectorResult() = default;
-  ConnectorResult(ConnectorError error) : error_(std::move(error)) {}
-  bool ok() const { return !error_; }
-  explicit operator bool() const { return ok(); }
-  const ConnectorError& error() const { return *error_; }
-
- private:
-  std::optional<ConnectorError> error_;
-};
+using ConnectorResult = Result<T, ConnectorError>;
 
 // What a transport says about itself.
 struct ConnectorInfo {
