@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hardware/profile_fixtures.hpp"
+#include "support/profile_fixtures.hpp"
 #include "support/headless_app.hpp"
 #include "support/in_process_app.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "hardware/profile/profile_json_reader.hpp"
 #include "hardware/profile/profile_json_writer.hpp"
-#include "hardware/profile_fixtures.hpp"
+#include "support/profile_fixtures.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -9,7 +9,7 @@
 #include "hardware/profile/profile_json_writer.hpp"
 #include "hardware/profile/profile_secrets.hpp"
 #include "hardware/profile/profile_value.hpp"
-#include "hardware/profile_fixtures.hpp"
+#include "support/profile_fixtures.hpp"
 
 namespace quillmor::hardware {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "hardware/session/session_driver.hpp"
-#include "hardware/session_test_support.hpp"
+#include "support/session_test_support.hpp"
 
 namespace quillmor::hardware {
 namespace {

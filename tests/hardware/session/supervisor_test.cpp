@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hardware/session/supervisor.hpp"
-#include "hardware/session_test_support.hpp"
+#include "support/session_test_support.hpp"
 #include "support/in_process_app.hpp"
 
 namespace quillmor::hardware {
