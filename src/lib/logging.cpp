@@ -9,6 +9,9 @@
 #include <memory>
 #include <mutex>
 
+#include "lib/text.hpp"
+#include "lib/utf8.hpp"
+
 namespace quillmor::log {
 namespace {
 
@@ -32,20 +35,6 @@ std::shared_ptr<const Installed> current() {
   return installed();
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = s[i];
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 const char* level_colour(Level level) {
   switch (level) {
     case Level::trace: return "\x1b[35m";
@@ -61,10 +50,10 @@ const char* level_colour(Level level) {
 
 Settings settings_from_environment() {
   Settings settings{Filter::default_filter(), true};
-  if (const char* spec = std::getenv("SPDLOG_LEVEL"); spec && valid_utf8(spec)) {
+  if (const char* spec = std::getenv("SPDLOG_LEVEL"); spec && is_valid_utf8(spec)) {
     if (auto parsed = Filter::parse(spec)) settings.filter = std::move(*parsed);
   }
-  if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour && valid_utf8(no_colour)) {
+  if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour && is_valid_utf8(no_colour)) {
     settings.colour = false;
   }
   return settings;
@@ -122,27 +111,6 @@ void event(Level level, std::string_view target, std::string_view message, std::
   inst->logger->info(line);
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quoted(std::string_view text) { return debug_quoted(text); }
 
 }  // namespace quillmor::log

@@ -1,6 +1,7 @@
 #include "lib/text.hpp"
 
 #include <array>
+#include <cstdio>
 
 namespace quillmor {
 namespace {
@@ -46,6 +47,30 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
 std::string_view trim_unicode_whitespace_end(std::string_view text) {
   while (auto n = trailing_space(text)) text.remove_suffix(n);
   return text;
+}
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buffer[12];
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
+          out += buffer;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
 }
 
 }  // namespace quillmor
