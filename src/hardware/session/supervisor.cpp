@@ -35,20 +35,20 @@ HardwareSupervisor::HardwareSupervisor() : HardwareSupervisor(Options{}) {}
 HardwareSupervisor::HardwareSupervisor(Options options) : options_(std::move(options)) {}
 
 HardwareSupervisor::~HardwareSupervisor() {
-  std::unordered_map<std::string, SessionHandle> sessions;
+  std::unordered_map<std::string, Session> sessions;
   {
-    std::lock_guard lock(sessions_mutex_);
+    std::lock_guard lock(mutex_);
     sessions.swap(sessions_);
   }
-  for (auto& [id, handle] : sessions) handle.stop->store(true);
-  for (auto& [id, handle] : sessions) {
-    if (!handle.thread.joinable()) continue;
+  for (auto& [id, session] : sessions) session.stop->store(true);
+  for (auto& [id, session] : sessions) {
+    if (!session.thread.joinable()) continue;
     // The last holder of the application may be a session thread itself; it cannot wait for
     // its own end.
-    if (handle.thread.get_id() == std::this_thread::get_id()) {
-      handle.thread.detach();
+    if (session.thread.get_id() == std::this_thread::get_id()) {
+      session.thread.detach();
     } else {
-      handle.thread.join();
+      session.thread.join();
     }
   }
 }
@@ -74,18 +74,6 @@ Status HardwareSupervisor::start(const AppHandle& app, const HardwareProfile& pr
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto diagnostics = std::make_shared<SessionDiagnostics>();
   auto alive = std::make_shared<std::atomic<bool>>(true);
-  {
-    std::lock_guard lock(profiles_mutex_);
-    profiles_.insert_or_assign(id, profile);
-  }
-  {
-    std::lock_guard lock(diagnostics_mutex_);
-    diagnostics_.insert_or_assign(id, diagnostics);
-  }
-  if (primary) {
-    std::lock_guard lock(primary_mutex_);
-    primary_ = id;
-  }
 
   SessionContext context;
   context.app = app;
@@ -114,122 +102,95 @@ Status HardwareSupervisor::start(const AppHandle& app, const HardwareProfile& pr
       }
     });
   } catch (const std::system_error& e) {
-    // Nothing may point at a session that never ran.
-    {
-      std::lock_guard lock(profiles_mutex_);
-      profiles_.erase(id);
-    }
-    {
-      std::lock_guard lock(diagnostics_mutex_);
-      diagnostics_.erase(id);
-    }
+    // A primary start has stopped the previous primary already: no session is primary now.
     if (primary) {
-      std::lock_guard lock(primary_mutex_);
-      if (primary_ == id) primary_.reset();
+      std::lock_guard lock(mutex_);
+      primary_.reset();
     }
     return Error(std::string("spawn hardware supervisor thread: ") + e.what());
   }
 
-  {
-    std::lock_guard lock(sessions_mutex_);
-    sessions_.insert_or_assign(id, SessionHandle{stop, std::move(thread), profile.connector, primary, alive});
-  }
+  std::lock_guard lock(mutex_);
+  sessions_.insert_or_assign(id, Session{profile, diagnostics, stop, std::move(thread), primary, alive});
+  if (primary) primary_ = id;
   return {};
 }
 
 void HardwareSupervisor::stop_session(const std::string& profile_id) {
-  std::optional<SessionHandle> handle;
+  std::optional<Session> session;
   {
-    std::lock_guard lock(sessions_mutex_);
+    std::lock_guard lock(mutex_);
     auto it = sessions_.find(profile_id);
-    if (it != sessions_.end()) {
-      handle = std::move(it->second);
-      sessions_.erase(it);
-    }
+    if (it == sessions_.end()) return;
+    session = std::move(it->second);
+    sessions_.erase(it);
   }
-  if (handle) {
-    handle->stop->store(true);
-    if (handle->thread.joinable()) handle->thread.join();
-  }
-  {
-    std::lock_guard lock(profiles_mutex_);
-    profiles_.erase(profile_id);
-  }
-  {
-    std::lock_guard lock(diagnostics_mutex_);
-    diagnostics_.erase(profile_id);
-  }
+  session->stop->store(true);
+  if (session->thread.joinable()) session->thread.join();
 }
 
 void HardwareSupervisor::stop_all() {
   std::lock_guard control(control_mutex_);
   std::vector<std::string> ids;
   {
-    std::lock_guard lock(sessions_mutex_);
-    for (const auto& [id, handle] : sessions_) ids.push_back(id);
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, session] : sessions_) ids.push_back(id);
   }
   for (const auto& id : ids) stop_session(id);
-  std::lock_guard lock(primary_mutex_);
+  std::lock_guard lock(mutex_);
   primary_.reset();
 }
 
 void HardwareSupervisor::stop_one(const std::string& profile_id) {
   std::lock_guard control(control_mutex_);
   stop_session(profile_id);
-  if (primary_profile_id() == profile_id) {
-    std::lock_guard lock(primary_mutex_);
-    primary_.reset();
-  }
+  std::lock_guard lock(mutex_);
+  if (primary_ == profile_id) primary_.reset();
+}
+
+const HardwareSupervisor::Session* HardwareSupervisor::primary_session() const {
+  if (!primary_) return nullptr;
+  auto it = sessions_.find(*primary_);
+  return it == sessions_.end() ? nullptr : &it->second;
 }
 
 std::optional<std::string> HardwareSupervisor::primary_profile_id() const {
-  std::lock_guard lock(primary_mutex_);
+  std::lock_guard lock(mutex_);
   return primary_;
 }
 
 std::optional<ConnectorKind> HardwareSupervisor::primary_connector() const {
-  const auto id = primary_profile_id();
-  if (!id) return std::nullopt;
-  std::lock_guard lock(sessions_mutex_);
-  auto it = sessions_.find(*id);
-  if (it == sessions_.end()) return std::nullopt;
-  return it->second.kind;
-}
-
-bool HardwareSupervisor::primary_session_alive() const {
-  const auto id = primary_profile_id();
-  if (!id) return false;
-  std::lock_guard lock(sessions_mutex_);
-  auto it = sessions_.find(*id);
-  return it != sessions_.end() && it->second.alive->load();
+  std::lock_guard lock(mutex_);
+  const Session* session = primary_session();
+  if (!session) return std::nullopt;
+  return session->profile.connector;
 }
 
 std::optional<HardwareProfile> HardwareSupervisor::primary_profile() const {
-  const auto id = primary_profile_id();
-  if (!id) return std::nullopt;
-  std::lock_guard lock(profiles_mutex_);
-  auto it = profiles_.find(*id);
-  if (it == profiles_.end()) return std::nullopt;
-  return it->second;
+  std::lock_guard lock(mutex_);
+  const Session* session = primary_session();
+  if (!session) return std::nullopt;
+  return session->profile;
 }
 
 DiagnosticsSnapshot HardwareSupervisor::primary_or_any_diagnostics() const {
-  // The one nesting of supervisor locks: diagnostics map, then primary, then one session's record.
-  std::lock_guard lock(diagnostics_mutex_);
-  const auto id = primary_profile_id();
-  if (id) {
-    auto it = diagnostics_.find(*id);
-    if (it != diagnostics_.end()) return diagnostics_snapshot(*it->second);
-  }
-  if (!diagnostics_.empty()) return diagnostics_snapshot(*diagnostics_.begin()->second);
+  std::lock_guard lock(mutex_);
+  return primary_or_any_diagnostics_locked();
+}
+
+DiagnosticsSnapshot HardwareSupervisor::primary_or_any_diagnostics_locked() const {
+  if (const Session* session = primary_session()) return diagnostics_snapshot(*session->diagnostics);
+  if (!sessions_.empty()) return diagnostics_snapshot(*sessions_.begin()->second.diagnostics);
   return empty_diagnostics_snapshot();
 }
 
 std::vector<SessionSummary> HardwareSupervisor::list_sessions() const {
   std::vector<SessionSummary> rows;
   {
-    std::lock_guard lock(sessions_mutex_);
-    for (const auto& [id, handle] : sessions_) rows.push_back(SessionSummary{id, handle.kind, handle.primary});
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, session] : sessions_) {
+      rows.push_back(SessionSummary{id, session.profile.connector, session.primary});
+    }
   }
   std::stable_partition(rows.begin(), rows.end(), [](const SessionSummary& row) { return row.primary; });
   return rows;
@@ -237,11 +198,14 @@ std::vector<SessionSummary> HardwareSupervisor::list_sessions() const {
 
 HardwareStatusReply HardwareSupervisor::status() const {
   HardwareStatusReply reply;
-  reply.connector = primary_connector();
+  std::lock_guard lock(mutex_);
   // A session whose thread ended on its own is listed until stopped, but it is not active.
-  reply.active = reply.connector.has_value() && primary_session_alive();
-  if (auto profile = primary_profile()) reply.profile_id = profile->id;
-  reply.diagnostics = primary_or_any_diagnostics();
+  if (const Session* session = primary_session()) {
+    reply.connector = session->profile.connector;
+    reply.active = session->alive->load();
+    reply.profile_id = session->profile.id;
+  }
+  reply.diagnostics = primary_or_any_diagnostics_locked();
   return reply;
 }
 

@@ -78,31 +78,30 @@ class HardwareSupervisor {
   HardwareStatusReply status() const;
 
  private:
-  struct SessionHandle {
+  struct Session {
+    HardwareProfile profile;
+    std::shared_ptr<SessionDiagnostics> diagnostics;
     std::shared_ptr<std::atomic<bool>> stop;
     std::thread thread;
-    ConnectorKind kind = ConnectorKind::simulated;
     bool primary = false;
     std::shared_ptr<std::atomic<bool>> alive;  // cleared when the thread's body returns
   };
 
   // Stops and forgets one session; the wait for its thread holds no supervisor lock.
   void stop_session(const std::string& profile_id);
-  bool primary_session_alive() const;
   std::thread start_thread(const std::string& full_name, std::function<void()> body);
+  // The primary session, or null; call with `mutex_` held.
+  const Session* primary_session() const;
+  DiagnosticsSnapshot primary_or_any_diagnostics_locked() const;
 
   Options options_;
   // Starts and stops run one at a time, so two starts for one id can never leave a thread that
   // nobody can reach any more.
   std::mutex control_mutex_;
 
-  mutable std::mutex sessions_mutex_;
-  std::unordered_map<std::string, SessionHandle> sessions_;
-  mutable std::mutex profiles_mutex_;
-  std::unordered_map<std::string, HardwareProfile> profiles_;
-  mutable std::mutex diagnostics_mutex_;
-  std::unordered_map<std::string, std::shared_ptr<SessionDiagnostics>> diagnostics_;
-  mutable std::mutex primary_mutex_;
+  // A session joins the map only once its thread runs, so nothing ever points at one that never ran.
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Session> sessions_;
   std::optional<std::string> primary_;
 };
 
