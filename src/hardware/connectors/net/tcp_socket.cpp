@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "hardware/connectors/base/line_batch.hpp"
 #include "lib/error.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
@@ -86,18 +87,9 @@ ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
     return connector_error_from_io("tcp read", IoCategory::invalid_data, "stream did not contain valid UTF-8");
   }
 
-  last_raw_ = std::string(trim_unicode_whitespace_end(line));
-  auto values = parser_->parse_line(line);
-  if (!values) return SampleBatch{};
-  const std::uint64_t seq = sequence_++;
-  const std::string device_id = profile_.network.host + ":" + std::to_string(profile_.network.port);
-  SampleBatch batch;
-  batch.reserve(values->size());
-  for (auto& value : *values) {
-    batch.push_back(new_hardware_sample(device_id, "tcp_socket", profile_.id, std::move(value.id),
-                                        std::move(value.label), value.value, SampleQuality::ok, seq));
-  }
-  return batch;
+  const LineSource source{profile_.network.host + ":" + std::to_string(profile_.network.port), "tcp_socket",
+                          profile_.id};
+  return line_to_sample_batch(*parser_, line, source, last_raw_, sequence_);
 }
 
 std::optional<std::string> TcpSocketConnector::last_raw() const {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "hardware/connectors/base/line_batch.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
@@ -68,18 +69,8 @@ ConnectorResult<SampleBatch> UdpConnector::read(SteadyInstant) {
   if (n == 0) return SampleBatch{};
 
   std::string text = lossy_utf8(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-  last_raw_ = std::string(trim_unicode_whitespace_end(text));
-  auto values = parser_->parse_line(text);
-  if (!values) return SampleBatch{};
-  const std::uint64_t seq = sequence_++;
-  const std::string device_id = "udp:" + std::to_string(profile_.network.port);
-  SampleBatch batch;
-  batch.reserve(values->size());
-  for (auto& value : *values) {
-    batch.push_back(new_hardware_sample(device_id, "udp", profile_.id, std::move(value.id), std::move(value.label),
-                                        value.value, SampleQuality::ok, seq));
-  }
-  return batch;
+  const LineSource source{"udp:" + std::to_string(profile_.network.port), "udp", profile_.id};
+  return line_to_sample_batch(*parser_, text, source, last_raw_, sequence_);
 }
 
 std::optional<std::string> UdpConnector::last_raw() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "hardware/connectors/base/line_batch.hpp"
 #include "hardware/connectors/base/serial_errors.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
@@ -136,17 +137,8 @@ ConnectorResult<SampleBatch> UsbSerialConnector::read(SteadyInstant) {
     return connector_error_from_io("serial read", IoCategory::invalid_data, "stream did not contain valid UTF-8");
   }
 
-  last_line_ = std::string(trim_unicode_whitespace_end(line));
-  auto values = parser_->parse_line(line);
-  if (!values) return SampleBatch{};
-  const std::uint64_t n = sequence_++;
-  SampleBatch batch;
-  batch.reserve(values->size());
-  for (auto& value : *values) {
-    batch.push_back(new_hardware_sample(profile_.serial.port, "usb_serial", profile_.id, std::move(value.id),
-                                        std::move(value.label), value.value, SampleQuality::ok, n));
-  }
-  return batch;
+  const LineSource source{profile_.serial.port, "usb_serial", profile_.id};
+  return line_to_sample_batch(*parser_, line, source, last_line_, sequence_);
 }
 
 std::optional<std::string> UsbSerialConnector::last_raw() const {
