@@ -5,7 +5,7 @@
 #include "commands/desktop.hpp"
 #include "commands/chart_analysis.hpp"
 #include "commands/inventory.hpp"
-#include "commands/outbox.hpp"
+#include "commands/inventory_outbox.hpp"
 #include "commands/hardware_profiles.hpp"
 #include "commands/schedules.hpp"
 #include "commands/connections.hpp"

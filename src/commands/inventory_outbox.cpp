@@ -1,4 +1,4 @@
-#include "commands/outbox.hpp"
+#include "commands/inventory_outbox.hpp"
 
 #include <string>
 
