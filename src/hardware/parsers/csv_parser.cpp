@@ -1,6 +1,6 @@
 #include "hardware/parsers/csv_parser.hpp"
 
-#include <charconv>
+#include <string>
 
 #include "hardware/parsers/number_text.hpp"
 #include "hardware/parsers/temperature_range.hpp"
@@ -21,15 +21,7 @@ std::optional<std::vector<ParsedValue>> CsvParser::parse_line(std::string_view l
     field = trim_unicode_whitespace(field);
     if (!field.empty()) {
       auto number = parse_number_text(field);
-      if (number && plausible_temperature(*number)) {
-        char digits[24];
-        auto end_of_digits = std::to_chars(digits, digits + sizeof digits, column).ptr;
-        const std::string_view index(digits, static_cast<std::size_t>(end_of_digits - digits));
-        ParsedValue& value = values.emplace_back();
-        value.id.append("col").append(index);
-        value.label.append("Column ").append(index);
-        value.value = *number;
-      }
+      if (number && plausible_temperature(*number)) values.push_back({column, *number});
     }
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -37,5 +29,9 @@ std::optional<std::vector<ParsedValue>> CsvParser::parse_line(std::string_view l
   if (values.empty()) return std::nullopt;
   return values;
 }
+
+std::string CsvParser::channel_id(std::size_t channel) const { return "col" + std::to_string(channel); }
+
+std::string CsvParser::channel_label(std::size_t channel) const { return "Column " + std::to_string(channel); }
 
 }  // namespace quillmor::hardware

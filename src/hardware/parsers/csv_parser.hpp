@@ -10,6 +10,9 @@ class CsvParser final : public LineParser {
   explicit CsvParser(char delimiter) : delimiter_(delimiter) {}
   std::optional<std::vector<ParsedValue>> parse_line(std::string_view line) const override;
   std::optional<std::string> poll_command() const override { return std::nullopt; }
+  // A column's channel is its index from 0: "col<n>", "Column <n>".
+  std::string channel_id(std::size_t channel) const override;
+  std::string channel_label(std::size_t channel) const override;
   char delimiter() const { return delimiter_; }
 
  private:

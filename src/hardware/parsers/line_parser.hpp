@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +11,10 @@
 
 namespace quillmor::hardware {
 
-// One number found in a line, with the channel it becomes.
+// One number found in a line and the channel it becomes; the parser names the channel. Reading a
+// line makes no texts: only the samples that leave the connector carry the channel's names.
 struct ParsedValue {
-  std::string id;
-  std::string label;
+  std::size_t channel = 0;
   double value = 0;
 };
 
@@ -25,6 +26,9 @@ class LineParser {
   virtual std::optional<std::vector<ParsedValue>> parse_line(std::string_view line) const = 0;
   // Written to the device before each read, when the dialect polls.
   virtual std::optional<std::string> poll_command() const = 0;
+  // The id and the display name of a channel of parse_line's values.
+  virtual std::string channel_id(std::size_t channel) const = 0;
+  virtual std::string channel_label(std::size_t channel) const = 0;
 };
 
 // One delimiter character from the profile's text: tab, space and ";" stand for themselves, the

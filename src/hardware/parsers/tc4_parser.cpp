@@ -13,6 +13,12 @@ constexpr std::size_t kMaxNumbers = 8;
 
 bool is_token_end(char c) { return c == ',' || c == ' ' || (c >= '\t' && c <= '\r'); }
 
+using namespace std::string_view_literals;
+constexpr std::array<std::string_view, kMaxNumbers> kIds{"ambient"sv, "ch1"sv,    "ch2"sv, "ch3"sv,
+                                                         "ch4"sv,     "heater"sv, "fan"sv, "setpoint"sv};
+constexpr std::array<std::string_view, kMaxNumbers> kLabels{"Ambient"sv,   "Channel 1"sv, "Channel 2"sv, "Channel 3"sv,
+                                                            "Channel 4"sv, "heater"sv,    "fan"sv,       "setpoint"sv};
+
 }  // namespace
 
 std::optional<std::vector<ParsedValue>> Tc4Parser::parse_line(std::string_view line) const {
@@ -42,24 +48,23 @@ std::optional<std::vector<ParsedValue>> Tc4Parser::parse_line(std::string_view l
   if (count < 3) return std::nullopt;
   count = std::min(count, kMaxNumbers);
 
-  using namespace std::string_view_literals;
-  static constexpr std::string_view kIds[] = {"ambient"sv, "ch1"sv,    "ch2"sv, "ch3"sv,
-                                              "ch4"sv,     "heater"sv, "fan"sv, "setpoint"sv};
-  static constexpr std::string_view kLabels[] = {"Ambient"sv,   "Channel 1"sv, "Channel 2"sv, "Channel 3"sv,
-                                                 "Channel 4"sv, "heater"sv,    "fan"sv,       "setpoint"sv};
-
   std::vector<ParsedValue> values;
   values.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     // Temperatures must be plausible; heater, fan and setpoint are taken as they are.
     if (i < 5 && !plausible_temperature(numbers[i])) continue;
-    ParsedValue& value = values.emplace_back();
-    value.id.assign(kIds[i]);
-    value.label.assign(kLabels[i]);
-    value.value = numbers[i];
+    values.push_back({i, numbers[i]});
   }
   if (values.empty()) return std::nullopt;
   return values;
+}
+
+std::string Tc4Parser::channel_id(std::size_t channel) const {
+  return channel < kMaxNumbers ? std::string(kIds[channel]) : std::string();
+}
+
+std::string Tc4Parser::channel_label(std::size_t channel) const {
+  return channel < kMaxNumbers ? std::string(kLabels[channel]) : std::string();
 }
 
 }  // namespace quillmor::hardware

@@ -9,6 +9,8 @@ class Tc4Parser final : public LineParser {
  public:
   std::optional<std::vector<ParsedValue>> parse_line(std::string_view line) const override;
   std::optional<std::string> poll_command() const override { return std::string("READ\n"); }
+  std::string channel_id(std::size_t channel) const override;
+  std::string channel_label(std::size_t channel) const override;
 };
 
 }  // namespace quillmor::hardware

@@ -12,12 +12,12 @@ namespace quillmor::hardware {
 namespace {
 
 // "id=value" pairs, or "none" when the parser gives nothing.
-std::string render(const std::optional<std::vector<ParsedValue>>& values) {
+std::string render(const LineParser& parser, const std::optional<std::vector<ParsedValue>>& values) {
   if (!values) return "none";
   std::string out;
   for (const auto& v : *values) {
     if (!out.empty()) out += " ";
-    out += v.id + "=";
+    out += parser.channel_id(v.channel) + "=";
     if (std::isnan(v.value)) {
       out += "nan";
     } else {
@@ -54,17 +54,18 @@ TEST(Tc4Parser, Lines) {
       {"+20,-5,1e2", "ambient=20 ch1=-5 ch2=100"},
   };
   Tc4Parser parser;
-  for (const auto& c : cases) EXPECT_EQ(render(parser.parse_line(c.line)), c.expected) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(render(parser, parser.parse_line(c.line)), c.expected) << c.line;
   EXPECT_EQ(parser.poll_command(), "READ\n");
 }
 
 TEST(Tc4Parser, LabelsName) {
-  auto values = Tc4Parser().parse_line("20,190,210,0,0,55");
+  const Tc4Parser parser;
+  auto values = parser.parse_line("20,190,210,0,0,55");
   ASSERT_TRUE(values);
-  EXPECT_EQ((*values)[0].label, "Ambient");
-  EXPECT_EQ((*values)[1].label, "Channel 1");
-  EXPECT_EQ((*values)[4].label, "Channel 4");
-  EXPECT_EQ((*values)[5].label, "heater");
+  EXPECT_EQ(parser.channel_label((*values)[0].channel), "Ambient");
+  EXPECT_EQ(parser.channel_label((*values)[1].channel), "Channel 1");
+  EXPECT_EQ(parser.channel_label((*values)[4].channel), "Channel 4");
+  EXPECT_EQ(parser.channel_label((*values)[5].channel), "heater");
 }
 
 TEST(CsvParser, Lines) {
@@ -83,11 +84,13 @@ TEST(CsvParser, Lines) {
       {',', "x,y", "none"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(render(CsvParser(c.delimiter).parse_line(c.line)), c.expected) << c.line;
+    const CsvParser parser(c.delimiter);
+    EXPECT_EQ(render(parser, parser.parse_line(c.line)), c.expected) << c.line;
   }
-  auto values = CsvParser(',').parse_line("1,2");
+  const CsvParser parser(',');
+  auto values = parser.parse_line("1,2");
   ASSERT_TRUE(values);
-  EXPECT_EQ((*values)[1].label, "Column 1");
+  EXPECT_EQ(parser.channel_label((*values)[1].channel), "Column 1");
   EXPECT_FALSE(CsvParser(',').poll_command());
 }
 

@@ -12,10 +12,10 @@ SampleBatch line_to_sample_batch(const LineParser& parser, std::string_view line
   const std::uint64_t number = sequence++;
   SampleBatch batch;
   batch.reserve(values->size());
-  for (auto& value : *values) {
+  for (const auto& value : *values) {
     batch.push_back(new_hardware_sample(source.device_id, source.connector_type, source.profile_id,
-                                        std::move(value.id), std::move(value.label), value.value, SampleQuality::ok,
-                                        number));
+                                        parser.channel_id(value.channel), parser.channel_label(value.channel),
+                                        value.value, SampleQuality::ok, number));
   }
   return batch;
 }
