@@ -1,11 +1,13 @@
 // (a) One tick through mapping, smoothing, rate of rise and JSON encoding, against encoding the
-// same tick alone. (b) Sixteen simulated sessions at the shortest period: every read must reach
-// the bus, and the spread of the read period is reported.
+// same tick alone. (b) Sixteen simulated sessions at the shortest period: every period must get
+// its read and every read must reach the bus; a read that misses its period counts as much as a
+// lost event, and the spread of the read period is reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -124,24 +126,35 @@ void sixteen_sessions(benchmark::State& state) {
     std::this_thread::sleep_for(duration);
     sup.stop_all();
 
+    const double period_ms = static_cast<double>(kPeriod.count());
+    const double expected_per_session = std::chrono::duration<double, std::milli>(duration).count() / period_ms;
     long total_reads = 0;
+    // Periods in which a session made no read, and reads that came more than half a period late.
+    double missed_periods = 0;
+    long late_reads = 0;
     std::vector<double> deviation_ms;
     for (const auto& session : reads) {
       total_reads += static_cast<long>(session.size());
+      missed_periods += std::max(0.0, std::floor(expected_per_session) - static_cast<double>(session.size()));
       for (std::size_t i = 1; i < session.size(); ++i) {
         const auto gap = std::chrono::duration<double, std::milli>(session[i] - session[i - 1]).count();
-        deviation_ms.push_back(std::abs(gap - static_cast<double>(kPeriod.count())));
+        deviation_ms.push_back(std::abs(gap - period_ms));
+        if (gap > 1.5 * period_ms) ++late_reads;
       }
     }
     std::sort(deviation_ms.begin(), deviation_ms.end());
     const auto pick = [&](double q) {
       return deviation_ms.empty() ? 0.0 : deviation_ms[static_cast<std::size_t>(q * (deviation_ms.size() - 1))];
     };
-    const double expected = kSessions * (std::chrono::duration<double>(duration).count() / 0.05);
-    state.counters["reads_expected"] = expected;
+    const double lost_events = static_cast<double>(total_reads - sample_events.load());
+    state.counters["reads_expected"] = kSessions * std::floor(expected_per_session);
     state.counters["reads"] = static_cast<double>(total_reads);
     state.counters["sample_events"] = static_cast<double>(sample_events.load());
-    state.counters["dropped"] = static_cast<double>(total_reads - sample_events.load());
+    state.counters["lost_events"] = lost_events;
+    state.counters["missed_periods"] = missed_periods;
+    state.counters["late_reads"] = static_cast<double>(late_reads);
+    // Anything above zero here is a fault: a lost event, a period without its read, a late read.
+    state.counters["dropped"] = lost_events + missed_periods + static_cast<double>(late_reads);
     state.counters["primary_ticks"] = static_cast<double>(tick_events.load());
     state.counters["p50_deviation_ms"] = pick(0.50);
     state.counters["p99_deviation_ms"] = pick(0.99);
