@@ -1,12 +1,17 @@
 // Chromium figures for the live intake: "roast:tick" events at 20 a second into a full live buffer
-// (7,200 samples), and one chart refresh from the whole of that buffer (the live curve, the
-// option, drawn), each against the chart update of the roast chart bench measured in this run.
+// (7,200 samples); one chart refresh from the whole of that buffer, as a whole new option and as
+// the live view does it (the curve written into reused arrays, only the series data handed to the
+// chart); and the charge and stage detectors' cost per tick on a short and on a full buffer. Each
+// against the chart update of the roast chart bench measured in this run.
 import { init } from 'echarts/core'
 import { registerChartModules } from '../../web/src/chart/registerChartModules.js'
 import { HARDWARE_EVENT_HANDLERS } from '../../web/src/modules/hardware/hardwareState.js'
-import { buildLiveCurve } from '../../web/src/modules/live/liveCurve.js'
+import { roastChartDataUpdate } from '../../web/src/chart/buildRoastChartOptions.js'
+import { buildLiveCurve, fillLiveCurve } from '../../web/src/modules/live/liveCurve.js'
+import { detectCharge } from '../../web/src/modules/roasting/chargeDetection.js'
+import { STAGE_ORDER, stageSeen, stageThresholds } from '../../web/src/modules/roasting/stageDetection.js'
 import { LIVE_SAMPLE_CAPACITY, liveSampleState } from '../../web/src/modules/live/liveSamples.js'
-import { SAMPLES, buildLiveOption, makeCurve, timeMs } from './roastChartWorkload.js'
+import { SAMPLES, SMOOTHING, buildLiveOption, makeCurve, timeMs } from './roastChartWorkload.js'
 
 const TICKS_PER_SECOND = 20
 const onTick = new Map(HARDWARE_EVENT_HANDLERS).get('roast:tick')
@@ -52,7 +57,32 @@ window.runLiveIntakeBench = () => {
     for (let i = 0; i < TICKS_PER_SECOND; i++) onTick(nextTick())
   })
   const refresh = timeMs(() => draw(buildLiveCurve(samples.value, 0)), { runs: 40, warmup: 10 })
+  // The live view: one whole option when the chart is set up, then only the data on each refresh.
+  const reused = { timex: [], bt: [], et: [], ror: [], target: [], gas: [], fan: [], drum: [] }
+  draw(fillLiveCurve(samples.value, 0, reused))
+  const lanes = { gas: true, fan: true, drum: true }
+  const dataRefresh = timeMs(
+    () => {
+      fillLiveCurve(samples.value, 0, reused)
+      chart.setOption(roastChartDataUpdate({ curve: reused, tempUnit: 'celsius', lanes, smoothing: SMOOTHING }))
+      chart.getZr().flush()
+    },
+    { runs: 40, warmup: 10 },
+  )
   chart.dispose()
+
+  // Every detector test a tick can run, on the buffer's newest 600 samples and on all 7,200.
+  const thresholds = stageThresholds(() => null)
+  const full = samples.value
+  const short = full.slice(-600)
+  const detectAll = (list) => () => {
+    for (let i = 0; i < 200; i++) {
+      detectCharge(list, 25)
+      for (const stage of STAGE_ORDER) stageSeen(stage, list, thresholds)
+    }
+  }
+  const detectShort = timeMs(detectAll(short), { runs: 30, warmup: 10 })
+  const detectFull = timeMs(detectAll(full), { runs: 30, warmup: 10 })
 
   const ms = (t) => `${t.toFixed(3)} ms`
   const perTick = second.median / TICKS_PER_SECOND
@@ -63,5 +93,11 @@ window.runLiveIntakeBench = () => {
       `${ms(second.median)} per second at ${TICKS_PER_SECOND}/s (p95 ${ms(second.p95)})`,
     `chart refresh from the buffer (curve + option + draw): ${ms(refresh.median)}, ` +
       `${(refresh.median / update.median).toFixed(2)}x reference, ${((refresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(refresh.p95)})`,
+    `live view refresh (curve into reused arrays + series data only + draw): ${ms(dataRefresh.median)}, ` +
+      `${(dataRefresh.median / update.median).toFixed(2)}x reference, ${(dataRefresh.median / refresh.median).toFixed(2)}x the whole-option refresh, ` +
+      `${((dataRefresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(dataRefresh.p95)})`,
+    `detectors per tick (charge + four stages): ${ms(detectFull.median / 200)} on ${full.length} samples, ` +
+      `${ms(detectShort.median / 200)} on ${short.length}; full/short ${(detectFull.median / detectShort.median).toFixed(2)}x, ` +
+      `${(detectFull.median / 200 / update.median).toFixed(5)}x reference`,
   ].join('\n')
 }
