@@ -229,7 +229,9 @@ CREATE TABLE IF NOT EXISTS roasts (
   weight_loss_pct    REAL,
   started_at         TEXT,
   dropped_at         TEXT,
-  created_at         INTEGER NOT NULL
+  created_at         INTEGER NOT NULL,
+  -- The local schedule a roast was made for while that schedule had no cloud id yet.
+  schedule_local_uuid TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_roasts_created ON roasts(created_at DESC);
 CREATE INDEX IF NOT EXISTS idx_roasts_schedule ON roasts(roast_schedule_id);
@@ -259,6 +261,7 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE schedules ADD COLUMN operator_name_snapshot TEXT",
     "ALTER TABLE schedules ADD COLUMN roast_profile_name_snapshot TEXT",
     "ALTER TABLE schedules ADD COLUMN batch_number TEXT",
+    "ALTER TABLE roasts ADD COLUMN schedule_local_uuid TEXT",
 };
 
 }  // namespace

@@ -52,14 +52,15 @@ Result<Value> insert_roast(sqlite3* conn, const std::string& local_uuid, const s
       conn,
       "INSERT INTO roasts (local_uuid, didadir_event_uuid, roast_schedule_id, payload, bean_name, profile_name, "
       "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, roasted_weight_kg, weight_loss_pct, "
-      "started_at, dropped_at, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-      "?16) ON CONFLICT(local_uuid) DO UPDATE SET didadir_event_uuid = excluded.didadir_event_uuid, "
+      "started_at, dropped_at, created_at, schedule_local_uuid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+      "?12, ?13, ?14, ?15, ?16, ?17) ON CONFLICT(local_uuid) DO UPDATE SET didadir_event_uuid = excluded.didadir_event_uuid, "
       "roast_schedule_id = excluded.roast_schedule_id, payload = excluded.payload, bean_name = excluded.bean_name, "
       "profile_name = excluded.profile_name, machine_name = excluded.machine_name, "
       "operator_name = excluded.operator_name, batch_number = excluded.batch_number, "
       "total_seconds = excluded.total_seconds, green_weight_kg = excluded.green_weight_kg, "
       "roasted_weight_kg = excluded.roasted_weight_kg, weight_loss_pct = excluded.weight_loss_pct, "
-      "started_at = excluded.started_at, dropped_at = excluded.dropped_at");
+      "started_at = excluded.started_at, dropped_at = excluded.dropped_at, "
+      "schedule_local_uuid = excluded.schedule_local_uuid");
   if (!stmt) return Error(stmt.error()).context("inserting roast");
   stmt->bind(1, local_uuid)
       .bind(2, string_key(payload, "didadir_event_uuid"))
@@ -76,7 +77,10 @@ Result<Value> insert_roast(sqlite3* conn, const std::string& local_uuid, const s
       .bind(13, number_key(payload, "weight_loss_pct"))
       .bind(14, string_key(payload, "started_at"))
       .bind(15, string_key(payload, "dropped_at"))
-      .bind(16, now);
+      .bind(16, now)
+      // A roast of a schedule made here before the cloud knew it names that schedule by its uuid,
+      // so the history can still tell that the roast and the schedule row are one batch.
+      .bind(17, string_key(payload, "didadir_local_schedule_uuid"));
   if (auto s = stmt->run(); !s) return Error(s.error()).context("inserting roast");
   return Value(nullptr);
 }
@@ -86,8 +90,8 @@ Result<std::string> list_roasts_text(sqlite3* conn) {
       db::Statement::prepare(conn,
                              "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, bean_name, profile_name, "
                              "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, "
-                             "roasted_weight_kg, weight_loss_pct, started_at, dropped_at, created_at "
-                             "FROM roasts ORDER BY created_at DESC");
+                             "roasted_weight_kg, weight_loss_pct, started_at, dropped_at, created_at, "
+                             "schedule_local_uuid FROM roasts ORDER BY created_at DESC");
   if (!stmt) return stmt.error();
   std::string roasts = "[";
   while (true) {
@@ -110,7 +114,8 @@ Result<std::string> list_roasts_text(sqlite3* conn) {
         .optional_real("weightLossPct", 11)
         .optional_text("startedAt", 12)
         .optional_text("droppedAt", 13)
-        .integer("createdAt", 14);
+        .integer("createdAt", 14)
+        .optional_text("scheduleLocalUuid", 15);
     if (!write.finish()) return Error(write.failure());
   }
   roasts.push_back(']');

@@ -52,7 +52,7 @@ TEST(Schema, FreshDatabaseHasEveryTableIndexAndSeed) {
       "sync_status", "weight_state", "actual_green_kg", "roast_status", "created_at", "actual_roasted_kg",
       "roaster_name_snapshot", "operator_name_snapshot", "roast_profile_name_snapshot", "batch_number"};
   EXPECT_EQ(column_list(conn, "schedules"), schedules);
-  EXPECT_EQ(column_list(conn, "roasts").size(), 16u);
+  EXPECT_EQ(column_list(conn, "roasts").size(), 17u);
   EXPECT_EQ(count(conn, "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
 }
 
@@ -108,8 +108,8 @@ TEST(Schema, OldDatabaseGainsLateColumnsWithDefaults) {
   EXPECT_EQ(stmt->text(0), "pending");
   EXPECT_EQ(stmt->text(1), "planned");
   auto roasts = column_list(guard->conn(), "roasts");
-  EXPECT_EQ(roasts.back(), "batch_number");
-  EXPECT_EQ(roasts.size(), 11u);
+  EXPECT_EQ(roasts.back(), "schedule_local_uuid");
+  EXPECT_EQ(roasts.size(), 12u);
 }
 
 int deny_alter(void*, int action, const char*, const char*, const char*, const char*) {

@@ -58,8 +58,17 @@ TEST(Roasts, InsertReplacesButKeepsTheFirstTimeAndRefusesBadPayloads) {
   EXPECT_EQ(list.raw.find(R"([{"localUuid":"r2","didadirEventUuid":null,"roastScheduleId":null,"beanName":null,)"
                           R"("profileName":null,"machineName":null,"operatorName":null,"batchNumber":null,)"
                           R"("totalSeconds":12.0,"greenWeightKg":null,"roastedWeightKg":null,"weightLossPct":null,)"
-                          R"("startedAt":null,"droppedAt":null,"createdAt":2000})"),
+                          R"("startedAt":null,"droppedAt":null,"createdAt":2000,"scheduleLocalUuid":null})"),
             0u);
+
+  // The local schedule a roast names travels to the list, and a replacement can drop it again.
+  const std::string of_local = R"({"didadir_local_schedule_uuid":"5f0c7a2e-0000-4000-8000-000000000001"})";
+  h.ok("roasts_insert", {{"localUuid", "r6"}, {"payloadJson", of_local}});
+  auto with_schedule = h.call("roasts_list");
+  EXPECT_EQ(with_schedule.value[0]["scheduleLocalUuid"], "5f0c7a2e-0000-4000-8000-000000000001");
+  h.ok("roasts_insert", {{"localUuid", "r6"}, {"payloadJson", R"({"didadir_local_schedule_uuid":-1001})"}});
+  EXPECT_TRUE(h.call("roasts_list").value[0]["scheduleLocalUuid"].is_null());
+  h.exec("DELETE FROM roasts WHERE local_uuid = 'r6'");
 
   // Another roast carrying the same event uuid is refused whole.
   EXPECT_EQ(h.err("roasts_insert", {{"localUuid", "r3"}, {"payloadJson", R"({"didadir_event_uuid":"a"})"}}),

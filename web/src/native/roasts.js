@@ -6,3 +6,6 @@ export const listStoredRoasts = () => invokeCommand('roasts_list')
 
 /** Stores a finished roast (the JSON text sent to the cloud) under its local uuid. */
 export const insertRoast = (localUuid, payloadJson) => invokeCommand('roasts_insert', { localUuid, payloadJson })
+
+/** One stored roast with its payload text, or null when no roast has that local uuid. */
+export const getStoredRoast = (localUuid) => invokeCommand('roasts_get', { localUuid })

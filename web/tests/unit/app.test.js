@@ -275,7 +275,7 @@ describe('the frame', () => {
     expect($('[data-testid="nav-roasts"]').getAttribute('aria-current')).toBe('page')
     expect($('[data-testid="nav-live"]').hasAttribute('aria-current')).toBe(false)
     expect($('[data-testid="page-title"]').textContent).toBe('Roasts')
-    expect($('[data-testid="destination-roasts"]').textContent).toContain('Coming soon')
+    await vi.waitFor(() => expect($('[data-testid="destination-roasts"]')).not.toBeNull(), { timeout: 10000 })
     expect(bridge.log).toContain('invoke settings_set')
   })
 

@@ -7,6 +7,7 @@ export const DESTINATION_SCREENS = Object.freeze({
   schedule: defineAsyncComponent(() => import('../schedule/ScheduleView.vue')),
   profiles: defineAsyncComponent(() => import('../profiles/CoffeeProfilesView.vue')),
   cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),
+  roasts: defineAsyncComponent(() => import('../roasts/RoastsView.vue')),
   'green-beans': defineAsyncComponent(() => import('../greenBeans/GreenBeansView.vue')),
   'buy-green': defineAsyncComponent(() => import('../marketplace/BuyGreenView.vue')),
   inventory: defineAsyncComponent(() => import('../inventory/InventoryView.vue')),

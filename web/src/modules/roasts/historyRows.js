@@ -1,0 +1,201 @@
+// The roast history's rows: the roasts stored on this machine, then the finished schedule rows
+// that no stored roast stands for, newest first, each with the latest cupping score of its batch.
+import { localDateText } from '../cuppings/cuppingRows.js'
+import { roastNumber } from '../cuppings/roastChoices.js'
+import { MISSING } from '../units/formatters.js'
+
+const FINISHED = new Set(['done', 'roasted'])
+const NO_DATE = '9999-99-99'
+const NO_TIME = '99:99'
+
+const isNumber = (value) => typeof value === 'number' && Number.isFinite(value)
+const given = (value) => (typeof value === 'string' && value !== '' && value !== MISSING ? value : null)
+
+/** Whole minutes, a colon and two-digit whole seconds; the dash without a positive time. */
+export function formatDuration(seconds) {
+  if (!isNumber(seconds) || seconds <= 0) return MISSING
+  const whole = Math.floor(seconds)
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+}
+
+/** The local calendar day and clock time of a stored start text; a text that is no time is cut up. */
+export function startedAtParts(startedAt) {
+  if (typeof startedAt !== 'string') return { date: MISSING, time: '' }
+  const ms = Date.parse(startedAt)
+  if (Number.isFinite(ms)) {
+    const at = new Date(ms)
+    const pad = (n) => String(n).padStart(2, '0')
+    return { date: localDateText(at), time: `${pad(at.getHours())}:${pad(at.getMinutes())}` }
+  }
+  return { date: startedAt.slice(0, 10) || MISSING, time: startedAt.length >= 16 ? startedAt.slice(11, 16) : '' }
+}
+
+const scoreKey = (cupping) => `${cupping.cupping_date ?? ''}T${cupping.updated_at}`
+
+/**
+ * The latest score of each batch, keyed both by the cloud schedule id and by the local schedule
+ * uuid, so a cupping of a batch the cloud has not seen yet still scores its roast.
+ */
+export function latestCuppingScores(cuppings) {
+  const best = new Map()
+  const offer = (key, cupping) => {
+    const held = best.get(key)
+    if (!held || scoreKey(cupping) >= scoreKey(held)) best.set(key, cupping)
+  }
+  for (const cupping of cuppings ?? []) {
+    if (cupping.deleted_at !== null && cupping.deleted_at !== undefined) continue
+    if (!isNumber(cupping.total_score)) continue
+    if (Number.isInteger(cupping.roast_schedule_id)) offer(cupping.roast_schedule_id, cupping)
+    if (given(cupping.schedule_local_uuid)) offer(cupping.schedule_local_uuid, cupping)
+  }
+  const scores = new Map()
+  for (const [key, cupping] of best) scores.set(key, cupping.total_score)
+  return scores
+}
+
+const sortKeyOf = (date, time) => `${given(date) ?? NO_DATE}T${given(time) ?? NO_TIME}`
+
+function copyGiven(target, pairs) {
+  for (const [field, value] of pairs) if (value !== null && value !== undefined) target[field] = value
+  return target
+}
+
+/**
+ * One stored roast as a history row. scheduleCloudId: the cloud id of the local schedule it was
+ * made for, once the cloud has accepted that schedule (else null).
+ */
+export function storedRoastRow(summary, scores, scheduleCloudId = null) {
+  const scheduleId = Number.isInteger(summary.roastScheduleId) ? summary.roastScheduleId : scheduleCloudId
+  const num = Number.isInteger(scheduleId) ? scheduleId : roastNumber(summary)
+  const { date, time } = startedAtParts(summary.startedAt)
+  const localSchedule = given(summary.scheduleLocalUuid)
+  const score = (Number.isInteger(scheduleId) ? scores.get(scheduleId) : undefined) ?? (localSchedule ? scores.get(localSchedule) : undefined)
+  return copyGiven(
+    {
+      num,
+      green: summary.beanName ?? MISSING,
+      weight: isNumber(summary.greenWeightKg) ? `${summary.greenWeightKg.toFixed(1)} kg` : MISSING,
+      date,
+      time,
+      status: 'done',
+      actualTime: formatDuration(summary.totalSeconds),
+      sortKey: `${date}T${time || NO_TIME}`,
+      localUuid: summary.localUuid,
+      scheduleLocalUuid: localSchedule,
+      outKg: isNumber(summary.roastedWeightKg) ? summary.roastedWeightKg : null,
+      lossPct: isNumber(summary.weightLossPct) ? summary.weightLossPct : null,
+      durationSeconds: isNumber(summary.totalSeconds) ? summary.totalSeconds : null,
+      score: score ?? null,
+    },
+    [
+      ['profile', summary.profileName],
+      ['machine', summary.machineName],
+      ['operator', summary.operatorName],
+      ['batchNumber', summary.batchNumber],
+      ['actualGreenKg', summary.greenWeightKg],
+      ['actualRoastedKg', summary.roastedWeightKg],
+    ],
+  )
+}
+
+function lossOf(green, roasted) {
+  if (!isNumber(green) || !isNumber(roasted) || green <= 0 || roasted === 0) return null
+  return Math.round(((green - roasted) / green) * 1000) / 10
+}
+
+/** A finished schedule row that has no stored roast here (roasted elsewhere, or before roasts were kept). */
+export function scheduleHistoryRow(item, scores) {
+  const local = given(item.localUuid)
+  const score = (item.num > 0 ? scores.get(item.num) : undefined) ?? (local ? scores.get(local) : undefined)
+  return {
+    ...item,
+    sortKey: sortKeyOf(item.date, item.time),
+    localUuid: null,
+    scheduleLocalUuid: local,
+    outKg: isNumber(item.actualRoastedKg) ? item.actualRoastedKg : null,
+    lossPct: lossOf(item.actualGreenKg, item.actualRoastedKg),
+    durationSeconds: null,
+    score: score ?? null,
+  }
+}
+
+/**
+ * The joined history, newest first. A schedule row is left out when a stored roast stands for it:
+ * by the cloud schedule id, or by the local schedule's uuid (before and after the cloud accepted
+ * that schedule), so one batch is never listed twice.
+ * scheduleCloudIds: Map of local schedule uuid → cloud id, for the stored roasts that name one.
+ */
+export function mergeRoastHistory({ summaries = [], schedule = [], cuppings = [], scheduleCloudIds = new Map() }) {
+  const scores = latestCuppingScores(cuppings)
+  const stored = summaries.map((summary) =>
+    storedRoastRow(summary, scores, scheduleCloudIds.get(summary.scheduleLocalUuid) ?? null),
+  )
+  const coveredNums = new Set()
+  const coveredUuids = new Set()
+  stored.forEach((row, i) => {
+    const summary = summaries[i]
+    if (Number.isInteger(summary.roastScheduleId)) coveredNums.add(summary.roastScheduleId)
+    if (row.scheduleLocalUuid) {
+      coveredUuids.add(row.scheduleLocalUuid)
+      const cloudId = scheduleCloudIds.get(row.scheduleLocalUuid)
+      if (Number.isInteger(cloudId)) coveredNums.add(cloudId)
+    }
+  })
+  const unrecorded = schedule
+    .filter((item) => FINISHED.has(item.status))
+    .filter((item) => !coveredNums.has(item.num) && !(given(item.localUuid) && coveredUuids.has(item.localUuid)))
+    .map((item) => scheduleHistoryRow(item, scores))
+  return [...stored, ...unrecorded].sort((a, b) => b.sortKey.localeCompare(a.sortKey))
+}
+
+/** A day of the form YYYY-MM-DD as "Mar 5 2026" in the page's language; other texts as they are. */
+export function displayDate(date, time, locale) {
+  const day = given(date)
+  if (!day) return MISSING
+  const clock = given(time)
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(day)
+  let shown = day
+  if (match) {
+    const [, year, month, dayOfMonth] = match.map(Number)
+    const monthName = new Intl.DateTimeFormat(locale, { month: 'short' }).format(new Date(year, month - 1, 1))
+    shown = `${monthName} ${dayOfMonth} ${year}`
+  }
+  return clock ? `${shown} ${clock}` : shown
+}
+
+/** The row the history table shows and hands to its dialogs. */
+export function roastRowView(row, locale) {
+  return {
+    id: String(row.num),
+    num: row.num,
+    batch: given(row.batchNumber) ?? MISSING,
+    date: displayDate(row.date, row.time, locale),
+    coffee: given(row.green) ?? MISSING,
+    profile: given(row.profile) ?? MISSING,
+    machine: given(row.machine) ?? MISSING,
+    operator: given(row.operator) ?? MISSING,
+    weightIn: given(row.weight) ?? MISSING,
+    weightOut: isNumber(row.outKg) ? `${row.outKg.toFixed(1)} kg` : MISSING,
+    loss: isNumber(row.lossPct) ? `${row.lossPct.toFixed(1)}%` : MISSING,
+    duration: formatDuration(row.durationSeconds),
+    score: isNumber(row.score) ? row.score : 0,
+    localUuid: row.localUuid ?? null,
+    scheduleLocalUuid: row.scheduleLocalUuid ?? null,
+    sortKey: row.sortKey,
+  }
+}
+
+/** The distinct values of one view column for its filter, without dashes, in the page's collation. */
+export function filterOptions(rows, field, locale) {
+  const values = new Set(rows.map((row) => row[field]).filter((value) => given(value)))
+  return [...values].sort((a, b) => a.localeCompare(b, locale))
+}
+
+/** filters: { search, coffee, operator, machine, profile }. */
+export function roastMatches(row, filters) {
+  for (const field of ['coffee', 'operator', 'machine', 'profile']) {
+    if (filters[field] && row[field] !== filters[field]) return false
+  }
+  const needle = (filters.search ?? '').trim().toLowerCase()
+  return !needle || `${row.batch} ${row.coffee}`.toLowerCase().includes(needle)
+}

@@ -1,0 +1,58 @@
+// The page's one roast history: the roasts stored here joined with the finished schedule rows.
+import { computed, shallowRef } from 'vue'
+import { isDesktopShell } from '../../native/index.js'
+import { listStoredRoasts } from '../../native/roasts.js'
+import { findScheduleCloudId } from '../../native/schedules.js'
+import { useCuppings } from '../cuppings/index.js'
+import { refreshLocalSchedules, useSchedule } from '../schedule/index.js'
+import { mergeRoastHistory } from './historyRows.js'
+
+export * from './historyRows.js'
+
+// Held once for the whole page: every screen that reads the history sees the same rows.
+const storedRoasts = shallowRef([])
+const scheduleCloudIds = shallowRef(new Map())
+
+// The cloud ids of the local schedules the stored roasts name; a schedule the cloud has not
+// accepted yet has none, and its roast is matched by the uuid alone.
+async function lookUpScheduleCloudIds(summaries) {
+  const uuids = new Set(summaries.filter((s) => !Number.isInteger(s.roastScheduleId) && s.scheduleLocalUuid).map((s) => s.scheduleLocalUuid))
+  const found = new Map()
+  for (const uuid of uuids) {
+    try {
+      const id = await findScheduleCloudId(uuid)
+      if (Number.isInteger(id)) found.set(uuid, id)
+    } catch (failure) {
+      console.warn('[useRoasts] schedule look-up failed', failure)
+    }
+  }
+  return found
+}
+
+export function useRoasts() {
+  const { schedule, isLoading, refresh: refreshSchedule } = useSchedule()
+  const { cuppings } = useCuppings()
+
+  async function refresh() {
+    await Promise.all([refreshSchedule(), refreshLocalSchedules()])
+    if (!isDesktopShell()) return
+    try {
+      const summaries = await listStoredRoasts()
+      const list = Array.isArray(summaries) ? summaries : []
+      scheduleCloudIds.value = await lookUpScheduleCloudIds(list)
+      storedRoasts.value = list
+    } catch (failure) {
+      console.warn('[useRoasts] roasts_list failed', failure)
+    }
+  }
+
+  const roasts = computed(() =>
+    mergeRoastHistory({
+      summaries: storedRoasts.value,
+      schedule: schedule.value,
+      cuppings: cuppings.value,
+      scheduleCloudIds: scheduleCloudIds.value,
+    }),
+  )
+  return { roasts, isLoading, refresh }
+}

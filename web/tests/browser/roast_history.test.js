@@ -1,0 +1,195 @@
+// The roast history and detail in Chromium against the real core and the fake cloud: a stored
+// roast is listed once beside the schedule, its detail shows the curve and its figures, shapes
+// placed on the chart are stored in °C, and markup that cannot be read is never overwritten.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { contrastProblems, namelessControls } from './a11y.js'
+import { launchBrowser, startProgram, waitFor } from './support.js'
+
+const TOKEN = 'qmr_live_roastHistory-7Q'
+const ROAST = '0b9c1e52-6d1f-4c43-9a0e-5f2d7a1c0001'
+const UNMARKED = '0b9c1e52-6d1f-4c43-9a0e-5f2d7a1c0002'
+
+let chromium
+before(async () => {
+  chromium = await launchBrowser()
+})
+after(async () => {
+  await chromium?.close()
+})
+
+const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+
+// A roast as the machine records it: the bean probe drops after the charge to its lowest point at
+// 1:30, then climbs to the drop at 12:00; one sample every two seconds.
+function roastCurve() {
+  const samples = []
+  for (let t = 0; t <= 720; t += 2) {
+    const bt = t <= 90 ? 200 - 108 * Math.pow(t / 90, 0.6) : 92 + 118 * Math.pow((t - 90) / 630, 0.85)
+    const et = t <= 60 ? 230 - t / 4 : 215 + (t - 60) / 26
+    samples.push({ t, bt: Math.round(bt * 10) / 10, et: Math.round(et * 10) / 10, ror: 0, gas: 60, fan: 40, drum: 65 })
+  }
+  return samples
+}
+
+function payload({ uuid, scheduleId, batch, events }) {
+  return {
+    didadir_event_uuid: uuid,
+    roast_schedule_id: scheduleId,
+    started_at: '2026-03-05T09:30:00.000Z',
+    total_seconds: 720,
+    drop_seconds: 720,
+    first_crack_start_seconds: 585,
+    green_weight_kg: 12,
+    roasted_weight_kg: 10.2,
+    weight_loss_pct: 15,
+    samples: roastCurve(),
+    setpoints: [],
+    events,
+    meta: { bean_name: 'Kenya AA', profile_name: 'House', machine_name: 'L12', operator_name: 'Ana', batch_number: batch },
+  }
+}
+
+async function openPage(program, locale = 'en-GB') {
+  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 1000 }, locale })
+  const page = await context.newPage()
+  page.pageErrors = []
+  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+async function openRoasts(page) {
+  await page.click('[data-testid="nav-schedule"]')
+  await page.click('[data-testid="nav-roasts"]')
+  await page.waitForSelector('[data-testid="roasts-table"]')
+}
+
+async function openDetail(page, uuid) {
+  await page.click(`[data-testid="roast-row-${uuid}"]`)
+  await page.waitForSelector('[data-testid="roast-detail"]')
+}
+
+// The main plot of the chart: 56 px in from the left, 70 px from the right, from 5 % of the
+// height down over 53 % of it (three lanes below). fx, fy: fractions of that plot from top left.
+async function clickPlot(page, fx, fy) {
+  const box = await page.locator('.analysis-frame__canvas').boundingBox()
+  const x = box.x + 56 + fx * (box.width - 126)
+  const y = box.y + box.height * (0.05 + 0.53 * fy)
+  await page.mouse.click(x, y)
+}
+
+const storedShapes = async (page, uuid) => {
+  const text = await invoke(page, 'chart_analysis_get', { target: `roast:${uuid}` })
+  return text === null ? [] : JSON.parse(text)
+}
+const near = (actual, expected, tolerance, what) =>
+  assert.ok(Math.abs(actual - expected) <= tolerance, `${what}: ${actual} is not within ${tolerance} of ${expected}`)
+
+test('a stored roast is listed once, its detail shows curve, turning point and development ratio, and its markup is stored in °C', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  cloud.store.schedule.rows.push(
+    { id: 801, green: 'Kenya AA', weight: '12.0 kg', date: '2026-03-05', time: '09:30', status: 'roasted', weight_state: 'weighed_out', batch_number: 'B-801' },
+    { id: 802, green: 'Kenya AA', weight: '12.0 kg', date: '2026-03-04', time: '10:00', status: 'done', weight_state: 'weighed_out', batch_number: 'B-802' },
+  )
+  try {
+    const page = await openPage(program)
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+
+    const events = [
+      { type: 'charge', time_seconds: 0, timestamp_ms: 1 },
+      { type: 'dryEnd', time_seconds: 270, timestamp_ms: 2 },
+      { type: 'firstCrackStart', time_seconds: 585, timestamp_ms: 3 },
+      { type: 'drop', time_seconds: 720, timestamp_ms: 4 },
+    ]
+    await invoke(page, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: 801, batch: 'B-801', events })) })
+    await invoke(page, 'roasts_insert', { localUuid: UNMARKED, payloadJson: JSON.stringify(payload({ uuid: UNMARKED, scheduleId: null, batch: 'B-900', events: [] })) })
+    // Markup that is not JSON cannot be read back.
+    await invoke(page, 'chart_analysis_save', { target: `roast:${UNMARKED}`, shapes: 'not json' })
+
+    await openRoasts(page)
+    await page.waitForSelector(`[data-testid="roast-row-${ROAST}"]`)
+    // The schedule row the roast was made for is not listed beside it; the other finished one is.
+    await page.waitForSelector('[data-testid="roast-row-802"]')
+    assert.equal(await page.locator('[data-testid="roast-row-801"]').count(), 0)
+    assert.equal(await page.locator('tr[data-testid^="roast-row-"]').count(), 3)
+    assert.match(await page.locator(`[data-testid="roast-row-${ROAST}"]`).innerText(), /B-801\s+Mar 5 2026 \d\d:\d\d\s+Kenya AA\s+House\s+L12\s+Ana\s+12\.0 kg\s+10\.2 kg\s+15\.0%\s+12:00\s+—/)
+
+    await openDetail(page, ROAST)
+    const strip = (key) => page.locator(`[data-testid="roast-strip-${key}"] [data-testid="value"]`).innerText()
+    assert.equal(await strip('turningPoint'), '1:30 · 92°')
+    assert.equal(await strip('totalTime'), '12:00')
+    assert.equal(await strip('developmentRatio'), '18.8%')
+    assert.deepEqual(await page.locator('[data-testid="roast-event"]').allInnerTexts(), ['Charge · 0:00', 'Dry End · 4:30', 'First Crack · 9:45', 'Drop · 12:00'])
+    assert.equal(await page.locator('.analysis-frame__canvas canvas').count() > 0, true)
+    assert.deepEqual(await contrastProblems(page), [], 'detail: contrast')
+    assert.deepEqual(await namelessControls(page), [], 'detail: accessible names')
+
+    // Three shapes; the chart spans 0–780 s and 0–240 °C, and a click lands within a few pixels.
+    await page.click('[data-testid="analysis-tool-hline"]')
+    await clickPlot(page, 0.5, 0.3)
+    await page.click('[data-testid="analysis-tool-vline"]')
+    await clickPlot(page, 0.5, 0.5)
+    await page.click('[data-testid="analysis-tool-trend"]')
+    await clickPlot(page, 0.25, 0.6)
+    assert.equal(await page.locator('[data-testid="analysis-hint"]').innerText(), 'Click the trend end point')
+    await clickPlot(page, 0.75, 0.2)
+    await waitFor(async () => (await storedShapes(page, ROAST)).length === 3, 'three stored shapes')
+    const [hline, vline, trend] = await storedShapes(page, ROAST)
+    assert.deepEqual([hline.kind, vline.kind, trend.kind], ['hline', 'vline', 'trend'])
+    assert.deepEqual([hline.color, vline.color, trend.color], ['#f59e0b', '#38bdf8', '#a3e635'])
+    near(hline.y, 168, 4, 'horizontal line °C')
+    near(vline.x, 390, 4, 'vertical line seconds')
+    assert.ok(Number.isInteger(vline.x))
+    near(trend.x, 195, 4, 'trend start seconds')
+    near(trend.y, 96, 4, 'trend start °C')
+    near(trend.x2, 585, 4, 'trend end seconds')
+    near(trend.y2, 192, 4, 'trend end °C')
+    assert.equal(await page.locator('[data-testid^="analysis-shape-"]').count(), 3)
+
+    // A roast that recorded no events shows none, and its unreadable markup keeps the tools off.
+    await page.click('[data-testid="roast-detail-close"]')
+    await openDetail(page, UNMARKED)
+    await page.waitForSelector('[data-testid="analysis-load-failed"]')
+    assert.equal(await page.locator('[data-testid="roast-event"]').count(), 0)
+    await page.waitForSelector('[data-testid="roast-events-none"]')
+    assert.equal(await strip('developmentRatio'), '—')
+    assert.equal(await page.locator('[data-testid="analysis-tool-hline"]').isDisabled(), true)
+    await clickPlot(page, 0.5, 0.3)
+    assert.equal(await invoke(page, 'chart_analysis_get', { target: `roast:${UNMARKED}` }), 'not json')
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+test('with Fahrenheit on the axis a horizontal line is still stored in °C', async () => {
+  const program = await startProgram()
+  try {
+    let page = await openPage(program)
+    await invoke(page, 'settings_set', { key: 'units.temperature', value: 'fahrenheit' })
+    await invoke(page, 'settings_set', { key: 'connection.mode', value: 'offline' })
+    await invoke(page, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: null, batch: 'B-1', events: [] })) })
+    await page.context().close()
+    page = await openPage(program)
+    const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
+    if ((await first.getAttribute('data-testid')) === 'use-offline') await first.click()
+    await page.waitForSelector('[data-testid="app-shell"]')
+    await openRoasts(page)
+    await openDetail(page, ROAST)
+    await page.click('[data-testid="analysis-tool-hline"]')
+    // 10 % below the top of a 32–480 °F axis is 435.2 °F, which is 224 °C; the click lands within
+    // a few pixels, while the axis value left unconverted would be stored as some 435.
+    await clickPlot(page, 0.5, 0.1)
+    await waitFor(async () => (await storedShapes(page, ROAST)).length === 1, 'the stored line')
+    near((await storedShapes(page, ROAST))[0].y, 224, 5, 'line stored from a Fahrenheit axis')
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await program.stop()
+  }
+})
