@@ -206,10 +206,10 @@ void BM_RoastsList_reference(benchmark::State& state) {
                                        "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, bean_name, "
                                        "profile_name, machine_name, operator_name, batch_number, total_seconds, "
                                        "green_weight_kg, roasted_weight_kg, weight_loss_pct, started_at, dropped_at, "
-                                       "created_at FROM roasts ORDER BY created_at DESC");
+                                       "created_at, schedule_local_uuid FROM roasts ORDER BY created_at DESC");
     std::size_t bytes = 0;
     while (*stmt->step()) {
-      for (int text : {0, 1, 3, 4, 5, 6, 7, 12, 13}) bytes += stmt->text(text).size();
+      for (int text : {0, 1, 3, 4, 5, 6, 7, 12, 13, 15}) bytes += stmt->text(text).size();
       for (int real : {8, 9, 10, 11}) bytes += static_cast<std::size_t>(stmt->real(real));
       bytes += static_cast<std::size_t>(stmt->int64(2) + stmt->int64(14));
     }
