@@ -151,6 +151,25 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
     near(trend.y2, 192, 4, 'trend end °C')
     assert.equal(await page.locator('[data-testid^="analysis-shape-"]').count(), 3)
 
+    // Its curve becomes a coffee profile with the targets read from it.
+    await page.click('[data-testid="roast-detail-save-profile"]')
+    await page.waitForSelector('[data-testid="save-profile-dialog"]')
+    assert.equal(await page.locator('[data-testid="save-profile-name"] input').inputValue(), 'Kenya AA profile')
+    await waitFor(async () => (await page.locator('[data-testid="save-profile-chargeTemp"]').innerText()) === '200.0°C', 'the preview')
+    assert.equal(await page.locator('[data-testid="save-profile-firstCrack"]').innerText(), '9:45')
+    assert.equal(await page.locator('[data-testid="save-profile-devTime"]').innerText(), '2:15')
+    assert.equal(await page.locator('[data-testid="save-profile-greenWeight"]').innerText(), '12.00 kg')
+    await page.click('[data-testid="save-profile-save"]')
+    await page.waitForSelector('[data-testid="save-profile-dialog"]', { state: 'detached' })
+    const profile = (await invoke(page, 'coffee_profiles_list')).find((p) => p.name === 'Kenya AA profile')
+    assert.ok(profile, 'the new profile is stored')
+    assert.equal(profile.target_first_crack_time_seconds, 585)
+    assert.equal(profile.target_development_time_seconds, 135)
+    assert.equal(profile.target_drop_temperature, 210)
+    assert.equal(JSON.parse(profile.curve_points).samples.length, 361)
+    // Made here: it carries the uuid of the event that takes it to the cloud.
+    assert.equal(typeof profile.didadir_event_uuid, 'string')
+
     // A roast that recorded no events shows none, and its unreadable markup keeps the tools off.
     await page.click('[data-testid="roast-detail-close"]')
     await openDetail(page, UNMARKED)
