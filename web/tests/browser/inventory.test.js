@@ -129,6 +129,8 @@ test('receive offline, write off, edit and discard a lot', async () => {
   )
 
   // Discard: the row and every queued event of the lot are gone.
+  await rowOf('ET-25').locator(testId('inventory-discard')).focus()
+  await page.locator('.v-tooltip .v-overlay__content', { hasText: "Only available for lots that haven't synced yet." }).waitFor()
   await rowOf('ET-25').locator(testId('inventory-discard')).click()
   await page.waitForSelector(testId('discard-dialog'))
   assert.equal(await page.locator(testId('lot-dialog')).count(), 0)

@@ -49,10 +49,15 @@ test('a synced lot is listed for sale and the listing withdrawn', async () => {
     assert.deepEqual(await cells(), ['Kochere', 'Ethiopia', 'Washed', '—', 'ET-7', 'Sell', '—', '12.3 kg', 'Synced', ''])
     await page.waitForSelector(testId('own-listing-301'))
 
-    // The Sell button opens the sell dialog on the lot, not the lot's own dialog.
+    // The Sell button names what it does on hover and opens the sell dialog on the lot, not the
+    // lot's own dialog; the hint goes when the dialog takes over.
+    const tooltip = page.locator('.v-tooltip .v-overlay__content', { hasText: 'List this lot on the Quillmor marketplace.' })
+    await row.locator(testId('inventory-sell')).hover()
+    await tooltip.waitFor()
     await row.locator(testId('inventory-sell')).click()
     await page.waitForSelector(testId('sell-dialog'))
     assert.equal(await page.locator(testId('lot-dialog')).count(), 0)
+    await tooltip.waitFor({ state: 'hidden' })
     assert.equal((await page.locator(testId('sell-on-hand')).innerText()).trim(), 'Lot ET-7 · 12.3 kg on hand')
     assert.equal(await page.locator(`${testId('sell-weight')} input`).inputValue(), '12')
     await page.locator(`${testId('sell-price')} input`).fill('9.5')
