@@ -1,0 +1,63 @@
+// ctest-timeout: 600
+// The live roast screens readable and keyboard-usable in both themes: the waiting screen, the
+// roast view over the whole window and the weigh-out dialog of a dropped batch.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { contrastProblems, focusProblems, namelessControls } from './a11y.js'
+import { enterApp, launchBrowser, startProgram } from './support.js'
+
+let program
+let chromium
+const testId = (id) => `[data-testid="${id}"]`
+
+before(async () => {
+  program = await startProgram()
+  chromium = await launchBrowser()
+})
+
+after(async () => {
+  await chromium?.close()
+  await program?.stop()
+})
+
+async function assertReadable(page, what, within) {
+  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {}))))
+  assert.deepEqual(await contrastProblems(page), [], `${what}: contrast`)
+  assert.deepEqual((await focusProblems(page, { within })).problems, [], `${what}: focus marks`)
+  assert.deepEqual(await namelessControls(page), [], `${what}: accessible names`)
+}
+
+for (const scheme of ['dark', 'light']) {
+  test(`the live screens in the ${scheme} theme`, async () => {
+    const context = await chromium.browser.newContext({ locale: 'en-GB', colorScheme: scheme, viewport: { width: 1440, height: 900 } })
+    const page = await context.newPage()
+    const errors = []
+    page.on('pageerror', (error) => errors.push(String(error)))
+    try {
+      // The developer toolbar switches the live state; it is removed before anything is measured.
+      await page.goto(program.url, { waitUntil: 'load' })
+      await page.evaluate(() => localStorage.setItem('didadir.devToolbar', '1'))
+      await page.reload({ waitUntil: 'load' })
+      await enterApp(page)
+      await page.click(testId('nav-live'))
+      await page.waitForSelector(`${testId('destination-live')} ${testId('open-schedule')}`)
+      await page.click(testId('dev-active'))
+      await page.waitForSelector(testId('roast-view'))
+      await page.evaluate(() => document.querySelector('[data-testid="dev-toolbar"]')?.remove())
+      await assertReadable(page, 'roast view', testId('roast-view'))
+
+      // Stages by hand (the switch is stored, so the other theme's run may have set it already).
+      if ((await page.locator(testId('auto-detect-toggle')).getAttribute('aria-pressed')) === 'true') await page.click(testId('auto-detect-toggle'))
+      await page.click(testId('event-charge'))
+      await page.click(testId('event-drop'))
+      await page.waitForSelector(testId('drop-dialog'))
+      await assertReadable(page, 'weigh-out dialog', '.v-dialog.v-overlay--active .v-overlay__content')
+      await page.click(testId('drop-skip'))
+      await page.waitForSelector(testId('app-shell'))
+      await assertReadable(page, 'waiting screen', testId('destination-live'))
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+}
