@@ -1,13 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "hardware/profile/profile.hpp"
 
 namespace quillmor::hardware {
 
@@ -30,12 +27,5 @@ class LineParser {
   virtual std::string channel_id(std::size_t channel) const = 0;
   virtual std::string channel_label(std::size_t channel) const = 0;
 };
-
-// One delimiter character from the profile's text: tab, space and ";" stand for themselves, the
-// two characters backslash and t mean tab, anything else is a comma.
-char parse_csv_delimiter(std::string_view text);
-
-// The TC4 parser, or the CSV parser with the delimiter from the profile's text.
-std::unique_ptr<LineParser> select_line_parser(LineDialect dialect, std::string_view csv_delimiter);
 
 }  // namespace quillmor::hardware

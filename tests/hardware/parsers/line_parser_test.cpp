@@ -6,6 +6,7 @@
 #include "hardware/parsers/csv_parser.hpp"
 #include "hardware/parsers/line_parser.hpp"
 #include "hardware/parsers/number_text.hpp"
+#include "hardware/parsers/select_line_parser.hpp"
 #include "hardware/parsers/tc4_parser.hpp"
 
 namespace quillmor::hardware {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "hardware/connectors/base/line_batch.hpp"
+#include "hardware/parsers/select_line_parser.hpp"
 #include "lib/error.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"

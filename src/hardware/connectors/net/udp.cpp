@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hardware/connectors/base/line_batch.hpp"
+#include "hardware/parsers/select_line_parser.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "hardware/connectors/base/line_batch.hpp"
 #include "hardware/connectors/base/serial_errors.hpp"
+#include "hardware/parsers/select_line_parser.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
