@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { launchBrowser, startProgram } from './support.js'
+import { invokeNative as invoke, launchBrowser, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_browserTest-7Q'
 const TENANT = 'Copper Kettle Roasters'
@@ -51,7 +51,6 @@ async function openPage(program, context = null) {
   return page
 }
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 const text = async (page, testId) => (await page.locator(`[data-testid="${testId}"]`).first().textContent())?.trim()
 
 async function storedEverywhere(page) {

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { launchBrowser, startProgram } from './support.js'
+import { invokeNative as invoke, launchBrowser, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_qualityDrain-7Q'
 
@@ -17,7 +17,6 @@ after(async () => {
   await chromium?.close()
 })
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 const testId = (id) => `[data-testid="${id}"]`
 
 async function choose(page, selectId, optionText) {

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, launchBrowser, startProgram } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_qualityRecords-5K'
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
@@ -19,7 +19,6 @@ after(async () => {
   await chromium?.close()
 })
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 const testId = (id) => `[data-testid="${id}"]`
 const textOf = async (page, id) => (await page.locator(testId(id)).first().textContent())?.trim()
 

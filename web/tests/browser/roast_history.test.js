@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { contrastProblems, namelessControls } from './a11y.js'
-import { launchBrowser, startProgram, waitFor } from './support.js'
+import { invokeNative as invoke, launchBrowser, startProgram, waitFor } from './support.js'
 
 const TOKEN = 'qmr_live_roastHistory-7Q'
 const ROAST = '0b9c1e52-6d1f-4c43-9a0e-5f2d7a1c0001'
@@ -19,7 +19,6 @@ after(async () => {
   await chromium?.close()
 })
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 
 // A roast as the machine records it: the bean probe drops after the charge to its lowest point at
 // 1:30, then climbs to the drop at 12:00; one sample every two seconds.

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, launchBrowser, startProgram } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_planningTest-9K'
 
@@ -16,16 +16,8 @@ after(async () => {
   await chromium?.close()
 })
 
-async function openPage(program) {
-  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
-  const page = await context.newPage()
-  page.pageErrors = []
-  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
-  await page.goto(program.url, { waitUntil: 'load' })
-  return page
-}
+const openPage = (program) => openProgramPage(chromium.browser, program)
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 
 async function openDialog(page) {
   await page.click('[data-testid="nav-schedule"]')

@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test'
 import jsQR from 'jsqr'
 import { PNG } from 'pngjs'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, launchBrowser, startProgram } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_scheduleTest-4R'
 
@@ -17,16 +17,8 @@ after(async () => {
   await chromium?.close()
 })
 
-async function openPage(program) {
-  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
-  const page = await context.newPage()
-  page.pageErrors = []
-  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
-  await page.goto(program.url, { waitUntil: 'load' })
-  return page
-}
+const openPage = (program) => openProgramPage(chromium.browser, program)
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 const today = () => {
   const d = new Date()
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`

@@ -82,6 +82,19 @@ export async function enterApp(page) {
   await page.waitForSelector('[data-testid="app-shell"]')
 }
 
+// A fresh browser context on the program's page; the page's uncaught errors collect in page.pageErrors.
+export async function openProgramPage(browser, program, viewport = { width: 1400, height: 900 }) {
+  const context = await browser.newContext({ viewport, locale: 'en-GB' })
+  const page = await context.newPage()
+  page.pageErrors = []
+  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+// Calls a native command from the page, the way the page's own native door does.
+export const invokeNative = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+
 // The live destination, where the chart menu sits.
 export async function openLive(page) {
   await page.click('[data-testid="nav-live"]')

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, launchBrowser, startProgram } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_syncBrowser-5K'
 let chromium
@@ -17,16 +17,8 @@ after(async () => {
   await chromium?.close()
 })
 
-async function openPage(program) {
-  const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-GB' })
-  const page = await context.newPage()
-  page.pageErrors = []
-  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
-  await page.goto(program.url, { waitUntil: 'load' })
-  return page
-}
+const openPage = (program) => openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
 
-const invoke = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
 
 async function startAll() {
   const program = await startProgram()
