@@ -2,6 +2,7 @@
 // next painted frame, and the same for a bare text input on the same page (the reference). The
 // lots come in as cloud rows, as a pull of a large roastery's catalogue would bring them.
 import { enterApp, launchBrowser, startProgram } from '../../web/tests/browser/support.js'
+import { timeFilterChanges } from './filterChangeTiming.mjs'
 
 const LOTS = 10000
 const BEANS = 60
@@ -34,40 +35,7 @@ try {
   await page.click('[data-testid="nav-schedule"]')
   await page.click('[data-testid="nav-inventory"]')
   await page.waitForFunction((n) => document.querySelector('[data-testid="inventory-count"]')?.textContent === String(n), LOTS, { timeout: 60000 })
-  await page.evaluate(() => {
-    const bare = document.createElement('input')
-    bare.id = 'bench-bare'
-    document.body.appendChild(bare)
-  })
-
-  // Sets the text and waits for the frame after the change: two animation frames.
-  const timed = (selector, text) =>
-    page.evaluate(
-      ([sel, value]) =>
-        new Promise((resolve) => {
-          const input = document.querySelector(sel)
-          const start = performance.now()
-          input.value = value
-          input.dispatchEvent(new Event('input', { bubbles: true }))
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)))
-        }),
-      [selector, text],
-    )
-
-  const search = '[data-testid="inventory-search"] input'
-  const needles = ['L-1', 'kenya', 'coffee 3', '', 'washed', 'zzz', '']
-  const screen = []
-  const bare = []
-  for (let i = 0; i < ROUNDS; i++) {
-    screen.push(await timed(search, needles[i % needles.length]))
-    bare.push(await timed('#bench-bare', needles[i % needles.length]))
-  }
-  const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)]
-  const s = median(screen)
-  const b = median(bare)
-  console.log(`inventory filter change, ${LOTS} lots: median ${s.toFixed(2)} ms to the next frame (goal under 16 ms plus the frame wait)`)
-  console.log(`bare input on the same page: median ${b.toFixed(2)} ms`)
-  console.log(`ratio screen / bare: ${(s / b).toFixed(2)}`)
+  await timeFilterChanges(page, { search: '[data-testid="inventory-search"] input', needles: ['L-1', 'kenya', 'coffee 3', '', 'washed', 'zzz', ''], rounds: ROUNDS, what: `inventory filter change, ${LOTS} lots` })
 } finally {
   await chromium.close()
   await program.stop()

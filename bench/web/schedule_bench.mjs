@@ -2,6 +2,7 @@
 // next painted frame, and the same for a bare text input on the same page (the reference).
 import { startFakeCloud } from '../../web/tests/support/fakeCloud.js'
 import { launchBrowser, startProgram } from '../../web/tests/browser/support.js'
+import { timeFilterChanges } from './filterChangeTiming.mjs'
 
 const TOKEN = 'qmr_live_benchSchedule'
 const ROWS_EACH = 500
@@ -57,40 +58,7 @@ try {
   await page.waitForSelector('[data-testid="show-completed"]')
   if (!(await page.locator('[data-testid="show-completed"] input').isChecked())) await page.locator('[data-testid="show-completed"] input').check()
   await page.waitForFunction(() => /Rows: 1000/.test(document.querySelector('[data-testid="schedule-count"]')?.textContent ?? ''))
-  await page.evaluate(() => {
-    const bare = document.createElement('input')
-    bare.id = 'bench-bare'
-    document.body.appendChild(bare)
-  })
-
-  // Types one character (or clears) and waits for the frame after the change: two animation frames.
-  const timed = (selector, text) =>
-    page.evaluate(
-      ([sel, value]) =>
-        new Promise((resolve) => {
-          const input = document.querySelector(sel)
-          const start = performance.now()
-          input.value = value
-          input.dispatchEvent(new Event('input', { bubbles: true }))
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)))
-        }),
-      [selector, text],
-    )
-
-  const search = '[data-testid="schedule-search"] input'
-  const needles = ['C-1', 'Local', 'coffee 3', '', 'L-4', 'zzz', '']
-  const screen = []
-  const bare = []
-  for (let i = 0; i < ROUNDS; i++) {
-    screen.push(await timed(search, needles[i % needles.length]))
-    bare.push(await timed('#bench-bare', needles[i % needles.length]))
-  }
-  const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)]
-  const s = median(screen)
-  const b = median(bare)
-  console.log(`schedule filter change, 1000 rows: median ${s.toFixed(2)} ms to the next frame (goal under 16 ms plus the frame wait)`)
-  console.log(`bare input on the same page: median ${b.toFixed(2)} ms`)
-  console.log(`ratio screen / bare: ${(s / b).toFixed(2)}`)
+  await timeFilterChanges(page, { search: '[data-testid="schedule-search"] input', needles: ['C-1', 'Local', 'coffee 3', '', 'L-4', 'zzz', ''], rounds: ROUNDS, what: 'schedule filter change, 1000 rows' })
 } finally {
   await chromium.close()
   await cloud.close()
