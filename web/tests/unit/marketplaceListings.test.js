@@ -31,6 +31,8 @@ describe('available kilograms', () => {
     [10.0005, 10, false],
     [10.001, 10, false],
     [10.002, 10, true],
+    [2.676, 2.675, false],
+    [2.677, 2.675, true],
     [0.5, 0, true],
   ])('%s kg against %s kg available is too much: %s', (weight, limit, tooMuch) => expect(exceeds(weight, limit)).toBe(tooMuch))
 })

@@ -1,8 +1,9 @@
 // What the marketplace screens read of a listing and of a lot: available weights, names, the
 // filters of the buy screen and the bodies of the order and the listing.
+import { gramsFromKg } from '../inventory/weights.js'
 
-// A typed weight may overshoot what is on offer by this much (rounding of a kilogram display).
-export const WEIGHT_TOLERANCE_KG = 0.001
+// A typed weight may overshoot what is on offer by a gram (rounding of a kilogram display).
+export const WEIGHT_TOLERANCE_GRAMS = 1
 export const MARKET_TABLE = 'quillmor_market_coffee'
 
 const isNumber = (value) => typeof value === 'number' && Number.isFinite(value)
@@ -21,7 +22,8 @@ export function ownAvailableKg(listing) {
   return Math.max(0, (numberOr0(listing?.weight_listed_grams) - numberOr0(listing?.weight_sold_grams)) / 1000)
 }
 
-export const exceeds = (weightKg, limitKg) => numberOr0(weightKg) > limitKg + WEIGHT_TOLERANCE_KG
+// Compared in grams: in kilograms, 2.675 + 0.001 is a hair below 2.676 and would refuse what is allowed.
+export const exceeds = (weightKg, limitKg) => gramsFromKg(numberOr0(weightKg)) > gramsFromKg(limitKg) + WEIGHT_TOLERANCE_GRAMS
 
 export function listingFacts(listing) {
   const snapshot = snapshotOf(listing)
