@@ -14,11 +14,13 @@ const storedRoasts = shallowRef([])
 const scheduleCloudIds = shallowRef(new Map())
 
 // The cloud ids of the local schedules the stored roasts name; a schedule the cloud has not
-// accepted yet has none, and its roast is matched by the uuid alone.
-async function lookUpScheduleCloudIds(summaries) {
+// accepted yet has none, and its roast is matched by the uuid alone. A cloud id never changes once
+// given, so the ones found before are kept and only the others are asked for again.
+async function lookUpScheduleCloudIds(summaries, known) {
   const uuids = new Set(summaries.filter((s) => !Number.isInteger(s.roastScheduleId) && s.scheduleLocalUuid).map((s) => s.scheduleLocalUuid))
-  const found = new Map()
+  const found = new Map([...known].filter(([uuid]) => uuids.has(uuid)))
   for (const uuid of uuids) {
+    if (found.has(uuid)) continue
     try {
       const id = await findScheduleCloudId(uuid)
       if (Number.isInteger(id)) found.set(uuid, id)
@@ -39,7 +41,7 @@ export function useRoasts() {
     try {
       const summaries = await listStoredRoasts()
       const list = Array.isArray(summaries) ? summaries : []
-      scheduleCloudIds.value = await lookUpScheduleCloudIds(list)
+      scheduleCloudIds.value = await lookUpScheduleCloudIds(list, scheduleCloudIds.value)
       storedRoasts.value = list
     } catch (failure) {
       console.warn('[useRoasts] roasts_list failed', failure)
