@@ -27,7 +27,7 @@ enum class CommandAccess {
 // outermost phrase.
 using CommandHandler = std::function<Result<Value>(Call&)>;
 
-struct CommandSpec {
+struct CommandEntry {
   std::string name;
   CommandClass command_class;
   CommandHandler handler;
@@ -39,11 +39,11 @@ class CommandTable {
  public:
   void add(std::string name, CommandClass command_class, CommandHandler handler,
            CommandAccess access = CommandAccess::page);
-  const CommandSpec* find(std::string_view name) const;
+  const CommandEntry* find(std::string_view name) const;
   std::size_t size() const { return commands_.size(); }
 
  private:
-  std::unordered_map<std::string, CommandSpec> commands_;
+  std::unordered_map<std::string, CommandEntry> commands_;
 };
 
 }  // namespace quillmor

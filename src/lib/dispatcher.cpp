@@ -9,9 +9,9 @@ namespace quillmor {
 namespace {
 
 // Runs a handler and answers its call, unless the handler took over answering a success itself.
-void run_and_answer(const CommandSpec& spec, Call& call) {
+void run_and_answer(const CommandEntry& entry, Call& call) {
   answer(call.responder, call.name, [&]() -> std::optional<Result<Value>> {
-    auto result = spec.handler(call);
+    auto result = entry.handler(call);
     if (result && call.answering_later) return std::nullopt;
     return result;
   });
@@ -23,14 +23,14 @@ std::string command_not_found_text(const std::string& name) { return "command " 
 
 bool invoke_dispatch(Call call) {
   if (!call.app) return false;
-  const CommandSpec* spec = call.app->commands.find(call.name);
-  if (!spec) return false;
-  if (spec->command_class == CommandClass::sync) {
-    run_and_answer(*spec, call);
+  const CommandEntry* entry = call.app->commands.find(call.name);
+  if (!entry) return false;
+  if (entry->command_class == CommandClass::sync) {
+    run_and_answer(*entry, call);
     return true;
   }
   auto app = call.app;
-  app->runtime.spawn([spec, call = std::move(call)]() mutable { run_and_answer(*spec, call); });
+  app->runtime.spawn([entry, call = std::move(call)]() mutable { run_and_answer(*entry, call); });
   return true;
 }
 

@@ -50,8 +50,8 @@ const char* level_colour(Level level) {
 
 Settings settings_from_environment() {
   Settings settings{Filter::default_filter(), true};
-  if (const char* spec = std::getenv("SPDLOG_LEVEL"); spec && is_valid_utf8(spec)) {
-    if (auto parsed = Filter::parse(spec)) settings.filter = std::move(*parsed);
+  if (const char* level_text = std::getenv("SPDLOG_LEVEL"); level_text && is_valid_utf8(level_text)) {
+    if (auto parsed = Filter::parse(level_text)) settings.filter = std::move(*parsed);
   }
   if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour && is_valid_utf8(no_colour)) {
     settings.colour = false;

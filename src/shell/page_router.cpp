@@ -14,8 +14,8 @@ constexpr std::string_view kShellPrefix = "plugin:";
 
 // The shell's own commands share one name space; one that this shell does not offer is named as
 // such, whether or not it would be granted.
-bool needs_shell_grant(const Call& call, const CommandSpec* spec) {
-  return spec ? spec->access == CommandAccess::shell_grant : call.name.starts_with(kShellPrefix);
+bool needs_shell_grant(const Call& call, const CommandEntry* entry) {
+  return entry ? entry->access == CommandAccess::shell_grant : call.name.starts_with(kShellPrefix);
 }
 
 std::string unknown_command_text(const std::string& name) {
@@ -31,8 +31,8 @@ void route_call(Call call, const context::Caller& caller) {
     log::warn(log::kShell, "refused a command", {{"command", call.name}, {"error", allowed.error().display()}});
     return responder.err(allowed.error().display());
   }
-  const CommandSpec* spec = call.app ? call.app->commands.find(call.name) : nullptr;
-  if (needs_shell_grant(call, spec)) {
+  const CommandEntry* entry = call.app ? call.app->commands.find(call.name) : nullptr;
+  if (needs_shell_grant(call, entry)) {
     if (auto granted = context::check_shell_command(caller, call.name); !granted) {
       log::warn(log::kShell, "refused a shell command", {{"command", call.name}, {"error", granted.error().display()}});
       return responder.err(granted.error().display());
