@@ -83,8 +83,11 @@ describe('pulled record lists', () => {
     connection.isConnected.value = true
     await nextTick()
     expect(cloud.request).toHaveBeenCalledTimes(1)
+    // Announced while that pull runs: one more pull follows it, never a second one beside it.
+    announceTableChange(table)
     announceTableChange(table)
     announceTableChange('another_table')
-    expect(cloud.request).toHaveBeenCalledTimes(2)
+    expect(cloud.request).toHaveBeenCalledTimes(1)
+    await vi.waitFor(() => expect(cloud.request).toHaveBeenCalledTimes(2))
   })
 })

@@ -163,6 +163,25 @@ describe('team', () => {
     env.reconnects.forEach((callback) => callback())
     await eventually(() => expect(team.members.value.map((m) => m.name)).toEqual(['Cloud', 'Later', 'Local']))
   })
+
+  it('a pull asked for while a slow one runs follows it, so the older answer never lands last', async () => {
+    const env = setup({ connected: true })
+    const team = createTeam(env)
+    await eventually(() => expect(cloud.calls('/api/bridge/team')).toHaveLength(1))
+    cloud.store.team = { rows: [{ id: 1, name: 'Old', email: 'o@x' }], nextId: 2 }
+    let gets = 0
+    cloud.setRoute('GET', '/api/bridge/team', () => ({
+      delayMs: ++gets === 1 ? 400 : 0,
+      body: { data: structuredClone(cloud.store.team.rows) },
+    }))
+    const slow = team.pullTeam()
+    await eventually(() => expect(gets).toBe(1))
+    cloud.store.team.rows.push({ id: 2, name: 'New', email: 'n@x' })
+    const calls = [team.pullTeam(), team.pullTeam()]
+    await Promise.all([slow, ...calls])
+    expect(gets).toBe(2)
+    expect(team.members.value.map((m) => m.name)).toEqual(['Old', 'New'])
+  })
 })
 
 describe('roast planner', () => {

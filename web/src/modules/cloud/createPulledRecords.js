@@ -3,6 +3,7 @@
 // pull runs when the connection comes up and whenever the cloud announces a change of the table.
 import { effectScope, readonly, ref, watch } from 'vue'
 import { failureMessage } from './cloudRowValues.js'
+import { coalescedPull } from './coalescedPull.js'
 
 /**
  * tag: the console tag ("useCuppings"); table: the cloud table whose announcements pull.
@@ -23,7 +24,7 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
     items.value = await store.list()
   }
 
-  async function pull() {
+  const pull = coalescedPull(async () => {
     if (!isDesktop() || !connection.isConnected.value) return
     isLoading.value = true
     syncError.value = null
@@ -43,7 +44,7 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
     } finally {
       isLoading.value = false
     }
-  }
+  })
 
   async function refresh() {
     await pull()

@@ -1,6 +1,7 @@
 // The people who roast. The cloud owns them; a member added here is invited through the cloud, and
 // an invitation made while offline waits in a small outbox of its own until the connection is back.
 import { computed, shallowRef, unref, watch } from 'vue'
+import { coalescedPull } from '../cloud/coalescedPull.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { isPlainObject, readJsonList, writeJson } from '../settings/jsonSetting.js'
 
@@ -118,7 +119,7 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
     }
   }
 
-  async function pullTeam() {
+  const pullTeam = coalescedPull(async () => {
     if (!isConnected()) return
     const result = await api.request(cloudPath('team'), { method: 'GET' })
     const rows = result.ok ? result.data?.data : null
@@ -126,7 +127,7 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
     const fromCloud = rows.filter((row) => isPlainObject(row) && row.id !== undefined && row.id !== null).map((row) => memberFromCloudRow(row))
     const waiting = members.value.filter((member) => member.cloud_id === null || member.cloud_id === undefined)
     await writeMembers([...fromCloud, ...waiting])
-  }
+  })
 
   function create(fields) {
     const { name, email } = trimmed(fields)
