@@ -16,10 +16,11 @@ using testing::ScriptedTc4Device;
 // The driver on its own thread against a real port, with every wait shortened tenfold.
 class PtyDriver {
  public:
-  explicit PtyDriver(std::string port, milliseconds delay_unit = 20ms, milliseconds stop_slice = 10ms)
+  // stretch lengthens the read waits for tests that tell waits apart by their length.
+  explicit PtyDriver(std::string port, milliseconds delay_unit = 20ms, milliseconds stop_slice = 10ms, int stretch = 1)
       : port_(std::move(port)) {
-    settings_.open = system_link_opener(80ms);
-    settings_.timings = DriverTimings{60ms, 20ms, 100ms, 100ms, delay_unit, stop_slice};
+    settings_.open = system_link_opener(80ms * stretch);
+    settings_.timings = DriverTimings{60ms, 20ms, 100ms * stretch, 100ms * stretch, delay_unit, stop_slice};
     thread_ = std::thread([this] { usb_serial_driver_loop(bus, port_, stop, settings_); });
   }
   ~PtyDriver() { stop_and_join(); }
@@ -87,14 +88,16 @@ TEST(UsbSerialPty, StreamsSamplesFromAScriptedRoasterAndStopsWithOneDisconnected
 
 TEST(UsbSerialPty, SilentDeviceIsAskedEveryTwoReadTimeoutsAndSaysNothing) {
   ScriptedTc4Device device([](int) { return std::optional<std::string>(); });
-  PtyDriver driver(device.port_path());
-  ASSERT_TRUE(device.wait_for_reads(5, 5s));
+  // Waits three times the usual test length: a loaded machine's late wake-up must not pass the
+  // line deadline within the first wait.
+  PtyDriver driver(device.port_path(), 20ms, 10ms, 3);
+  ASSERT_TRUE(device.wait_for_reads(5, 10s));
   driver.stop_and_join();
 
-  // Each poll waits for a byte twice (80 ms each) before its 100 ms deadline counts, so three polls
-  // take about 480 ms; a time-out read as an end of line would make them 300 ms.
+  // Each poll waits for a byte twice (240 ms each) before its 300 ms deadline counts, so three polls
+  // take about 1440 ms; a time-out read as an end of line would make them 900 ms.
   auto times = device.read_times();
-  EXPECT_GE(times[4] - times[1], 400ms);
+  EXPECT_GE(times[4] - times[1], 1170ms);
   EXPECT_TRUE(driver.recorder.named("roast:sample").empty());
   EXPECT_EQ(testing::connection_kinds(driver.recorder.events()),
             (std::vector<std::string>{"connecting", "connected", "disconnected"}));

@@ -304,7 +304,14 @@ TEST(SessionDriver, EmptyReadsCountAsDropped) {
   auto profile = quick_profile();
   profile.read_interval_ms = 5;
   DriverRun run(profile, script, true, timing);
-  ASSERT_TRUE(run.events().wait_count("hardware:diagnostics", 2));
+  // Waits for the count rather than for a time: a loaded machine may run fewer reads per period.
+  const auto enough_dropped = [](const std::vector<SessionEventLog::Event>& events) {
+    for (const auto& e : events) {
+      if (e.name == "hardware:diagnostics" && e.payload["droppedSamples"].get<std::uint64_t>() > 3) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(run.events().wait_until(enough_dropped, 10s));
   run.stop_and_wait();
   const auto snap = run.snapshot();
   EXPECT_GT(snap.dropped_samples, 3u);

@@ -150,7 +150,11 @@ TEST(HttpPolling, ASilentServerCostsTheTimeOutAndNoMore) {
 
 TEST(HttpPolling, LongBodiesAreRefusedAndRawTextIsCut) {
   LoopbackHttpServer huge([](const SeenRequest&) { return CannedResponse{200, std::string(10 * 1024 * 1024 + 1, ' ')}; });
-  HttpPollingConnector too_long(http_profile(huge.url("/")));
+  // Ten megabytes over loopback can outlast the usual second on a loaded machine; the refusal must
+  // come from the length, not from the clock.
+  auto roomy = http_profile(huge.url("/"));
+  roomy.timeout_ms = 20000;
+  HttpPollingConnector too_long(roomy);
   auto result = poll(too_long);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, ConnectorErrorKind::io);

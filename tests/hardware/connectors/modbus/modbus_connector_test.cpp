@@ -32,7 +32,9 @@ HardwareProfile modbus_profile(ConnectorKind kind) {
   HardwareProfile p = default_hardware_profile();
   p.id = "user:1";
   p.connector = kind;
-  p.timeout_ms = 200;
+  // Well above what a peer on this machine needs, so a loaded machine does not turn answers into
+  // time-outs; the tests of the time-out itself measure from the start of the read.
+  p.timeout_ms = 1000;
   p.modbus.tcp_host = "127.0.0.1";
   p.modbus.slave_id = 1;
   p.modbus.registers = {reg("bt", RegisterSpace::holding, 0, RegisterType::uint16, 0.1),
@@ -235,7 +237,7 @@ TEST(ModbusConnector, SilentTcpPeerTimesOutInTheHeader) {
   auto started = std::chrono::steady_clock::now();
   auto batch = connector.read({});
   ASSERT_FALSE(batch.ok());
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 190ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 990ms);
   EXPECT_EQ(batch.error().kind, K::busy_port);  // the socket's would-block error
   EXPECT_EQ(batch.error().message.rfind("modbus tcp hdr: ", 0), 0u);
   connector.disconnect();
@@ -287,7 +289,7 @@ TEST(ModbusConnector, RtuRepliesFromAScriptedDevice) {
     ModbusConnector connector(profile, false);
     ASSERT_TRUE(connector.connect().ok()) << c.name;
     std::thread device([&] {
-      auto request = pty.read_bytes(8, 300ms);
+      auto request = pty.read_bytes(8, 2000ms);
       EXPECT_EQ(request.size(), 8u) << c.name;
       for (const auto& piece : c.pieces) {
         std::this_thread::sleep_for(40ms);

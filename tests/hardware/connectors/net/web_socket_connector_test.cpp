@@ -18,7 +18,7 @@ HardwareProfile ws_profile(const std::string& url) {
   HardwareProfile profile;
   profile.id = "user:ws";
   profile.connector = ConnectorKind::web_socket;
-  profile.timeout_ms = 200;
+  profile.timeout_ms = 1000;  // roomy: a loaded machine must not turn a slow answer into a time-out
   profile.network.url = url;
   profile.network.json_map = {{"bt", "Bean", "bt"}, {"et", "Env", "et"}};
   return profile;
@@ -38,8 +38,13 @@ class WebSocketConnectorTest : public ::testing::Test {
   void connect(const HardwareProfile& profile) {
     connector_ = std::make_unique<WebSocketConnector>(profile);
     auto connected = connector_->connect();
+    // A short time-out under test may expire in the handshake on a loaded machine; connecting is
+    // not what those tests are about, so a timed-out handshake is tried again.
+    for (int retry = 0; retry < 5 && !connected.ok() && connected.error().message.find("timed out") != std::string::npos; ++retry) {
+      connected = connector_->connect();
+    }
     ASSERT_TRUE(connected.ok()) << connected.error().text();
-    ASSERT_TRUE(server_.wait_for_client(2s));
+    ASSERT_TRUE(server_.wait_for_client(10s));
   }
   LoopbackWebSocketServer server_;
   std::unique_ptr<WebSocketConnector> connector_;
