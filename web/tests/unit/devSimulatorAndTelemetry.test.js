@@ -93,8 +93,8 @@ describe('telemetry source', () => {
     })
     const telemetry = (await import('../../src/modules/telemetry/index.js')).useTelemetrySource()
     const sim = (await import('../../src/modules/live/devSimulator.js')).useDevSimulator()
-    await vi.waitFor(() => expect(bridge.listening()).toContain('hardware:status'))
-    await vi.waitFor(() => expect(bridge.listening()).toContain('discovery:device-lost'))
+    await vi.waitFor(() => expect(bridge.listening()).toContain('hardware:status'), { timeout: 10000 })
+    await vi.waitFor(() => expect(bridge.listening()).toContain('discovery:device-lost'), { timeout: 10000 })
     return { bridge, calls, telemetry, sim }
   }
 

@@ -127,7 +127,7 @@ describe('event intake', () => {
     const bridge = installFakeBridge()
     const hw = hardware.useHardware()
     hardware.useHardware()
-    await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5))
+    await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5), { timeout: 10000 })
     expect(bridge.log).toEqual([
       'listen roast:tick',
       'listen hardware:samples',

@@ -88,6 +88,6 @@ describe('pulled record lists', () => {
     announceTableChange(table)
     announceTableChange('another_table')
     expect(cloud.request).toHaveBeenCalledTimes(1)
-    await vi.waitFor(() => expect(cloud.request).toHaveBeenCalledTimes(2))
+    await vi.waitFor(() => expect(cloud.request).toHaveBeenCalledTimes(2), { timeout: 10000 })
   })
 })

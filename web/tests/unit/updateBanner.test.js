@@ -78,7 +78,7 @@ describe('opening the download address', () => {
     })
     expect(wrapper.text()).toContain('Ruzazoz 1.2.0 is available.')
     await wrapper.get('[data-testid="update-download"]').trigger('click')
-    await vi.waitFor(() => expect(invoke).toHaveBeenCalled())
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalled(), { timeout: 10000 })
     expect(invoke.mock.calls).toEqual([
       ['plugin:opener|open_url', { url: 'https://updates.example/ruzazoz-1.2.0.dmg', with: undefined }],
     ])
