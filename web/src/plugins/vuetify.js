@@ -3,6 +3,7 @@
 import 'vuetify/styles'
 import '@mdi/font/css/materialdesignicons.css'
 import '../styles/readable.css'
+import '../styles/tables.css'
 import { createVuetify } from 'vuetify'
 import { aliases, mdi } from 'vuetify/iconsets/mdi'
 import { DARK_THEME, THEMES } from '../modules/theme/themes.js'
