@@ -1,6 +1,7 @@
 // The roast history and detail in Chromium against the real core and the fake cloud: a stored
 // roast is listed once beside the schedule, its detail shows the curve and its figures, shapes
-// placed on the chart are stored in °C, and markup that cannot be read is never overwritten.
+// placed on the chart are stored in °C, markup that cannot be read is never overwritten, and at
+// most four other roasts are drawn beside one.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
@@ -32,11 +33,11 @@ function roastCurve() {
   return samples
 }
 
-function payload({ uuid, scheduleId, batch, events }) {
+function payload({ uuid, scheduleId, batch, events, startedAt = '2026-03-05T09:30:00.000Z' }) {
   return {
     didadir_event_uuid: uuid,
     roast_schedule_id: scheduleId,
-    started_at: '2026-03-05T09:30:00.000Z',
+    started_at: startedAt,
     total_seconds: 720,
     drop_seconds: 720,
     first_crack_start_seconds: 585,
@@ -56,6 +57,18 @@ async function openPage(program, locale = 'en-GB') {
   page.pageErrors = []
   page.on('pageerror', (error) => page.pageErrors.push(String(error)))
   await page.goto(program.url, { waitUntil: 'load' })
+  return page
+}
+
+// A fresh page on a program that works offline, past the connect screen.
+async function openOffline(program) {
+  let page = await openPage(program)
+  await invoke(page, 'settings_set', { key: 'connection.mode', value: 'offline' })
+  await page.context().close()
+  page = await openPage(program)
+  const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
+  if ((await first.getAttribute('data-testid')) === 'use-offline') await first.click()
+  await page.waitForSelector('[data-testid="app-shell"]')
   return page
 }
 
@@ -189,15 +202,11 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
 test('with Fahrenheit on the axis a horizontal line is still stored in °C', async () => {
   const program = await startProgram()
   try {
-    let page = await openPage(program)
-    await invoke(page, 'settings_set', { key: 'units.temperature', value: 'fahrenheit' })
-    await invoke(page, 'settings_set', { key: 'connection.mode', value: 'offline' })
-    await invoke(page, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: null, batch: 'B-1', events: [] })) })
-    await page.context().close()
-    page = await openPage(program)
-    const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
-    if ((await first.getAttribute('data-testid')) === 'use-offline') await first.click()
-    await page.waitForSelector('[data-testid="app-shell"]')
+    const setup = await openPage(program)
+    await invoke(setup, 'settings_set', { key: 'units.temperature', value: 'fahrenheit' })
+    await invoke(setup, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: null, batch: 'B-1', events: [] })) })
+    await setup.context().close()
+    const page = await openOffline(program)
     await openRoasts(page)
     await openDetail(page, ROAST)
     await page.click('[data-testid="analysis-tool-hline"]')
@@ -206,6 +215,54 @@ test('with Fahrenheit on the axis a horizontal line is still stored in °C', asy
     await clickPlot(page, 0.5, 0.1)
     await waitFor(async () => (await storedShapes(page, ROAST)).length === 1, 'the stored line')
     near((await storedShapes(page, ROAST))[0].y, 224, 5, 'line stored from a Fahrenheit axis')
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await program.stop()
+  }
+})
+
+test('a roast is compared with four others at most: a fifth is refused with a notice until one is deselected', async () => {
+  const program = await startProgram()
+  try {
+    const setup = await openPage(program)
+    // Six roasts of one coffee on one machine, a day apart: one to open and five to offer.
+    const uuids = Array.from({ length: 6 }, (_, i) => `0b9c1e52-6d1f-4c43-9a0e-5f2d7a1c01${String(i).padStart(2, '0')}`)
+    for (const [i, uuid] of uuids.entries()) {
+      const startedAt = `2026-03-${String(10 - i).padStart(2, '0')}T09:30:00.000Z`
+      await invoke(setup, 'roasts_insert', { localUuid: uuid, payloadJson: JSON.stringify(payload({ uuid, scheduleId: null, batch: `C-${i}`, events: [], startedAt })) })
+    }
+    await setup.context().close()
+    const page = await openOffline(program)
+    await openRoasts(page)
+    await openDetail(page, uuids[0])
+    await page.click('[data-testid="roast-detail-compare"]')
+    await page.waitForSelector('[data-testid="roast-compare"]')
+
+    const option = (uuid) => page.locator(`[data-testid="roast-compare-option-${uuid}"]`)
+    const pressed = async () => {
+      const states = []
+      for (const uuid of uuids.slice(1)) states.push(await option(uuid).getAttribute('aria-pressed'))
+      return states
+    }
+    const badge = () => page.locator('[data-testid="roast-detail-compare"] .v-badge').innerText()
+    assert.equal(await page.locator('[data-testid^="roast-compare-option-"]').count(), 5)
+
+    for (const uuid of uuids.slice(1, 5)) await option(uuid).click()
+    await waitFor(async () => (await badge()) === '4', 'four roasts compared')
+    assert.equal(await page.locator('[data-testid="roast-compare-limit"] .v-snackbar__content').count(), 0)
+
+    await option(uuids[5]).click()
+    await page.waitForSelector('[data-testid="roast-compare-limit"] .v-snackbar__content')
+    assert.match(await page.locator('[data-testid="roast-compare-limit"] .v-snackbar__content').innerText(), /up to 4 curves/)
+    assert.deepEqual(await pressed(), ['true', 'true', 'true', 'true', 'false'])
+    assert.equal(await badge(), '4')
+
+    // With one deselected the fifth takes its place.
+    await option(uuids[2]).click()
+    await option(uuids[5]).click()
+    await waitFor(async () => (await option(uuids[5]).getAttribute('aria-pressed')) === 'true', 'the fifth roast compared')
+    assert.deepEqual(await pressed(), ['true', 'false', 'true', 'true', 'true'])
+    assert.equal(await badge(), '4')
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await program.stop()
