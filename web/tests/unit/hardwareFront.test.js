@@ -93,6 +93,9 @@ describe('commands', () => {
       hardware_export_diagnostics: answer('export', '/tmp/d.json'),
     })
     const hw = hardware.useHardware()
+    // The page asks for the session's state once it listens to its events.
+    await vi.waitFor(() => expect(calls.map(([name]) => name)).toEqual(['status']))
+    calls.length = 0
     const profile = { id: 'p' }
     expect(await hw.presets()).toEqual([{ id: 'preset:x' }])
     expect(await hw.discover()).toEqual([{ id: 'd' }])

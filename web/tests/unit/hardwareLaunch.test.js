@@ -106,8 +106,9 @@ describe('useHardware', () => {
     const profiles = await hardware.loadProfiles()
     expect(profiles.map((p) => p.network.authToken)).toEqual(['tok-http', 'still-in-json'])
     await hardware.start(profiles[0])
-    // The event subscriptions of the intake are checked with the intake.
-    expect(bridge.log.filter((line) => line.startsWith('invoke') && !line.includes('settings_set'))).toEqual([
+    // The event subscriptions of the intake, and the state it asks for, are checked with the intake.
+    const commands = bridge.log.filter((line) => line.startsWith('invoke') && !line.includes('settings_set') && !line.includes('hardware_status'))
+    expect(commands).toEqual([
       'invoke plugin:secrets|get',
       'invoke plugin:secrets|get',
       'invoke hardware_start',

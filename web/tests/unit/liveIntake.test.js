@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick, ref } from 'vue'
-import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
+import { deferred, installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
 
 // The buffer and the event intake are page-wide: every test loads them afresh.
 let live
@@ -124,7 +124,7 @@ describe('event intake', () => {
   })
 
   it('hardware events: subscribed in order, ticks become samples, states map onto the live connection', async () => {
-    const bridge = installFakeBridge()
+    const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, profileId: null, diagnostics: { state: '' } }) })
     const hw = hardware.useHardware()
     hardware.useHardware()
     await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5), { timeout: 10000 })
@@ -134,6 +134,7 @@ describe('event intake', () => {
       'listen hardware:status',
       'listen hardware:diagnostics',
       'listen hardware:error',
+      'invoke hardware_status',
     ])
     const { samples, connectionState, connectionHost, connectionMessage } = live.useLiveRoast()
 
@@ -206,6 +207,45 @@ describe('event intake', () => {
     hardware.useHardware()
     await new Promise((resolve) => setTimeout(resolve, 0))
     expect(bridge.listening()).toEqual(['roast:tick', 'hardware:samples'])
+  })
+
+  it('a session already running when the page opens shows its state; an event that overtakes the answer stands', async () => {
+    const running = { active: true, connector: 'Simulated', profileId: 'default', diagnostics: { state: 'connected', sampleRateHz: 1 } }
+    let bridge = installFakeBridge({ hardware_status: () => running })
+    const hw = hardware.useHardware()
+    const { connectionState, connectionHost } = live.useLiveRoast()
+    await vi.waitFor(() => expect(hw.status.value.state).toBe('connected'))
+    expect([connectionState.value, connectionHost.value, hw.status.value.connector, hw.diagnostics.value]).toEqual([
+      'connected',
+      'Simulated',
+      'Simulated',
+      running.diagnostics,
+    ])
+
+    vi.resetModules()
+    live = await import('../../src/modules/live/useLiveRoast.js')
+    hardware = await import('../../src/modules/hardware/index.js')
+    const answer = deferred()
+    bridge = installFakeBridge({ hardware_status: () => answer.promise })
+    const later = hardware.useHardware()
+    await vi.waitFor(() => expect(bridge.log).toContain('invoke hardware_status'))
+    bridge.emit('hardware:status', { state: 'disconnected', connector: 'Simulated', message: 'stopped' })
+    answer.resolve(running)
+    await answer.promise
+    await Promise.resolve()
+    expect(later.status.value.state).toBe('disconnected')
+    expect(live.useLiveRoast().connectionState.value).toBe('disconnected')
+  })
+
+  it.each([
+    ['no session', { active: false, connector: null, diagnostics: { state: '' } }, { state: 'idle', connector: '', message: null }],
+    ['running', { active: true, connector: 'Modbus TCP', diagnostics: { state: 'reconnecting' } }, { state: 'reconnecting', connector: 'Modbus TCP', message: null }],
+    ['running, no state yet', { active: true, connector: 'Modbus TCP', diagnostics: { state: '' } }, { state: 'connecting', connector: 'Modbus TCP', message: null }],
+    ['ended on its own', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'connected' } }, { state: 'disconnected', connector: 'Modbus TCP', message: null }],
+    ['ended in an error', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'error', lastError: 'refused' } }, { state: 'error', connector: 'Modbus TCP', message: 'refused' }],
+  ])('the status answer of %s reads as the session state', async (_, reply, expected) => {
+    const { statusOfReply } = await import('../../src/modules/hardware/hardwareState.js')
+    expect(statusOfReply(reply)).toEqual(expected)
   })
 
   it('outside the application nothing is subscribed', () => {

@@ -11,6 +11,9 @@ const status = shallowRef(IDLE_STATUS)
 const diagnostics = shallowRef(null)
 const lastError = shallowRef(null)
 
+// Status events seen so far: a status asked for before the latest event is older than it.
+let statusEvents = 0
+
 const liveReadout = computed(() => tick.value)
 const isStreaming = computed(() => status.value?.state === 'connected' && tick.value !== null)
 
@@ -62,13 +65,41 @@ export const HARDWARE_EVENT_HANDLERS = Object.freeze([
   [
     'hardware:status',
     (payload) => {
-      status.value = payload
-      setLiveConnection(liveConnectionStateOf(payload?.state), payload?.connector ?? null, payload?.message ?? null)
+      statusEvents += 1
+      applyStatus(payload)
     },
   ],
   ['hardware:diagnostics', (payload) => (diagnostics.value = payload)],
   ['hardware:error', (payload) => (lastError.value = payload)],
 ])
+
+function applyStatus(payload) {
+  status.value = payload
+  setLiveConnection(liveConnectionStateOf(payload?.state), payload?.connector ?? null, payload?.message ?? null)
+}
+
+/** The session's state as the `hardware_status` command tells it: {state, connector, message}. */
+export function statusOfReply(reply) {
+  if (!reply?.connector) return IDLE_STATUS
+  // A session whose thread has ended is listed until stopped, with the state it last had.
+  const last = reply.diagnostics?.state
+  const state = reply.active ? last || 'connecting' : last === 'error' ? 'error' : 'disconnected'
+  const message = state === 'error' ? (reply.diagnostics?.lastError ?? null) : null
+  return { state, connector: reply.connector, message }
+}
+
+/**
+ * Asks the core for the session's state: a page opened (or reloaded) while a session runs hears
+ * of it only when its state next changes. An event that comes while the answer is on its way is
+ * newer than the answer and stands. A page without a session keeps what it shows.
+ */
+export async function adoptCurrentStatus(askStatus) {
+  const seen = statusEvents
+  const reply = await askStatus()
+  if (statusEvents !== seen || !reply?.connector) return
+  setDiagnostics(reply.diagnostics ?? null)
+  applyStatus(statusOfReply(reply))
+}
 
 export function setDiagnostics(value) {
   diagnostics.value = value

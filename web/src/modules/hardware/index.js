@@ -16,7 +16,7 @@ import {
 import { isDesktopShell, listenEvent } from '../../native/index.js'
 import { deleteSecret, getSecret, hardwareTokenKey, setSecret } from '../../native/secrets.js'
 import { useSettings } from '../settings/index.js'
-import { HARDWARE_EVENT_HANDLERS, hardwareState, setDiagnostics } from './hardwareState.js'
+import { HARDWARE_EVENT_HANDLERS, adoptCurrentStatus, hardwareState, setDiagnostics } from './hardwareState.js'
 import { networkTokenOf, parseStoredProfiles, withNetworkToken, withoutNetworkToken } from './storedProfiles.js'
 
 export const PROFILES_KEY = 'hardware.profiles'
@@ -36,9 +36,14 @@ async function subscribeHardwareEvents() {
 function subscribeOnce() {
   if (eventsSubscribed || !isDesktopShell()) return
   eventsSubscribed = true
-  subscribeHardwareEvents().catch(() => {
-    // The events after the failed one stay unsubscribed; the screens then show no session.
-  })
+  subscribeHardwareEvents()
+    .then(
+      () => adoptCurrentStatus(hardwareStatus),
+      () => {
+        // The events after the failed one stay unsubscribed; the screens then show no session.
+      },
+    )
+    .catch((error) => console.warn('[useHardware] hardware_status failed', error))
 }
 
 async function storedToken(profileId) {
