@@ -1,17 +1,20 @@
-// Chromium figures for the live intake: "roast:tick" events at 20 a second into a full live buffer
-// (7,200 samples); one chart refresh from the whole of that buffer, as a whole new option and as
-// the live view does it (the curve written into reused arrays, only the series data handed to the
-// chart); and the charge and stage detectors' cost per tick on a short and on a full buffer. Each
-// against the chart update of the roast chart bench measured in this run.
+// Chromium figures for the live intake: "roast:tick" events at 20 a second into a short and into a
+// full live buffer (7,200 samples); one chart refresh from the whole of that buffer, as a whole new
+// option and as the live view does it (its axis length, the curve written into reused arrays, only
+// the series data handed to the chart, the points written over those of the last refresh); and the
+// charge and stage detectors' cost per tick on a short and on a full buffer. Each against the chart
+// update of the roast chart bench measured in this run.
 import { init } from 'echarts/core'
 import { registerChartModules } from '../../web/src/chart/registerChartModules.js'
 import { HARDWARE_EVENT_HANDLERS } from '../../web/src/modules/hardware/hardwareState.js'
-import { roastChartDataUpdate } from '../../web/src/chart/buildRoastChartOptions.js'
+import { buildRoastChartOptions, roastChartDataUpdate } from '../../web/src/chart/buildRoastChartOptions.js'
+import { PointBuffers } from '../../web/src/chart/pointBuffers.js'
+import { CHART_END_SECONDS, overlayCurve } from '../../web/src/modules/live/roastViewData.js'
 import { buildLiveCurve, fillLiveCurve } from '../../web/src/modules/live/liveCurve.js'
 import { detectCharge } from '../../web/src/modules/roasting/chargeDetection.js'
 import { STAGE_ORDER, stageSeen, stageThresholds } from '../../web/src/modules/roasting/stageDetection.js'
-import { LIVE_SAMPLE_CAPACITY, liveSampleState } from '../../web/src/modules/live/liveSamples.js'
-import { SAMPLES, SMOOTHING, buildLiveOption, makeCurve, timeMs } from './roastChartWorkload.js'
+import { LIVE_SAMPLE_CAPACITY, clearLiveSamples, liveSampleState } from '../../web/src/modules/live/liveSamples.js'
+import { PALETTE, SAMPLES, SMOOTHING, buildLiveOption, makeCurve, timeMs } from './roastChartWorkload.js'
 
 const TICKS_PER_SECOND = 20
 const onTick = new Map(HARDWARE_EVENT_HANDLERS).get('roast:tick')
@@ -40,8 +43,25 @@ function nextTick() {
 window.runLiveIntakeBench = () => {
   registerChartModules()
   const { samples } = liveSampleState()
-  while (samples.value.length < LIVE_SAMPLE_CAPACITY) onTick(nextTick())
-
+  // Ten seconds of ticks appended to a buffer of `size` samples, refilled to that size before each
+  // run without being timed; on a full buffer each tick also cuts the oldest sample. A run lasts
+  // about as long as the timer's resolution, so the figure is the mean of many runs (the rounding
+  // of each run evens out), per second of ticks.
+  const tenSeconds = (size) => {
+    const times = []
+    for (let run = 0; run < 400; run++) {
+      if (samples.value.length !== size) clearLiveSamples()
+      while (samples.value.length < size) onTick(nextTick())
+      const start = performance.now()
+      for (let i = 0; i < 10 * TICKS_PER_SECOND; i++) onTick(nextTick())
+      times.push(performance.now() - start)
+    }
+    times.sort((x, y) => x - y)
+    const mean = times.reduce((sum, t) => sum + t, 0) / times.length
+    return { median: mean / 10, p95: times[Math.floor(times.length * 0.95)] / 10 }
+  }
+  const secondShort = tenSeconds(600)
+  const second = tenSeconds(LIVE_SAMPLE_CAPACITY)
   const host = document.createElement('div')
   host.style.cssText = 'width:1280px;height:720px'
   document.body.appendChild(host)
@@ -52,19 +72,19 @@ window.runLiveIntakeBench = () => {
   }
   const reference = makeCurve()
   const update = timeMs(() => draw(reference), { runs: 40, warmup: 10 })
-  // One second of ticks, each appended to a full buffer (so each one also cuts the oldest).
-  const second = timeMs(() => {
-    for (let i = 0; i < TICKS_PER_SECOND; i++) onTick(nextTick())
-  })
   const refresh = timeMs(() => draw(buildLiveCurve(samples.value, 0)), { runs: 40, warmup: 10 })
-  // The live view: one whole option when the chart is set up, then only the data on each refresh.
+  // The live view: one whole option on its own axis when the chart is set up, then on each refresh
+  // the curve from the buffer with the target overlay, and only the data handed to the chart.
   const reused = { timex: [], bt: [], et: [], ror: [], target: [], gas: [], fan: [], drum: [] }
-  draw(fillLiveCurve(samples.value, 0, reused))
-  const lanes = { gas: true, fan: true, drum: true }
+  const frame = { xMax: CHART_END_SECONDS, markers: [], isDark: true, tempUnit: 'celsius', lanes: { gas: true, fan: true, drum: true }, palette: PALETTE, smoothing: SMOOTHING }
+  const targetProfile = [{ t: 0, bt: 200 }, { t: 90, bt: 150 }, { t: 600, bt: 215 }]
+  const liveCurve = () =>
+    overlayCurve(fillLiveCurve(samples.value, 0, reused), { manualKeys: [], setpoints: [], manual: {}, points: targetProfile })
+  chart.setOption(buildRoastChartOptions({ ...frame, curve: liveCurve() }), { notMerge: true })
+  const buffers = new PointBuffers()
   const dataRefresh = timeMs(
     () => {
-      fillLiveCurve(samples.value, 0, reused)
-      chart.setOption(roastChartDataUpdate({ curve: reused, tempUnit: 'celsius', lanes, smoothing: SMOOTHING }))
+      chart.setOption(roastChartDataUpdate({ ...frame, curve: liveCurve(), buffers }))
       chart.getZr().flush()
     },
     { runs: 40, warmup: 10 },
@@ -85,15 +105,18 @@ window.runLiveIntakeBench = () => {
   const detectFull = timeMs(detectAll(full), { runs: 30, warmup: 10 })
 
   const ms = (t) => `${t.toFixed(3)} ms`
+  const us = (t) => `${(t * 1000).toFixed(2)} µs`
   const perTick = second.median / TICKS_PER_SECOND
+  const perTickShort = secondShort.median / TICKS_PER_SECOND
   return [
     `live intake in chromium, buffer of ${samples.value.length} (reference chart ${SAMPLES} samples)`,
     `reference chart update (option + setOption + draw): ${ms(update.median)}`,
-    `roast:tick intake: ${ms(perTick)} per tick, ${(perTick / update.median).toFixed(4)}x reference; ` +
-      `${ms(second.median)} per second at ${TICKS_PER_SECOND}/s (p95 ${ms(second.p95)})`,
+    `roast:tick intake: ${us(perTick)} per tick, ${(perTick / update.median).toExponential(2)}x reference; ` +
+      `${ms(second.median)} per second at ${TICKS_PER_SECOND}/s (mean; p95 ${ms(second.p95)}); ` +
+      `on 600 samples ${us(perTickShort)} per tick, full/short ${(perTick / perTickShort).toFixed(2)}x`,
     `chart refresh from the buffer (curve + option + draw): ${ms(refresh.median)}, ` +
       `${(refresh.median / update.median).toFixed(2)}x reference, ${((refresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(refresh.p95)})`,
-    `live view refresh (curve into reused arrays + series data only + draw): ${ms(dataRefresh.median)}, ` +
+    `live view refresh (its axis, curve into reused arrays + series data only + draw): ${ms(dataRefresh.median)}, ` +
       `${(dataRefresh.median / update.median).toFixed(2)}x reference, ${(dataRefresh.median / refresh.median).toFixed(2)}x the whole-option refresh, ` +
       `${((dataRefresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(dataRefresh.p95)})`,
     `detectors per tick (charge + four stages): ${ms(detectFull.median / 200)} on ${full.length} samples, ` +

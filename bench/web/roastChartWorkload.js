@@ -28,7 +28,7 @@ export function makeCurve(n = SAMPLES) {
 }
 
 export const SMOOTHING = { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: true, smoothCurves: true, live: true }
-const PALETTE = { bt: '#ff7a45', et: '#5eead4', ror: '#b48cf2', target: '#8a8a8a', gas: '#ffd166', fan: '#5eead4', drum: '#a0a4af' }
+export const PALETTE = { bt: '#ff7a45', et: '#5eead4', ror: '#b48cf2', target: '#8a8a8a', gas: '#ffd166', fan: '#5eead4', drum: '#a0a4af' }
 
 export function buildLiveOption(curve) {
   return buildRoastChartOptions({

@@ -1,5 +1,6 @@
 // Turns a roast curve and the chart settings into one option object for the charting library.
 // A pure function: the same input always gives the same option, and nothing outside is touched.
+import { FRESH_POINTS } from './pointBuffers.js'
 import { computeChartRor, smoothCurve } from './rateOfRise.js'
 
 const LANES = [
@@ -68,11 +69,11 @@ export function chartLayout(visibleLaneCount) {
  * The points of one curve as a flat typed array (time, value, time, value ...). The charting
  * library copies a typed array in one go where it would deep-clone an array of pairs point by
  * point, which at a full live buffer is most of a refresh. A missing or non-finite value becomes
- * NaN, which the chart draws as a gap.
+ * NaN, which the chart draws as a gap. `take(length)` gives the array to write into.
  */
-export function curvePoints(timex, values, convert = (v) => v) {
+export function curvePoints(timex, values, convert = (v) => v, take = (length) => new Float64Array(length)) {
   const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
-  const out = new Float64Array(2 * n)
+  const out = take(2 * n)
   for (let i = 0; i < n; i++) {
     const v = values[i]
     out[2 * i] = timex[i]
@@ -87,16 +88,20 @@ export function curvePoints(timex, values, convert = (v) => v) {
  * last one, so the step reaches the end of the curve) draws the identical line from far fewer
  * points: gas, fan and drum settings change a few dozen times in a roast, not every second.
  */
-export function stepPoints(timex, values) {
+export function stepPoints(timex, values, take = (length) => new Float64Array(length)) {
   const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
-  const kept = []
+  const out = take(2 * n)
+  let kept = 0
   for (let i = 0; i < n; i++) {
     const v = typeof values[i] === 'number' ? values[i] : NaN
     const previous = i > 0 ? (typeof values[i - 1] === 'number' ? values[i - 1] : NaN) : undefined
     const changed = i === 0 || !(v === previous || (Number.isNaN(v) && Number.isNaN(previous)))
-    if (changed || i === n - 1) kept.push(timex[i], v)
+    if (changed || i === n - 1) {
+      out[kept++] = timex[i]
+      out[kept++] = v
+    }
   }
-  return Float64Array.from(kept)
+  return out.subarray(0, kept)
 }
 
 // How the flat point arrays are read: time on the time axis, value on the value axis.
@@ -173,12 +178,15 @@ const identity = (v) => v
  * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
  * BT end label. Both the whole option and the live chart's data-only refresh take it from here,
  * so a refresh draws exactly what a whole new option would.
- * input: { curve, tempUnit, lanes, smoothing }
+ * input: { curve, tempUnit, lanes, smoothing, buffers }; `buffers` (a PointBuffers) lets a chart
+ * that refreshes often write the points into the arrays of its last refresh.
  */
 export function roastChartSeriesData(input) {
   const { curve = {}, tempUnit = 'celsius' } = input
   const lanes = input.lanes ?? { gas: true, fan: true, drum: true }
   const smoothing = input.smoothing ?? {}
+  const buffers = input.buffers ?? FRESH_POINTS
+  const into = (id) => (length) => buffers.take(id, length)
   const fahrenheit = tempUnit === 'fahrenheit'
   const temp = fahrenheit ? (c) => c * 1.8 + 32 : identity
   const rate = fahrenheit ? (d) => d * 1.8 : identity
@@ -200,15 +208,18 @@ export function roastChartSeriesData(input) {
   const shownBt = smoothOn ? smoothCurve(bt, live, optimalPostRoast) : bt
   const shownEt = smoothOn ? smoothCurve(et, live, optimalPostRoast) : et
 
-  const btPoints = curvePoints(timex, shownBt, temp)
+  const btPoints = curvePoints(timex, shownBt, temp, into('s-bt'))
   const lastBt = btPoints.length ? btPoints[btPoints.length - 1] : null
   const data = {
-    's-target': curvePoints(timex, curve.target ?? [], temp),
-    's-et': curvePoints(timex, shownEt, temp),
+    's-target': curvePoints(timex, curve.target ?? [], temp, into('s-target')),
+    's-et': curvePoints(timex, shownEt, temp, into('s-et')),
     's-bt': btPoints,
-    's-ror': curvePoints(timex, ror, rate),
+    's-ror': curvePoints(timex, ror, rate, into('s-ror')),
   }
-  for (const lane of LANES) if (lanes[lane.key]) data[`lane-${lane.key}`] = stepPoints(timex, curve[lane.key] ?? [])
+  for (const lane of LANES) {
+    const id = `lane-${lane.key}`
+    if (lanes[lane.key]) data[id] = stepPoints(timex, curve[lane.key] ?? [], into(id))
+  }
   return { data, btEndLabel: typeof lastBt === 'number' && Number.isFinite(lastBt) ? `● ${Math.round(lastBt)}°` : '' }
 }
 

@@ -13,7 +13,9 @@ export const DISPLAY_SMOOTH_WINDOW = 5
 export function medianOf(list) {
   const n = list.length
   if (n === 0) return 0
-  const sorted = Array.from(list).sort((a, b) => a - b)
+  // A typed array sorts numerically without calling back into script: several times faster on
+  // the thousands of steps of a long live buffer.
+  const sorted = Float64Array.from(list).sort()
   const mid = n >> 1
   return n % 2 === 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
 }
@@ -21,12 +23,13 @@ export function medianOf(list) {
 /** The usual spacing of the time axis in seconds; 1 when it cannot be told. */
 export function typicalSampleInterval(timex) {
   if (timex.length < 3) return 1
-  const steps = []
+  const steps = new Float64Array(timex.length - 1)
+  let count = 0
   for (let i = 1; i < timex.length; i++) {
     const d = timex[i] - timex[i - 1]
-    if (d > 0) steps.push(d)
+    if (d > 0) steps[count++] = d
   }
-  const median = medianOf(steps)
+  const median = medianOf(steps.subarray(0, count))
   return median > 0 ? median : 1
 }
 
@@ -55,10 +58,13 @@ export function regressionSlopePerMinute(timex, values, w, k) {
   const start = Math.max(0, k - w)
   const count = k - start + 1
   if (count < 2) return 0
+  // Times are taken from the window's first, so equal times give exactly no spread (a mean of
+  // rounded large times would leave a trace that turns into a wild slope).
+  const origin = timex[start]
   let sumT = 0
   let sumV = 0
   for (let i = start; i <= k; i++) {
-    sumT += timex[i]
+    sumT += timex[i] - origin
     sumV += values[i]
   }
   const meanT = sumT / count
@@ -66,7 +72,7 @@ export function regressionSlopePerMinute(timex, values, w, k) {
   let num = 0
   let den = 0
   for (let i = start; i <= k; i++) {
-    const dt = timex[i] - meanT
+    const dt = timex[i] - origin - meanT
     num += dt * (values[i] - meanV)
     den += dt * dt
   }
@@ -143,6 +149,74 @@ export function hannSmooth(values, w) {
   return out
 }
 
+/**
+ * regressionSlopePerMinute at every point, falling back to twoPointSlopePerMinute where the fit has
+ * no finite answer, in one pass: the window's sums slide along instead of being summed afresh at
+ * each point, so a two-hour buffer at 20 samples a second (a 300-point window) costs no more per
+ * point than a short one. The sums are taken about an origin inside the window and rebuilt from
+ * scratch every `w` points, so they neither drift nor lose digits to large times.
+ */
+function rollingSlopesPerMinute(times, values, w) {
+  const n = times.length
+  const out = new Array(n)
+  let t0 = 0
+  let v0 = 0
+  let st = 0
+  let sv = 0
+  let stt = 0
+  let stv = 0
+  // Points in the sums that are not finite: the fit over them has no answer.
+  let badTimes = 0
+  let badValues = 0
+  let first = 0
+  let sinceRebuild = w
+  const include = (i, sign) => {
+    const t = times[i]
+    const v = values[i]
+    if (!Number.isFinite(t)) {
+      badTimes += sign
+      return
+    }
+    const dt = t - t0
+    st += sign * dt
+    stt += sign * dt * dt
+    if (!Number.isFinite(v)) {
+      badValues += sign
+      return
+    }
+    const dv = v - v0
+    sv += sign * dv
+    stv += sign * dt * dv
+  }
+  for (let k = 1; k < n; k++) {
+    const from = Math.max(0, k - w)
+    if (sinceRebuild >= w) {
+      t0 = Number.isFinite(times[from]) ? times[from] : 0
+      v0 = Number.isFinite(values[from]) ? values[from] : 0
+      st = sv = stt = stv = 0
+      badTimes = badValues = 0
+      for (let i = from; i <= k; i++) include(i, 1)
+      sinceRebuild = 0
+    } else {
+      include(k, 1)
+      for (let i = first; i < from; i++) include(i, -1)
+      sinceRebuild += 1
+    }
+    first = from
+    const count = k - from + 1
+    const den = stt - (st * st) / count
+    let slope
+    if (badTimes > 0) slope = NaN
+    // Equal times: no slope (a sum of rounded differences may leave a trace instead of 0).
+    else if (!(den > stt * 1e-12)) slope = 0
+    else if (badValues > 0) slope = NaN
+    else slope = ((stv - (st * sv) / count) / den) * 60
+    out[k] = Number.isFinite(slope) ? slope : twoPointSlopePerMinute(times, values, w, k)
+  }
+  out[0] = out[1]
+  return out
+}
+
 function clampRor(value) {
   if (!Number.isFinite(value)) return 0
   if (value > ROR_LIMIT_C_PER_MIN) return ROR_LIMIT_C_PER_MIN
@@ -163,12 +237,7 @@ export function computeChartRor(timex, bt, settings = {}) {
   const w = Math.max(1, Math.round(deltaSpanSeconds / dt))
   const times = timex.length === n ? timex : timex.slice(0, n)
   const filtered = medianFilter3(bt.length === n ? bt : bt.slice(0, n))
-  let ror = new Array(n)
-  for (let k = 0; k < n; k++) {
-    let slope = regressionSlopePerMinute(times, filtered, w, k)
-    if (!Number.isFinite(slope)) slope = twoPointSlopePerMinute(times, filtered, w, k)
-    ror[k] = slope
-  }
+  let ror = rollingSlopesPerMinute(times, filtered, w)
   if (smoothWindow > 1) {
     ror = !live && optimalPostRoast ? hannSmooth(ror, smoothWindow) : weightedMovingAverage(ror, smoothWindow)
   }

@@ -5,6 +5,7 @@
 import { computed, toValue } from 'vue'
 import { useUnits } from '../modules/units/index.js'
 import { buildRoastChartOptions, roastChartDataUpdate } from './buildRoastChartOptions.js'
+import { PointBuffers } from './pointBuffers.js'
 import { useChartColors } from './useChartColors.js'
 import { useChartLanes } from './useChartLanes.js'
 import { useRorSettings } from './useRorSettings.js'
@@ -33,9 +34,12 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
     },
   }))
 
+  // The refreshes write their points over those of the last one.
+  const buffers = new PointBuffers()
+
   return {
     frame,
     wholeOption: (curve) => buildRoastChartOptions({ ...frame.value, curve }),
-    dataUpdate: (curve) => roastChartDataUpdate({ ...frame.value, curve }),
+    dataUpdate: (curve) => roastChartDataUpdate({ ...frame.value, curve, buffers }),
   }
 }

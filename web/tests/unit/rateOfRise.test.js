@@ -113,6 +113,32 @@ describe('computeChartRor', () => {
     for (let i = 30; i < 270; i++) expect(ror[i]).toBeCloseTo(10, 6)
   })
 
+  // The slopes one fit at a time, as the chart defines them: the rolling sums must agree.
+  const slopesOneByOne = (timex, bt, w) => {
+    const filtered = medianFilter3(bt)
+    const out = timex.map((_, k) => {
+      const slope = regressionSlopePerMinute(timex, filtered, w, k)
+      return Number.isFinite(slope) ? slope : twoPointSlopePerMinute(timex, filtered, w, k)
+    })
+    out[0] = out[1]
+    return out.map((v) => Math.max(-80, Math.min(80, Number.isFinite(v) ? v : 0)))
+  }
+  const noisyRoast = (i, t) => 200 - 100 * Math.exp(-t / 60) + Math.sin(i * 1.7) * 0.4
+  it.each([
+    ['two hours at 1 s', range(7200, (i) => i), (i, t) => noisyRoast(i, t)],
+    ['a full buffer at 20 a second, far from time 0', range(7200, (i) => 5000 + i * 0.05), (i, t) => noisyRoast(i, t - 5000)],
+    ['uneven steps', range(400, (i) => i * 0.7 + (i % 3) * 0.2), (i, t) => noisyRoast(i, t)],
+    ['gaps of missing readings', range(300, (i) => i), (i, t) => (i % 50 < 3 ? NaN : noisyRoast(i, t))],
+    ['a stretch of equal times', range(200, (i) => (i >= 80 && i < 120 ? 80.05 : i + 0.05)), (i, t) => noisyRoast(i, t)],
+  ])('the rate of rise over %s matches a fit at each point', (_, timex, shape) => {
+    const bt = timex.map((t, i) => shape(i, t))
+    const span = 15
+    const w = Math.max(1, Math.round(span / typicalSampleInterval(timex)))
+    const ror = computeChartRor(timex, bt, settings({ deltaSpanSeconds: span, smoothWindow: 1 }))
+    const expected = slopesOneByOne(timex, bt, w)
+    for (let k = 0; k < timex.length; k++) expect(Math.abs(ror[k] - expected[k]), `point ${k}`).toBeLessThan(1e-6)
+  })
+
   it('index 0 gets the same value as index 1', () => {
     const { timex, bt } = steady(40)
     const ror = computeChartRor(timex, bt, settings({ smoothWindow: 1 }))

@@ -80,6 +80,16 @@ describe('roast view values', () => {
     expect(curve.fan).toEqual([1, 1, 1])
   })
 
+  it('takes the setpoint in force at each time when the times fall back (a restarted feed)', () => {
+    const timex = [-5, 10, 95, 20, 100, NaN, 100]
+    const curve = { timex, target: timex.map(() => 0), gas: timex.map(() => 7), fan: timex.map(() => 1), drum: timex.map(() => 2) }
+    const setpoints = [{ t: 0, gas: 40, fan: 10 }, { t: 90, gas: 55, fan: 20 }]
+    overlayCurve(curve, { manualKeys: ['gas', 'fan'], setpoints, manual: { gas: 30, fan: 5 }, points: null })
+    expect(curve.gas).toEqual([30, 40, 55, 40, 55, 30, 55])
+    expect(curve.fan).toEqual([5, 10, 20, 10, 20, 5, 20])
+    expect(curve.drum).toEqual(timex.map(() => 2))
+  })
+
   it.each([
     [{ drying: 240, maillard: 180, development: 80 }, [48, 36, 16], [true, true, true]],
     [{ drying: 300, maillard: 20, development: 0 }, [94, 6, 0], [true, false, false]],

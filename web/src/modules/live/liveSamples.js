@@ -12,7 +12,8 @@ export const PRE_ROLL_SECONDS = 60
 // The samples live in a plain array and the page is told about changes by one trigger per
 // mutation: a reactive proxy would turn every append and every front cut into thousands of
 // tracked element moves. Appends are plain pushes (amortised constant time); the cut at capacity
-// is one splice from the front, which the script engines do by moving the array's start.
+// is a shift, which the script engines do by moving the array's start (a splice from the front
+// copies the whole array down instead: a cost per tick that grows with the buffer).
 const buffer = []
 let notify = () => {}
 const samples = customRef((track, trigger) => {
@@ -44,8 +45,7 @@ const connectionMessage = ref(null)
 /** Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY. */
 export function pushLiveSample(sample) {
   buffer.push(sample)
-  const excess = buffer.length - LIVE_SAMPLE_CAPACITY
-  if (excess > 0) buffer.splice(0, excess)
+  while (buffer.length > LIVE_SAMPLE_CAPACITY) buffer.shift()
   notify()
   for (const listener of appendListeners) listener(buffer)
 }

@@ -1,7 +1,6 @@
 // What the active roast view derives from the session, the schedule and the hardware: pure
 // functions, so the view only wires them to its state.
 import { displayStatus } from '../displayStatus.js'
-import { setpointAt } from '../roasting/roastRecord.js'
 
 export const CHART_END_SECONDS = 780
 export const FADER_MAX = Object.freeze({ gas: 100, fan: 100, drum: 120 })
@@ -88,9 +87,23 @@ export function targetAt(points, x) {
  */
 export function overlayCurve(curve, { manualKeys, setpoints, manual, points }) {
   const n = curve.timex.length
-  for (const key of manualKeys) {
-    const lane = curve[key]
-    for (let i = 0; i < n; i++) lane[i] = setpointAt(setpoints, curve.timex[i])?.[key] ?? manual[key]
+  if (manualKeys.length > 0) {
+    // One walk through the setpoints beside the times, which rise (a search from the first
+    // setpoint at each of thousands of points would cost the refresh points × setpoints). A time
+    // that does not rise (a restarted feed) starts the walk again.
+    let next = 0
+    let inForce = null
+    let previous = -Infinity
+    for (let i = 0; i < n; i++) {
+      const t = curve.timex[i]
+      if (!(t >= previous)) {
+        next = 0
+        inForce = null
+      }
+      previous = t
+      while (next < setpoints.length && setpoints[next].t <= t) inForce = setpoints[next++]
+      for (const key of manualKeys) curve[key][i] = inForce?.[key] ?? manual[key]
+    }
   }
   if (points) for (let i = 0; i < n; i++) curve.target[i] = targetAt(points, curve.timex[i])
   return curve
