@@ -3,7 +3,14 @@ import * as echarts from 'echarts/core'
 import { SVGRenderer } from 'echarts/renderers'
 import { LineChart, ScatterChart } from 'echarts/charts'
 import { AxisPointerComponent, GridComponent, MarkLineComponent, TooltipComponent } from 'echarts/components'
-import { buildRoastChartOptions, chartLayout, formatChartTime, THEME_CHART_COLORS } from '../../src/chart/buildRoastChartOptions.js'
+import {
+  buildRoastChartOptions,
+  chartLayout,
+  formatChartTime,
+  roastChartDataUpdate,
+  THEME_CHART_COLORS,
+} from '../../src/chart/buildRoastChartOptions.js'
+import { PointBuffers } from '../../src/chart/pointBuffers.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
 
 const palette = { ...CHART_COLOR_DEFAULTS }
@@ -208,6 +215,31 @@ describe('lane points', () => {
     expect(points(option, 'lane-gas')).toEqual([[0, 50], [3, 70], [5, NaN], [6, 70]])
     expect(points(option, 'lane-fan')).toEqual([])
     expect(points(option, 'lane-drum')).toEqual([[0, 1]])
+  })
+})
+
+describe('live refresh', () => {
+  const liveCurve = (n) => {
+    const timex = Array.from({ length: n }, (_, i) => i)
+    return {
+      timex,
+      bt: timex.map((t) => 150 + t / 3 + (t % 7)),
+      et: timex.map((t) => 230 - (t % 5)),
+      target: timex.map((t) => 140 + t / 3),
+      gas: timex.map((t) => (t < n / 2 ? 40 : 60)),
+      fan: timex.map((t) => 30 + (t % 2)),
+      drum: timex.map(() => 60),
+    }
+  }
+
+  it('writing over the last refresh points gives what a whole new option holds, as the curve grows and shrinks', () => {
+    const buffers = new PointBuffers()
+    for (const n of [40, 400, 12, 900, 0, 3]) {
+      const input = { curve: liveCurve(n), tempUnit: 'fahrenheit', lanes: { gas: true, fan: true, drum: true }, smoothing: { smoothWindow: 3, smoothCurves: true } }
+      const update = roastChartDataUpdate({ ...input, buffers })
+      const whole = build(input)
+      for (const { id, data } of update.series) expect(Array.from(data), `${id} at ${n} points`).toEqual(Array.from(series(whole, id).data))
+    }
   })
 })
 
