@@ -78,17 +78,25 @@ window.runLiveIntakeBench = () => {
   const reused = { timex: [], bt: [], et: [], ror: [], target: [], gas: [], fan: [], drum: [] }
   const frame = { xMax: CHART_END_SECONDS, markers: [], isDark: true, tempUnit: 'celsius', lanes: { gas: true, fan: true, drum: true }, palette: PALETTE, smoothing: SMOOTHING }
   const targetProfile = [{ t: 0, bt: 200 }, { t: 90, bt: 150 }, { t: 600, bt: 215 }]
-  const liveCurve = () =>
-    overlayCurve(fillLiveCurve(samples.value, 0, reused), { manualKeys: [], setpoints: [], manual: {}, points: targetProfile })
-  chart.setOption(buildRoastChartOptions({ ...frame, curve: liveCurve() }), { notMerge: true })
-  const buffers = new PointBuffers()
-  const dataRefresh = timeMs(
-    () => {
-      chart.setOption(roastChartDataUpdate({ ...frame, curve: liveCurve(), buffers }))
-      chart.getZr().flush()
-    },
-    { runs: 40, warmup: 10 },
-  )
+  const liveRefresh = (list) => {
+    const liveCurve = () =>
+      overlayCurve(fillLiveCurve(list, 0, reused), { manualKeys: [], setpoints: [], manual: {}, points: targetProfile })
+    chart.setOption(buildRoastChartOptions({ ...frame, curve: liveCurve() }), { notMerge: true })
+    const buffers = new PointBuffers()
+    return timeMs(
+      () => {
+        chart.setOption(roastChartDataUpdate({ ...frame, curve: liveCurve(), buffers }))
+        chart.getZr().flush()
+      },
+      { runs: 40, warmup: 10 },
+    )
+  }
+  const dataRefresh = liveRefresh(samples.value)
+  // The same buffer filled at one sample a second: two hours of feed before a charge, most of it
+  // past the end of the live view's axis.
+  const hourly = makeCurve(LIVE_SAMPLE_CAPACITY)
+  const twoHours = hourly.timex.map((t, i) => ({ elapsedSeconds: t, btC: hourly.bt[i], etC: hourly.et[i], rorCPerMin: 8, gasPct: 40, fanPct: 30, drumRpm: 60 }))
+  const slowRefresh = liveRefresh(twoHours)
   chart.dispose()
 
   // Every detector test a tick can run, on the buffer's newest 600 samples and on all 7,200.
@@ -119,6 +127,8 @@ window.runLiveIntakeBench = () => {
     `live view refresh (its axis, curve into reused arrays + series data only + draw): ${ms(dataRefresh.median)}, ` +
       `${(dataRefresh.median / update.median).toFixed(2)}x reference, ${(dataRefresh.median / refresh.median).toFixed(2)}x the whole-option refresh, ` +
       `${((dataRefresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(dataRefresh.p95)})`,
+    `live view refresh, two hours at 1 a second before a charge: ${ms(slowRefresh.median)}, ` +
+      `${(slowRefresh.median / update.median).toFixed(2)}x reference, ${((slowRefresh.median / 16) * 100).toFixed(0)}% of a 16 ms frame (p95 ${ms(slowRefresh.p95)})`,
     `detectors per tick (charge + four stages): ${ms(detectFull.median / 200)} on ${full.length} samples, ` +
       `${ms(detectShort.median / 200)} on ${short.length}; full/short ${(detectFull.median / detectShort.median).toFixed(2)}x, ` +
       `${(detectFull.median / 200 / update.median).toFixed(5)}x reference`,

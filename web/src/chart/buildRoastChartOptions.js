@@ -71,13 +71,14 @@ export function chartLayout(visibleLaneCount) {
  * point, which at a full live buffer is most of a refresh. A missing or non-finite value becomes
  * NaN, which the chart draws as a gap. `take(length)` gives the array to write into.
  */
-export function curvePoints(timex, values, convert = (v) => v, take = (length) => new Float64Array(length)) {
-  const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
-  const out = take(2 * n)
-  for (let i = 0; i < n; i++) {
+export function curvePoints(timex, values, convert = (v) => v, take = (length) => new Float64Array(length), [from, to] = [0, Infinity]) {
+  const end = Math.min(timex?.length ?? 0, values?.length ?? 0, to)
+  const start = Math.min(from, end)
+  const out = take(2 * (end - start))
+  for (let i = start, o = 0; i < end; i++, o += 2) {
     const v = values[i]
-    out[2 * i] = timex[i]
-    out[2 * i + 1] = typeof v === 'number' ? convert(v) : NaN
+    out[o] = timex[i]
+    out[o + 1] = typeof v === 'number' ? convert(v) : NaN
   }
   return out
 }
@@ -88,20 +89,38 @@ export function curvePoints(timex, values, convert = (v) => v, take = (length) =
  * last one, so the step reaches the end of the curve) draws the identical line from far fewer
  * points: gas, fan and drum settings change a few dozen times in a roast, not every second.
  */
-export function stepPoints(timex, values, take = (length) => new Float64Array(length)) {
-  const n = Math.min(timex?.length ?? 0, values?.length ?? 0)
-  const out = take(2 * n)
+export function stepPoints(timex, values, take = (length) => new Float64Array(length), [from, to] = [0, Infinity]) {
+  const n = Math.min(timex?.length ?? 0, values?.length ?? 0, to)
+  const start = Math.min(from, n)
+  const out = take(2 * (n - start))
   let kept = 0
-  for (let i = 0; i < n; i++) {
+  for (let i = start; i < n; i++) {
     const v = typeof values[i] === 'number' ? values[i] : NaN
-    const previous = i > 0 ? (typeof values[i - 1] === 'number' ? values[i - 1] : NaN) : undefined
-    const changed = i === 0 || !(v === previous || (Number.isNaN(v) && Number.isNaN(previous)))
+    const previous = i > start ? (typeof values[i - 1] === 'number' ? values[i - 1] : NaN) : undefined
+    const changed = i === start || !(v === previous || (Number.isNaN(v) && Number.isNaN(previous)))
     if (changed || i === n - 1) {
       out[kept++] = timex[i]
       out[kept++] = v
     }
   }
   return out.subarray(0, kept)
+}
+
+/**
+ * The index range [from, to) of the points an axis from 0 to `xMax` shows: the points within it and
+ * the nearest one beyond each end, so the line still runs to the edge. Points further out are
+ * clipped away by the chart anyway, but it would copy, sample and lay out every one of them on
+ * each refresh: the whole live buffer before a charge, hours of feed time past the axis end.
+ * Without a positive xMax, the whole curve.
+ */
+export function visibleRange(timex, xMax) {
+  const n = timex?.length ?? 0
+  if (!(typeof xMax === 'number' && xMax > 0 && Number.isFinite(xMax))) return [0, n]
+  let first = 0
+  while (first < n && !(timex[first] >= 0)) first++
+  let last = n - 1
+  while (last >= first && !(timex[last] <= xMax)) last--
+  return [Math.max(0, first - 1), Math.min(n, Math.max(last, first - 1) + 2)]
 }
 
 // How the flat point arrays are read: time on the time axis, value on the value axis.
@@ -178,8 +197,9 @@ const identity = (v) => v
  * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
  * BT end label. Both the whole option and the live chart's data-only refresh take it from here,
  * so a refresh draws exactly what a whole new option would.
- * input: { curve, tempUnit, lanes, smoothing, buffers }; `buffers` (a PointBuffers) lets a chart
- * that refreshes often write the points into the arrays of its last refresh.
+ * input: { curve, xMax, tempUnit, lanes, smoothing, buffers }; `buffers` (a PointBuffers) lets a
+ * chart that refreshes often write the points into the arrays of its last refresh. The rate of
+ * rise and the smoothing see the whole curve; the series hold only what the axis shows.
  */
 export function roastChartSeriesData(input) {
   const { curve = {}, tempUnit = 'celsius' } = input
@@ -208,17 +228,18 @@ export function roastChartSeriesData(input) {
   const shownBt = smoothOn ? smoothCurve(bt, live, optimalPostRoast) : bt
   const shownEt = smoothOn ? smoothCurve(et, live, optimalPostRoast) : et
 
-  const btPoints = curvePoints(timex, shownBt, temp, into('s-bt'))
-  const lastBt = btPoints.length ? btPoints[btPoints.length - 1] : null
+  const shown = visibleRange(timex, input.xMax)
+  const btCount = Math.min(timex.length, shownBt.length)
+  const lastBt = btCount > 0 ? (typeof shownBt[btCount - 1] === 'number' ? temp(shownBt[btCount - 1]) : NaN) : null
   const data = {
-    's-target': curvePoints(timex, curve.target ?? [], temp, into('s-target')),
-    's-et': curvePoints(timex, shownEt, temp, into('s-et')),
-    's-bt': btPoints,
-    's-ror': curvePoints(timex, ror, rate, into('s-ror')),
+    's-target': curvePoints(timex, curve.target ?? [], temp, into('s-target'), shown),
+    's-et': curvePoints(timex, shownEt, temp, into('s-et'), shown),
+    's-bt': curvePoints(timex, shownBt, temp, into('s-bt'), shown),
+    's-ror': curvePoints(timex, ror, rate, into('s-ror'), shown),
   }
   for (const lane of LANES) {
     const id = `lane-${lane.key}`
-    if (lanes[lane.key]) data[id] = stepPoints(timex, curve[lane.key] ?? [], into(id))
+    if (lanes[lane.key]) data[id] = stepPoints(timex, curve[lane.key] ?? [], into(id), shown)
   }
   return { data, btEndLabel: typeof lastBt === 'number' && Number.isFinite(lastBt) ? `● ${Math.round(lastBt)}°` : '' }
 }

@@ -9,6 +9,7 @@ import {
   formatChartTime,
   roastChartDataUpdate,
   THEME_CHART_COLORS,
+  visibleRange,
 } from '../../src/chart/buildRoastChartOptions.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
@@ -235,11 +236,52 @@ describe('live refresh', () => {
   it('writing over the last refresh points gives what a whole new option holds, as the curve grows and shrinks', () => {
     const buffers = new PointBuffers()
     for (const n of [40, 400, 12, 900, 0, 3]) {
-      const input = { curve: liveCurve(n), tempUnit: 'fahrenheit', lanes: { gas: true, fan: true, drum: true }, smoothing: { smoothWindow: 3, smoothCurves: true } }
+      const input = { curve: liveCurve(n), xMax: 600, tempUnit: 'fahrenheit', lanes: { gas: true, fan: true, drum: true }, smoothing: { smoothWindow: 3, smoothCurves: true } }
       const update = roastChartDataUpdate({ ...input, buffers })
       const whole = build(input)
       for (const { id, data } of update.series) expect(Array.from(data), `${id} at ${n} points`).toEqual(Array.from(series(whole, id).data))
     }
+  })
+})
+
+describe('points beyond the time axis', () => {
+  // Two minutes before the charge to twenty minutes after, on an axis to 13:00.
+  const timex = Array.from({ length: 1321 }, (_, i) => i - 120)
+  const long = {
+    timex,
+    bt: timex.map((t) => 150 + t / 6 + (t % 5)),
+    et: timex.map((t) => 230 - (t % 3)),
+    target: timex.map(() => 0),
+    gas: timex.map((t) => (t < 0 ? 10 : t < 900 ? 40 : 70)),
+    fan: timex.map(() => 30),
+    drum: timex.map(() => 60),
+  }
+
+  it.each([
+    ['no axis end: the whole curve', [0, 1, 2], 0, [0, 3]],
+    ['all within', [0, 60, 120], 600, [0, 3]],
+    ['one beyond each end is kept', [-20, -10, 0, 300, 600, 610, 620], 600, [1, 6]],
+    ['nothing before 0 but one', [-30, -20, -10, 5], 600, [2, 4]],
+    ['everything past the end: only the first one past', [900, 1000, 1100], 600, [0, 1]],
+    ['everything before 0: only the last one', [-30, -20, -10], 600, [2, 3]],
+    ['a jump across the whole axis keeps both ends', [-30, -20, 900, 1000], 600, [1, 3]],
+    ['empty', [], 600, [0, 0]],
+  ])('%s', (_, times, xMax, range) => {
+    expect(visibleRange(times, xMax)).toEqual(range)
+  })
+
+  it('series hold only what the axis shows, with the rate of rise and the end label of the whole curve', () => {
+    const cut = build({ curve: long, xMax: 780 })
+    const whole = build({ curve: long, xMax: 0 })
+    const first = 119 // the last point before 0 s
+    for (const id of ['s-bt', 's-et', 's-ror', 's-target']) {
+      const shown = points(cut, id)
+      expect(shown[0][0], id).toBe(-1)
+      expect(shown[shown.length - 1][0], id).toBe(781)
+      expect(shown, id).toEqual(points(whole, id).slice(first, first + shown.length))
+    }
+    expect(points(cut, 'lane-gas')).toEqual([[-1, 10], [0, 40], [781, 40]])
+    expect(series(cut, 's-bt').endLabel.formatter()).toBe(series(whole, 's-bt').endLabel.formatter())
   })
 })
 
