@@ -36,7 +36,7 @@ if(QUILLMOR_BUILD_TESTS)
     COMMAND ${QUILLMOR_NPM} run --silent test
     WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
   # Vitest runs its own workers: CTest counts them so it starts fewer tests beside it.
-  set_tests_properties(web.unit PROPERTIES TIMEOUT 300 PROCESSORS 4 ENVIRONMENT "NO_COLOR=1;CI=1")
+  set_tests_properties(web.unit PROPERTIES TIMEOUT 900 PROCESSORS 4 ENVIRONMENT "NO_COLOR=1;CI=1")
 
   # The page in Debian's Chromium against the real program's loopback host, beside a Secret
   # Service of its own so the cloud token's round trip through the credential store is real.

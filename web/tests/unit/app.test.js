@@ -264,7 +264,7 @@ describe('the frame', () => {
     expect($('[data-testid="page-title"]').textContent).toBe('Live Roast')
     expect($('[data-testid="page-subtitle"]')).toBeNull()
     // The live screen loads with its own chunk.
-    await vi.waitFor(() => expect($('[data-testid="chart-options"]')).not.toBeNull(), { timeout: 10000 })
+    await vi.waitFor(() => expect($('[data-testid="chart-options"]')).not.toBeNull(), { timeout: 30000 })
 
     $('[data-testid="nav-live"]').click()
     await flush()
@@ -275,9 +275,9 @@ describe('the frame', () => {
     expect($('[data-testid="nav-roasts"]').getAttribute('aria-current')).toBe('page')
     expect($('[data-testid="nav-live"]').hasAttribute('aria-current')).toBe(false)
     expect($('[data-testid="page-title"]').textContent).toBe('Roasts')
-    await vi.waitFor(() => expect($('[data-testid="destination-roasts"]')).not.toBeNull(), { timeout: 10000 })
+    await vi.waitFor(() => expect($('[data-testid="destination-roasts"]')).not.toBeNull(), { timeout: 30000 })
     expect(bridge.log).toContain('invoke settings_set')
-  })
+  }, 60000) // two lazily loaded screens: slow to transform on a loaded machine
 
   it.each([
     [{ mode: 'connected', host: 'acme.quillmor.example', tenantName: 'Acme Roasters' }, 'Acme Roasters'],
