@@ -56,11 +56,13 @@ TEST(LoopbackRobustness, AClientThatStopsReadingIsClosedInsteadOfQueuedWithoutBo
     ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", payload}}, 60s).ok);
     emitter.events().clear();
   }
-  // The stalled client reads now: it finds part of the events and then the end of its socket.
+  // The stalled client reads now: it finds part of the events and then the end of its socket. A
+  // closed socket ends the wait at once; the long wait only gives a loaded machine time to deliver
+  // four megabytes.
   int received = 0;
   bool closed = false;
   try {
-    while (stalled.wait_event("test:big", 5s)) ++received;
+    while (stalled.wait_event("test:big", 30s)) ++received;
   } catch (const std::runtime_error&) {
     closed = true;
   }
