@@ -1,3 +1,4 @@
+// ctest-timeout: 600
 // The roast history and detail in Chromium against the real core and the fake cloud: a stored
 // roast is listed once beside the schedule, its detail shows the curve and its figures, shapes
 // placed on the chart are stored in °C, markup that cannot be read is never overwritten, and at
