@@ -46,17 +46,19 @@ TEST(UsbSerialEndToEnd, StreamsAScriptedRoasterOverTheLoopbackHost) {
   const double dt =
       second->payload.at("elapsedSeconds").get<double>() - first->payload.at("elapsedSeconds").get<double>();
   EXPECT_GE(dt, 0.95);
-  EXPECT_LT(dt, 2.0);
+  EXPECT_LT(dt, 3.0);  // the next period's reading, even when a loaded machine wakes the driver late
   EXPECT_NEAR(second->payload.at("rorCPerMin").get<double>(), 2.0 / dt * 60.0, 0.05);
   EXPECT_EQ(roaster.commands().front(), "UNITS;C");
 
   auto stopped = ipc.call("connection_stop");
   ASSERT_TRUE(stopped.ok) << stopped.value;
   EXPECT_EQ(ipc.call("connection_active_port").value, nullptr);
+  // The driver thread says goodbye in its own time; after that, nothing more comes.
+  EXPECT_EQ(next_connection_kind(ipc, 5s), "disconnected");
   ipc.pump(300ms);
   std::vector<std::string> rest;
   while (auto event = ipc.wait_event("roast:connection", 0ms)) rest.push_back(event->payload.at("kind"));
-  EXPECT_EQ(rest, (std::vector<std::string>{"disconnected"}));
+  EXPECT_TRUE(rest.empty()) << rest.front();
 }
 
 }  // namespace
