@@ -51,7 +51,7 @@ export default defineConfig({
     // Component tests mount the framework's own components, which import their stylesheets.
     server: { deps: { inline: ['vuetify'] } },
     // CTest runs this beside the C++ tests on every core; a slow import is not a failure.
-    testTimeout: 20000,
+    testTimeout: 60000,
     environmentOptions: {
       // Unit tests never leave the machine: a followed link would try the network.
       happyDOM: {

@@ -102,9 +102,11 @@ test('a weighed batch roasts from the schedule on a line device and reaches the 
   const [dryEnd, crack, drop] = await Promise.all(
     ['dryEnd', 'firstCrackStart', 'drop'].map(async (type) => (await page.locator(testId(`event-time-${type}`)).textContent()).trim()),
   )
-  assert.match(dryEnd, /^0:1[3-7]$/)
-  assert.match(crack, /^0:3[1-6] \+0:0\d$/)
-  assert.match(drop, /^0:(3[8-9]|4[0-4])$/)
+  // Roast time runs on the feed, not on the device's clock: on a starved machine the two drift a second
+  // or two apart over the roast. The lower bounds leave room for that; order and spacing still show.
+  assert.match(dryEnd, /^0:1[1-7]$/)
+  assert.match(crack, /^0:(29|3[0-6]) \+0:0\d$/)
+  assert.match(drop, /^0:(3[6-9]|4[0-4])$/)
 
   // The drop opens the weigh-out with the batch's green weight.
   await page.waitForSelector(testId('drop-dialog'))

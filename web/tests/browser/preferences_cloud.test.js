@@ -23,7 +23,7 @@ const pageErrors = []
 before(async () => {
   realtime = await startRealtimeServer()
   program = await startProgram()
-  cloud = await startFakeCloud({ tokens: { [TOKEN]: TENANT }, origin: program.origin })
+  cloud = await startFakeCloud({ tokens: { [TOKEN]: TENANT }, origin: program.origin, realtimeSecret: realtime.secret })
   chromium = await launchBrowser()
   page = await chromium.browser.newPage({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' })
   page.on('pageerror', (error) => pageErrors.push(String(error)))
@@ -123,7 +123,7 @@ test('a "users" announcement makes the team list refresh, also after the socket 
 
   // A drop the client bridges by itself: it subscribes again and announcements still arrive.
   realtime.dropAll()
-  await realtime.waitForNoClients()
+  await realtime.waitForNoSubscribers(CHANNEL)
   await realtime.waitForSubscriber(CHANNEL, { timeoutMs: 30000 })
   cloud.store.team.rows.push({ id: 231, name: 'Pia Lund', email: 'pia@juniper.example' })
   realtime.announce('users', { kind: 'updated' })

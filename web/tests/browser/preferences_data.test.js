@@ -81,7 +81,9 @@ test('the launch backup is taken once a day: not again on a restart, again once 
 
 test('Back up now, then Restore brings back a setting changed after the backup', async () => {
   await openSection('data')
-  const rowsBefore = await page.locator('[data-testid="backup-row"]').count()
+  // Counted from the core: the list on screen may still be loading, or show the list from before the
+  // last launch's automatic backup was written.
+  const rowsBefore = (await invoke('db_backups_list')).length
   await page.click('[data-testid="backup-now"]')
   await waitFor(async () => (await page.locator('[data-testid="backup-row"][data-reason="manual"]').count()) === 1, 'the manual backup row')
   assert.equal(await page.locator('[data-testid="backup-row"]').count(), rowsBefore + 1)

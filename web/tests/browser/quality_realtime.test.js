@@ -19,7 +19,7 @@ let page
 before(async () => {
   realtime = await startRealtimeServer()
   program = await startProgram()
-  cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin, realtimeSecret: realtime.secret })
   chromium = await launchBrowser()
   page = await chromium.browser.newPage({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' })
   await page.goto(program.url, { waitUntil: 'load' })

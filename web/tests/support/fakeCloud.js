@@ -14,6 +14,7 @@
 import http from 'node:http'
 import { readdirSync } from 'node:fs'
 import { fileURLToPath, pathToFileURL } from 'node:url'
+import { REALTIME_TEST_APP_SECRET } from './realtimeAuth.js'
 
 export const DEFAULT_TENANT_NAME = 'Fake Roastery'
 
@@ -100,13 +101,15 @@ function parseJsonOrUndefined(text) {
 /**
  * tokens: a list of accepted bearer tokens, or { token: tenant name }
  * origin: the page origin allowed to call cross-origin ("http://127.0.0.1:5123"), or null
+ * realtimeSecret: the secret channel authorisations are signed with; pass the realtime server's own
+ *   (server.secret) so that only this cloud's pages can subscribe there
  */
-export async function startFakeCloud({ tokens = [], origin = null } = {}) {
+export async function startFakeCloud({ tokens = [], origin = null, realtimeSecret = REALTIME_TEST_APP_SECRET } = {}) {
   const accepted = tokenTable(tokens)
   const requests = []
   const routes = []
   const store = {}
-  const areaRoutes = AREA_ROUTE_MODULES.flatMap((build) => build(store))
+  const areaRoutes = AREA_ROUTE_MODULES.flatMap((build) => build(store, { realtimeSecret }))
 
   function setRoute(method, path, answer) {
     const key = `${method.toUpperCase()} ${path}`

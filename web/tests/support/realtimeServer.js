@@ -9,6 +9,12 @@
 //   server.dropAll()                                    // connections cut; clients reconnect
 //   server.refuseAll()                                  // close code 4001: clients give up
 //   await server.close()
+//
+// Tests without the lock also run pages connected to loopback clouds, and those pages reach for the
+// same port. Each server therefore checks signatures under a secret of its own (server.secret, handed
+// to the paired fake cloud as realtimeSecret): other pages connect but never subscribe, so they
+// neither count as this test's subscriber nor receive its announcements.
+import { randomBytes } from 'node:crypto'
 import { WebSocketServer } from 'ws'
 import { REALTIME_TEST_APP_KEY, channelSignature } from './realtimeAuth.js'
 
@@ -43,6 +49,7 @@ export async function startRealtimeServer({
   port = REALTIME_TEST_PORT,
   host = '127.0.0.1',
   appKey = REALTIME_TEST_APP_KEY,
+  secret = randomBytes(16).toString('hex'),
   portWaitMs = 150_000,
 } = {}) {
   const clients = new Set()
@@ -99,7 +106,7 @@ export async function startRealtimeServer({
         socket.send(frame('pusher:pong', {}))
       } else if (message.event === 'pusher:subscribe') {
         const channel = data?.channel
-        const granted = typeof channel === 'string' && (!channel.startsWith('private-') || data.auth === channelSignature(client.socketId, channel))
+        const granted = typeof channel === 'string' && (!channel.startsWith('private-') || data.auth === channelSignature(client.socketId, channel, { secret }))
         log.push({ type: 'subscribe', channel, granted })
         if (granted) {
           client.channels.add(channel)
@@ -123,15 +130,16 @@ export async function startRealtimeServer({
 
   return {
     port: server.address().port,
+    secret,
     log,
     subscribers: (channel) => subscribers(channel).length,
     /** Resolves once at least `count` clients are subscribed to the channel. */
     waitForSubscriber(channel, { count = 1, timeoutMs = 15000 } = {}) {
       return waitUntil(() => subscribers(channel).length >= count, `${count} subscriber(s) of ${channel}`, timeoutMs)
     },
-    /** Resolves once no client is connected. */
-    waitForNoClients({ timeoutMs = 15000 } = {}) {
-      return waitUntil(() => clients.size === 0, 'every client gone', timeoutMs)
+    /** Resolves once nobody is subscribed to the channel. */
+    waitForNoSubscribers(channel, { timeoutMs = 15000 } = {}) {
+      return waitUntil(() => subscribers(channel).length === 0, `no subscriber of ${channel}`, timeoutMs)
     },
     /** Sends "extension.data.<kind>" with { table } to every subscriber of the channel. */
     announce(table, { kind = 'updated', channel = 'private-extension.ext_quillmor', extra = {} } = {}) {

@@ -155,7 +155,7 @@ describe('realtime against a protocol server', () => {
   const TOKEN = 'qmr_live_realtime'
   beforeAll(async () => {
     server = await startRealtimeServer({ port: 0 })
-    cloud = await startFakeCloud({ tokens: [TOKEN] })
+    cloud = await startFakeCloud({ tokens: [TOKEN], realtimeSecret: server.secret })
   })
   afterAll(async () => {
     await server?.close()
@@ -195,10 +195,34 @@ describe('realtime against a protocol server', () => {
     await eventually(() => expect(seen).toEqual(['users']))
 
     server.dropAll()
-    await server.waitForNoClients()
+    await server.waitForNoSubscribers(CHANNEL)
     await server.waitForSubscriber(CHANNEL)
     server.announce('users', { kind: 'created' })
     await eventually(() => expect(seen).toEqual(['users', 'users']))
     expect(reconnects).not.toHaveBeenCalled()
+  })
+
+  // Pages of other tests reach for the same fixed port; signed by a cloud not paired with this server,
+  // they must neither count as a subscriber nor hear its announcements.
+  it('refuses a client whose authorisation another cloud signed', async () => {
+    const foreignCloud = await startFakeCloud({ tokens: [TOKEN] })
+    try {
+      const connection = connectionState()
+      connection.host.value = foreignCloud.host
+      connection.token.value = TOKEN
+      connection.mode.value = 'connected'
+      const realtime = createRealtime({ connection, Pusher: realClientOn(server.port), logger: quietLogger() })
+      started.push(() => (connection.mode.value = 'offline'))
+      const seen = []
+      realtime.onTableChanged('users', (table) => seen.push(table))
+      await eventually(() => expect(server.log.filter((entry) => entry.type === 'subscribe' && !entry.granted)).toHaveLength(1))
+      expect(foreignCloud.calls('/api/bridge/broadcasting/auth')).toHaveLength(1)
+      expect(server.subscribers(CHANNEL)).toBe(0)
+      server.announce('users')
+      await new Promise((resolve) => setTimeout(resolve, 200))
+      expect(seen).toEqual([])
+    } finally {
+      await foreignCloud.close()
+    }
   })
 })

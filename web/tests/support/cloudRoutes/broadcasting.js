@@ -4,7 +4,7 @@ import { channelSignature } from '../realtimeAuth.js'
 
 export const GRANTED_CHANNEL = 'private-extension.ext_quillmor'
 
-export default () => [
+export default (store, { realtimeSecret }) => [
   {
     method: 'POST',
     path: '/api/bridge/broadcasting/auth',
@@ -14,7 +14,7 @@ export default () => [
       const socketId = form.get('socket_id')
       const channel = form.get('channel_name')
       if (!socketId || channel !== GRANTED_CHANNEL) return { status: 403, body: { message: 'Forbidden.' } }
-      return { body: { auth: channelSignature(socketId, channel) } }
+      return { body: { auth: channelSignature(socketId, channel, { secret: realtimeSecret }) } }
     },
   },
 ]
