@@ -74,12 +74,19 @@ export async function launchBrowser() {
 // A fresh page starts on the connect screen; "Use offline" opens the frame. A page whose offline
 // choice is already stored may show the frame straight away, or swap the connect screen for it as
 // soon as the native settings arrive.
-export async function enterApp(page) {
-  const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
-  if ((await first.getAttribute('data-testid')) === 'use-offline') {
-    await first.click({ timeout: 5000 }).catch(() => {})
+// On a starved machine a click can miss its time: the choice is then made again until the frame shows.
+export async function enterApp(page, { timeoutMs = 90_000 } = {}) {
+  const shell = '[data-testid="app-shell"]'
+  const deadline = Date.now() + timeoutMs
+  const left = () => Math.max(1, deadline - Date.now())
+  for (;;) {
+    const first = await page.waitForSelector(`${shell}, [data-testid="use-offline"]`, { timeout: left() })
+    if ((await first.getAttribute('data-testid')) !== 'use-offline') return
+    // The connect screen may give way by itself meanwhile, so a failed click is only a reason to look again.
+    await first.click({ timeout: Math.min(15_000, left()) }).catch(() => {})
+    if (await page.waitForSelector(shell, { timeout: Math.min(15_000, left()) }).catch(() => null)) return
+    if (Date.now() >= deadline) throw new Error('the app frame did not show after "Use offline"')
   }
-  await page.waitForSelector('[data-testid="app-shell"]')
 }
 
 // A fresh browser context on the program's page; the page's uncaught errors collect in page.pageErrors.
