@@ -22,7 +22,7 @@ export function coalescedPull(pull) {
     if (again) return again
     if (!running) return runChain()
     // One follow-up serves every call made meanwhile; it starts only after the running pull ended.
-    again ??= running
+    again = running
       .catch(() => {})
       .then(() => {
         again = null
