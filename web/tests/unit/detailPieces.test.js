@@ -1,10 +1,12 @@
-// The pieces the record screens share: the full-screen dialog that shows a record.
+// The pieces the record screens share: the row that opens a record and the full-screen dialog
+// that shows it.
 import { afterEach, describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { h, nextTick } from 'vue'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
+import ClickableRow from '../../src/components/ClickableRow.vue'
 import DetailDialogShell from '../../src/components/DetailDialogShell.vue'
 import { i18n } from '../../src/i18n/index.js'
 
@@ -26,6 +28,36 @@ function mountAttached(component, options) {
 afterEach(() => {
   while (mounted.length) mounted.pop().unmount()
   document.body.innerHTML = ''
+})
+
+describe('ClickableRow', () => {
+  const mountRow = () =>
+    mountAttached(
+      { render: () => h('table', [h('tbody', [h(ClickableRow, { 'data-testid': 'row' }, () => [h('td', [h('button', 'inner')])])])]) },
+      {},
+    ).findComponent(ClickableRow)
+
+  it('is reachable by the keyboard and opens by click, Enter and Space on the row', async () => {
+    const row = mountRow()
+    expect(row.attributes('tabindex')).toBe('0')
+    expect(row.attributes('data-testid')).toBe('row')
+    await row.trigger('click')
+    await row.trigger('keydown', { key: 'Enter' })
+    await row.trigger('keydown', { key: ' ' })
+    await row.trigger('keydown', { key: 'a' })
+    expect(row.emitted('open')).toHaveLength(3)
+  })
+
+  it('leaves Enter and Space pressed on a control inside the row to that control', async () => {
+    const row = mountRow()
+    const button = row.find('button')
+    for (const key of ['Enter', ' ']) {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })
+      button.element.dispatchEvent(event)
+      expect(event.defaultPrevented).toBe(false)
+    }
+    expect(row.emitted('open')).toBeUndefined()
+  })
 })
 
 describe('DetailDialogShell', () => {
