@@ -1,5 +1,5 @@
 // The marketplace's calls to the cloud. Nothing of it is stored locally.
-import { onMounted, onUnmounted } from 'vue'
+import { onMounted, onUnmounted, ref } from 'vue'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
@@ -29,4 +29,24 @@ export function useMarketReloads(load) {
     load()
   })
   onUnmounted(() => unsubscribe.splice(0).forEach((stop) => stop()))
+}
+
+/** The one request a marketplace form sends: whether it is on its way, the cloud's error code, and whether it went through. */
+export function useMarketRequest() {
+  const sending = ref(false)
+  const error = ref('')
+  const done = ref(false)
+  const reset = () => {
+    error.value = ''
+    done.value = false
+  }
+  async function send(request) {
+    sending.value = true
+    error.value = ''
+    const result = await request()
+    sending.value = false
+    if (result.ok) done.value = true
+    else error.value = result.error.code
+  }
+  return { sending, error, done, reset, send }
 }
