@@ -7,7 +7,7 @@
 namespace quillmor {
 namespace {
 
-using hardware::testing::fixture_text;
+using testing::fixture_text;
 
 TEST(HardwareProfileCommands, ValidateAnswersTheProfileOrThePositionedMessage) {
   testing::InProcessApp app;

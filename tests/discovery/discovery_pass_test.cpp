@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::EventRecorder;
 
-EnumeratedPort usb_port(std::string path, std::uint16_t vid, std::uint16_t pid,
+EnumeratedPort listed_usb_port(std::string path, std::uint16_t vid, std::uint16_t pid,
                         std::optional<std::string> product = std::nullopt) {
   return {std::move(path), UsbIdentity{vid, pid, std::nullopt, std::move(product), std::nullopt}};
 }
@@ -48,8 +48,8 @@ class DiscoveryPass : public ::testing::Test {
 
 TEST_F(DiscoveryPass, ReportsFoundThenLostThenFoundAgain) {
   EXPECT_TRUE(service.snapshot().empty());
-  auto first = pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "TC4"),
-                                                usb_port("/dev/ttyACM0", 0x0483, 0x5741), {"/dev/ttyS0", {}}});
+  auto first = pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "TC4"),
+                                                listed_usb_port("/dev/ttyACM0", 0x0483, 0x5741), {"/dev/ttyS0", {}}});
   EXPECT_EQ(first.found, 2u);
   EXPECT_EQ(first.total, 2u);
   EXPECT_EQ(ids_of(recorder.events(), "discovery:device-found"),
@@ -57,13 +57,13 @@ TEST_F(DiscoveryPass, ReportsFoundThenLostThenFoundAgain) {
   EXPECT_EQ(snapshot_ids(), (std::vector<std::string>{"usb-serial:/dev/ttyACM0", "usb-serial:/dev/ttyUSB0"}));
 
   // The same devices again: nothing to say.
-  auto second = pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "TC4"),
-                                                 usb_port("/dev/ttyACM0", 0x0483, 0x5741)});
+  auto second = pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "TC4"),
+                                                 listed_usb_port("/dev/ttyACM0", 0x0483, 0x5741)});
   EXPECT_EQ(second.found + second.lost, 0u);
   EXPECT_EQ(recorder.events().size(), 2u);
 
   // Unplugged: one lost event with the record as it was stored.
-  pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyACM0", 0x0483, 0x5741)});
+  pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyACM0", 0x0483, 0x5741)});
   auto lost = recorder.named("discovery:device-lost");
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0].payload.at("id"), "usb-serial:/dev/ttyUSB0");
@@ -72,13 +72,13 @@ TEST_F(DiscoveryPass, ReportsFoundThenLostThenFoundAgain) {
   EXPECT_EQ(snapshot_ids(), (std::vector<std::string>{"usb-serial:/dev/ttyACM0"}));
 
   // Plugged back in: found once more.
-  pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyACM0", 0x0483, 0x5741), usb_port("/dev/ttyUSB0", 0x0403, 0x6001)});
+  pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyACM0", 0x0483, 0x5741), listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001)});
   EXPECT_EQ(recorder.named("discovery:device-found").size(), 3u);
   EXPECT_EQ(recorder.named("discovery:device-found").back().payload.at("displayName"), "FTDI FT232");
 }
 
 TEST_F(DiscoveryPass, FailedEnumerationKeepsKnownDevicesAndReportsNothing) {
-  pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyUSB0", 0x0403, 0x6001), usb_port("/dev/ttyUSB1", 0x1a86, 0x7523)});
+  pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001), listed_usb_port("/dev/ttyUSB1", 0x1a86, 0x7523)});
   ASSERT_EQ(recorder.events().size(), 2u);
 
   auto failed = pass(Error("enumeration could not be set up"));
@@ -89,21 +89,21 @@ TEST_F(DiscoveryPass, FailedEnumerationKeepsKnownDevicesAndReportsNothing) {
   EXPECT_EQ(snapshot_ids(), (std::vector<std::string>{"usb-serial:/dev/ttyUSB0", "usb-serial:/dev/ttyUSB1"}));
 
   // The next good pass reports what really changed while the listing failed.
-  auto good = pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyUSB1", 0x1a86, 0x7523)});
+  auto good = pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyUSB1", 0x1a86, 0x7523)});
   EXPECT_EQ(good.found, 0u);
   EXPECT_EQ(good.lost, 1u);
   EXPECT_EQ(ids_of(recorder.events(), "discovery:device-lost"), (std::vector<std::string>{"usb-serial:/dev/ttyUSB0"}));
 }
 
 TEST_F(DiscoveryPass, DuplicatePathsGiveOneDeviceAndChangedStringsNoEvent) {
-  pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "first"),
-                                   usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "later")});
+  pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "first"),
+                                   listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "later")});
   auto found = recorder.named("discovery:device-found");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].payload.at("raw").at("usbProduct"), "later");
 
   // Same id, new strings: silently replaced.
-  pass(std::vector<EnumeratedPort>{usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "renamed")});
+  pass(std::vector<EnumeratedPort>{listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "renamed")});
   EXPECT_EQ(recorder.events().size(), 1u);
   auto devices = service.snapshot();
   ASSERT_EQ(devices.size(), 1u);
@@ -123,7 +123,7 @@ class FakeEnumerator : public SerialPortEnumerator {
   std::atomic<int> calls{0};
   std::mutex mutex;
   std::vector<std::chrono::steady_clock::time_point> times;
-  std::vector<EnumeratedPort> ports{usb_port("/dev/ttyUSB0", 0x0403, 0x6001)};
+  std::vector<EnumeratedPort> ports{listed_usb_port("/dev/ttyUSB0", 0x0403, 0x6001)};
 };
 
 TEST(DiscoveryLoop, RunsTwoPassesAtOnceThenOnePerIntervalOnTheRuntime) {

@@ -14,7 +14,7 @@ void add_event(RecordsHarness& h, const std::string& uuid, std::int64_t created_
          std::to_string(created_at) + ")");
 }
 
-void add_lot(RecordsHarness& h, const std::string& local_uuid, const std::string& id = "NULL",
+void insert_lot_row(RecordsHarness& h, const std::string& local_uuid, const std::string& id = "NULL",
              const std::string& status = "pending_push") {
   h.exec("INSERT INTO dry_inventory (local_uuid, id, data, sync_status, created_at, updated_at) VALUES ('" +
          local_uuid + "', " + id + ", '{}', '" + status + "', 1, 1)");
@@ -48,16 +48,16 @@ TEST(Outbox, CompletionCopiesTheCloudIdOntoTheLinkedRow) {
   };
   const Case cases[] = {
       {"null cloud id settles only the event",
-       [](RecordsHarness& h) { add_lot(h, "lot"); add_event(h, "e", 1, "lot"); }, nullptr,
+       [](RecordsHarness& h) { insert_lot_row(h, "lot"); add_event(h, "e", 1, "lot"); }, nullptr,
        "SELECT id, sync_status FROM dry_inventory", Json::parse(R"([[null, "pending_push"]])")},
       {"event without a local uuid changes only the event",
-       [](RecordsHarness& h) { add_lot(h, "lot"); add_event(h, "e", 1); }, 9,
+       [](RecordsHarness& h) { insert_lot_row(h, "lot"); add_event(h, "e", 1); }, 9,
        "SELECT id, sync_status FROM dry_inventory", Json::parse(R"([[null, "pending_push"]])")},
       {"a lot takes the id",
-       [](RecordsHarness& h) { add_lot(h, "lot"); add_event(h, "e", 1, "lot"); }, 9,
+       [](RecordsHarness& h) { insert_lot_row(h, "lot"); add_event(h, "e", 1, "lot"); }, 9,
        "SELECT id, sync_status FROM dry_inventory", Json::parse(R"([[9, "synced"]])")},
       {"a row that has its id keeps it",
-       [](RecordsHarness& h) { add_lot(h, "lot", "4", "synced"); add_event(h, "e", 1, "lot"); }, 9,
+       [](RecordsHarness& h) { insert_lot_row(h, "lot", "4", "synced"); add_event(h, "e", 1, "lot"); }, 9,
        "SELECT id, sync_status FROM dry_inventory", Json::parse(R"([[4, "synced"]])")},
       {"a coffee profile takes the id",
        [](RecordsHarness& h) {
@@ -82,7 +82,7 @@ TEST(Outbox, CompletionCopiesTheCloudIdOntoTheLinkedRow) {
        812, "SELECT id, sync_status FROM schedules", Json::parse(R"([[812, "synced"]])")},
       {"a pulled copy gives way to the local row",
        [](RecordsHarness& h) {
-         add_lot(h, "local");
+         insert_lot_row(h, "local");
          h.exec("INSERT INTO dry_inventory (local_uuid, id, data, sync_status, created_at, updated_at) "
                 "VALUES ('pulled', 9, '{\"cloud\":1}', 'synced', 2, 2)");
          add_event(h, "e", 1, "local");
@@ -112,7 +112,7 @@ TEST(Outbox, CompletionCopiesTheCloudIdOntoTheLinkedRow) {
 
 TEST(Outbox, CompletionOfAnUnknownEventChangesNothing) {
   RecordsHarness h;
-  add_lot(h, "lot");
+  insert_lot_row(h, "lot");
   EXPECT_TRUE(h.ok("inventory_outbox_complete", {{"eventUuid", "nope"}, {"cloudId", 3}, {"resultJson", "{}"}}).is_null());
   EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM dry_inventory WHERE id IS NULL"), 1);
   EXPECT_EQ(h.err("inventory_outbox_complete", {{"eventUuid", "e"}, {"cloudId", 1.5}, {"resultJson", "{}"}}),
@@ -122,7 +122,7 @@ TEST(Outbox, CompletionOfAnUnknownEventChangesNothing) {
 
 TEST(Outbox, FailedCompletionLeavesTheEventPending) {
   RecordsHarness h;
-  add_lot(h, "lot");
+  insert_lot_row(h, "lot");
   add_event(h, "e", 1, "lot");
   h.exec("CREATE TRIGGER refuse BEFORE UPDATE OF completed_at ON sync_outbox BEGIN SELECT RAISE(ABORT, 'no'); END");
   EXPECT_EQ(h.err("inventory_outbox_complete", {{"eventUuid", "e"}, {"cloudId", 3}, {"resultJson", "{}"}}),
@@ -133,7 +133,7 @@ TEST(Outbox, FailedCompletionLeavesTheEventPending) {
 
 TEST(Outbox, FailResetAndDiscard) {
   RecordsHarness h;
-  add_lot(h, "lot");
+  insert_lot_row(h, "lot");
   add_event(h, "p", 1, "lot");
   add_event(h, "s", 2);
   h.exec("UPDATE sync_outbox SET completed_at = 3, result = 'r' WHERE event_uuid = 's'");

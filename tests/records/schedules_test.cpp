@@ -12,7 +12,7 @@ Json input(double kg, const Json& lot_uuid = nullptr) {
               {"batch_number", "B-1"}};
 }
 
-std::string add_lot(RecordsHarness& h, const std::string& data) {
+std::string insert_lot(RecordsHarness& h, const std::string& data) {
   h.exec("INSERT INTO dry_inventory (local_uuid, data, created_at, updated_at) VALUES ('lot', '" + data + "', 1, 1)");
   return "lot";
 }
@@ -93,7 +93,7 @@ TEST(Schedules, ReservationTakesWhatTheLotHasAndCancelGivesExactlyThatBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lot) + " " + std::to_string(c.kg));
     RecordsHarness h;
-    add_lot(h, c.lot);
+    insert_lot(h, c.lot);
     auto schedule = create(h, input(c.kg, c.lot_uuid))["schedule"];
     EXPECT_EQ(h.scalar("SELECT data FROM dry_inventory"), c.after_create);
     const std::string uuid = schedule["local_uuid"];
@@ -132,11 +132,11 @@ TEST(Schedules, ReservationOnAMissingLotWritesNothing) {
 
 TEST(Schedules, CancelWhenTheLotIsGoneStillRecordsTheRelease) {
   RecordsHarness h;
-  add_lot(h, R"({"weight_balance":3000})");
+  insert_lot(h, R"({"weight_balance":3000})");
   std::int64_t n = create(h, input(1, "lot"))["schedule"]["local_num"];
   h.exec("DELETE FROM dry_inventory");
   h.ok("schedules_cancel_release_local", {{"scheduleLocalNum", n}});
-  add_lot(h, R"({"weight_balance":7})");
+  insert_lot(h, R"({"weight_balance":7})");
   h.ok("schedules_cancel_release_local", {{"scheduleLocalNum", n}});
   EXPECT_EQ(h.scalar("SELECT data FROM dry_inventory"), R"({"weight_balance":7})");
   EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM inventory_transactions WHERE data LIKE '%roast_unscheduled%'"), 1);

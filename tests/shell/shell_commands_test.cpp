@@ -30,7 +30,7 @@ class RecordingOpener : public platform::Opener {
   std::vector<std::vector<std::filesystem::path>> revealed;
 };
 
-struct Answer {
+struct RoutedAnswer {
   bool ok = false;
   Json value;
 };
@@ -39,9 +39,9 @@ class ShellCommandsTest : public ::testing::Test {
  protected:
   // Routes the call as a host does and waits for its one answer (the opener answers from the
   // blocking pool).
-  std::optional<Answer> call(const std::string& name, Json args = Json::object(),
+  std::optional<RoutedAnswer> call(const std::string& name, Json args = Json::object(),
                              context::Caller caller = {"main", true}) {
-    auto promise = std::make_shared<std::promise<Answer>>();
+    auto promise = std::make_shared<std::promise<RoutedAnswer>>();
     auto future = promise->get_future();
     Call c;
     c.name = name;

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-namespace quillmor::hardware::testing {
+namespace quillmor::testing {
 
 // A text kept under tests/data/hardware, read byte for byte.
 inline std::string fixture_text(const std::string& name) {
@@ -14,4 +14,4 @@ inline std::string fixture_text(const std::string& name) {
   return buffer.str();
 }
 
-}  // namespace quillmor::hardware::testing
+}  // namespace quillmor::testing
