@@ -11,7 +11,7 @@ import {
   lotEditPatch,
   lotTitle,
   receiveInput,
-  rowPasses,
+  rowFilter,
   typedKg,
   writeoffAllowed,
   writeoffExceeds,
@@ -64,7 +64,7 @@ describe('inventory rows', () => {
     [{ locationName: 'Rack A', search: 'zeta' }, ['l-cloud']],
     [{ search: '', country: null }, ['l-local', 'l-orphan', 'l-archived-bean', 'l-cloud']],
   ])('filters %j', (filters, expected) => {
-    expect(shown(rows.filter((r) => rowPasses(r, filters)))).toEqual(expected)
+    expect(shown(rows.filter(rowFilter(filters)))).toEqual(expected)
   })
 })
 

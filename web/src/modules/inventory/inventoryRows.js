@@ -78,13 +78,18 @@ export function columnChoices(rows, column, locale) {
   return [...values].sort(new Intl.Collator(locale).compare)
 }
 
-/** filters: { search, country, process, supplierName, locationName }; an unset one lets every row pass. */
-export function rowPasses(row, filters) {
-  for (const column of FILTER_COLUMNS) {
-    if (filters[column] && row[column] !== filters[column]) return false
-  }
+/**
+ * The test a row must pass, made once per filter change: the search text is trimmed and lower-cased
+ * here rather than for each of ten thousand rows.
+ * filters: { search, country, process, supplierName, locationName }; an unset one lets every row pass.
+ */
+export function rowFilter(filters) {
+  const picks = FILTER_COLUMNS.filter((column) => filters[column]).map((column) => [column, filters[column]])
   const needle = String(filters.search ?? '').trim().toLowerCase()
-  return needle === '' || row.haystack.includes(needle)
+  return (row) => {
+    for (const [column, value] of picks) if (row[column] !== value) return false
+    return needle === '' || row.haystack.includes(needle)
+  }
 }
 
 /** The dialog's title: bean name, then the lot number or the start of the lot's local uuid. */
