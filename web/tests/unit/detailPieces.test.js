@@ -9,14 +9,7 @@ import * as directives from 'vuetify/directives'
 import ClickableRow from '../../src/components/ClickableRow.vue'
 import DetailDialogShell from '../../src/components/DetailDialogShell.vue'
 import { i18n } from '../../src/i18n/index.js'
-
-// happy-dom lacks two browser objects the dialog's overlay uses for positioning.
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
+import '../support/overlayGlobals.js'
 
 const mounted = []
 const plugins = [createVuetify({ components, directives }), i18n]
