@@ -1,6 +1,9 @@
 // Times filter changes on a screen: each from the input event to the next painted frame (two
 // animation frames), interleaved with the same change on a bare text input added to the page, which
-// is the reference measured in the same run. Prints both medians and their ratio.
+// is the reference measured in the same run. Prints both medians and their ratio; with
+// QUILLMOR_BENCH_TRACE=1 it then traces the same changes and splits their main-thread time by phase.
+import { traceFilterChanges } from './filterChangeTrace.mjs'
+
 export async function timeFilterChanges(page, { search, needles, rounds, what }) {
   await page.evaluate(() => {
     const bare = document.createElement('input')
@@ -31,4 +34,5 @@ export async function timeFilterChanges(page, { search, needles, rounds, what })
   console.log(`${what}: median ${s.toFixed(2)} ms to the next frame (goal under 16 ms plus the frame wait)`)
   console.log(`bare input on the same page: median ${b.toFixed(2)} ms`)
   console.log(`ratio screen / bare: ${(s / b).toFixed(2)}`)
+  if (process.env.QUILLMOR_BENCH_TRACE === '1') await traceFilterChanges(page, { search, needles, rounds, what })
 }
