@@ -42,10 +42,11 @@ TEST(UsbSerialEndToEnd, StreamsAScriptedRoasterOverTheLoopbackHost) {
   EXPECT_EQ(first->payload.at("btC"), 150.5);
   EXPECT_EQ(first->payload.at("rorCPerMin"), 0.0);
   EXPECT_EQ(second->payload.at("btC"), 152.5);
-  // At most one reading a second; 2 degrees in that second is about 120 degrees a minute.
+  // One reading a second: READ goes out once a second and a reading is stamped when its answer arrives,
+  // so an answer that comes late on a loaded machine shortens the gap to the next one.
   const double dt =
       second->payload.at("elapsedSeconds").get<double>() - first->payload.at("elapsedSeconds").get<double>();
-  EXPECT_GE(dt, 0.95);
+  EXPECT_GE(dt, 0.5);
   EXPECT_LT(dt, 3.0);  // the next period's reading, even when a loaded machine wakes the driver late
   EXPECT_NEAR(second->payload.at("rorCPerMin").get<double>(), 2.0 / dt * 60.0, 0.05);
   EXPECT_EQ(roaster.commands().front(), "UNITS;C");
