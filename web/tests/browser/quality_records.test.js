@@ -102,7 +102,8 @@ test('profiles pulled from the cloud show their status, targets and curve; cuppi
 
     // Profiles: every cloud row arrives (the fractional time is rounded, no batch is refused).
     await page.click(testId('nav-profiles'))
-    await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 3, '[data-testid^="profile-row-"]')
+    // The first pull after connecting: a starved machine can take longer than the default wait.
+    await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 3, '[data-testid^="profile-row-"]', { timeout: 90_000 })
     const stored = await invoke(page, 'coffee_profiles_list')
     const byId = Object.fromEntries(stored.map((p) => [p.id, p]))
     assert.equal(byId[11].is_active, false)
