@@ -16,7 +16,6 @@ namespace quillmor::hardware::connectors {
 namespace {
 
 constexpr std::size_t kMaxBody = 10 * 1024 * 1024;
-constexpr std::size_t kLastRawCharacters = 240;
 
 struct CurlEasyCleanup {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -119,7 +118,7 @@ ConnectorResult<SampleBatch> HttpPollingConnector::read(SteadyInstant) {
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) {
-    char code[8];
+    char code[24];
     std::snprintf(code, sizeof code, "%03ld", status);
     return ConnectorError{ConnectorErrorKind::io, std::string("HTTP ") + code + " from " + shown_url};
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@
 #include "lib/json.hpp"
 
 namespace quillmor::hardware {
+
+// How much of the last received message the JSON transports keep for diagnostics, in characters.
+inline constexpr std::size_t kLastRawCharacters = 240;
 
 // The readings of one JSON document through the profile's field map, in map order: one per entry
 // whose path finds a number within the reading bounds; every reading is of quality ok and carries

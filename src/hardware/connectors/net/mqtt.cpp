@@ -18,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 using Inbox = MqttConnector::Inbox;
 
 constexpr int kKeepAliveSeconds = 15;
-constexpr std::size_t kLastRawCharacters = 240;
 constexpr const char* kSystemCertificates = "/etc/ssl/certs";
 
 void init_library_once() {

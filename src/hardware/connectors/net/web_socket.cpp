@@ -26,7 +26,6 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kLastRawCharacters = 240;
 // Sending our close frame is all a disconnect waits for, never the peer's answer.
 constexpr std::chrono::milliseconds kCloseSendLimit{50};
 
