@@ -175,15 +175,21 @@ describe('realtime against a protocol server', () => {
     }
   }
 
-  it('subscribes with the cloud-signed authorisation and routes announcements; re-subscribes after a drop', async () => {
+  // A connected page's realtime client for a cloud host, and the "users" announcements it hears.
+  function connectedRealtime(host) {
     const connection = connectionState()
-    connection.host.value = cloud.host
+    connection.host.value = host
     connection.token.value = TOKEN
     connection.mode.value = 'connected'
     const realtime = createRealtime({ connection, Pusher: realClientOn(server.port), logger: quietLogger() })
     started.push(() => (connection.mode.value = 'offline'))
     const seen = []
     realtime.onTableChanged('users', (table) => seen.push(table))
+    return { realtime, seen }
+  }
+
+  it('subscribes with the cloud-signed authorisation and routes announcements; re-subscribes after a drop', async () => {
+    const { realtime, seen } = connectedRealtime(cloud.host)
     const reconnects = vi.fn()
     realtime.onReconnect(reconnects)
 
@@ -207,14 +213,7 @@ describe('realtime against a protocol server', () => {
   it('refuses a client whose authorisation another cloud signed', async () => {
     const foreignCloud = await startFakeCloud({ tokens: [TOKEN] })
     try {
-      const connection = connectionState()
-      connection.host.value = foreignCloud.host
-      connection.token.value = TOKEN
-      connection.mode.value = 'connected'
-      const realtime = createRealtime({ connection, Pusher: realClientOn(server.port), logger: quietLogger() })
-      started.push(() => (connection.mode.value = 'offline'))
-      const seen = []
-      realtime.onTableChanged('users', (table) => seen.push(table))
+      const { seen } = connectedRealtime(foreignCloud.host)
       await eventually(() => expect(server.log.filter((entry) => entry.type === 'subscribe' && !entry.granted)).toHaveLength(1))
       expect(foreignCloud.calls('/api/bridge/broadcasting/auth')).toHaveLength(1)
       expect(server.subscribers(CHANNEL)).toBe(0)
