@@ -10,6 +10,7 @@ import { useNavigation } from '../../src/modules/navigation.js'
 import { createAppVuetify } from '../../src/plugins/vuetify.js'
 import { deferred, installFakeBridge, never, removeFakeBridge } from '../support/fakeBridge.js'
 import { setConnection } from '../support/fakeConnection.js'
+import '../support/overlayGlobals.js'
 
 vi.mock('../../src/modules/connection/index.js', async () => {
   const { fakeConnection } = await import('../support/fakeConnection.js')
@@ -39,14 +40,6 @@ vi.mock('../../src/components/connect/ConnectScreen.vue', async () => {
     }),
   }
 })
-
-// happy-dom lacks two browser objects the overlays use for positioning.
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
 
 const PROFILES = JSON.stringify([{ id: 'kiln', connector: 'tcp', network: { authToken: '' } }])
 

@@ -5,14 +5,7 @@ import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
 import { i18n, setLocale } from '../../src/i18n/index.js'
-
-// happy-dom lacks two browser objects the overlays use for positioning.
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
+import '../support/overlayGlobals.js'
 
 // The connection the screen drives; each test decides what connect answers.
 const fake = vi.hoisted(() => ({ connection: null }))

@@ -7,13 +7,7 @@ import * as directives from 'vuetify/directives'
 import HardwareSettings from '../../src/components/hardware/HardwareSettings.vue'
 import { i18n } from '../../src/i18n/index.js'
 import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
-
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
+import '../support/overlayGlobals.js'
 
 const mounted = []
 afterEach(() => {

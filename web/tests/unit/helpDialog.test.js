@@ -7,14 +7,7 @@ import * as directives from 'vuetify/directives'
 import HelpDialog from '../../src/components/HelpDialog.vue'
 import { HELP_TOPIC_IDS, renderMessage } from '../../src/components/help/helpTopics.js'
 import { i18n, setLocale } from '../../src/i18n/index.js'
-
-// happy-dom lacks two browser objects the dialog's overlay uses for positioning.
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
+import '../support/overlayGlobals.js'
 
 const mounted = []
 

@@ -8,13 +8,7 @@ import * as directives from 'vuetify/directives'
 import MessageBar from '../../src/components/frame/MessageBar.vue'
 import { i18n } from '../../src/i18n/index.js'
 import { createNotice } from '../../src/modules/notice.js'
-
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
+import '../support/overlayGlobals.js'
 
 let wrapper = null
 

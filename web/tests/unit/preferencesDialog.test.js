@@ -10,19 +10,12 @@ import { i18n } from '../../src/i18n/index.js'
 import { useAppMode } from '../../src/modules/appMode.js'
 import { deferred } from '../support/fakeBridge.js'
 import { fakeConnection, setConnection } from '../support/fakeConnection.js'
+import '../support/overlayGlobals.js'
 
 vi.mock('../../src/modules/connection/index.js', async () => {
   const { fakeConnection: connection } = await import('../support/fakeConnection.js')
   return { useConnection: () => connection }
 })
-
-// happy-dom lacks two browser objects the dialog's overlay uses for positioning.
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
 
 const mounted = []
 

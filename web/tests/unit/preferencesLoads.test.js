@@ -10,6 +10,7 @@ import * as directives from 'vuetify/directives'
 import PreferencesDialog from '../../src/components/preferences/PreferencesDialog.vue'
 import { i18n } from '../../src/i18n/index.js'
 import { setConnection } from '../support/fakeConnection.js'
+import '../support/overlayGlobals.js'
 
 const calls = vi.hoisted(() => ({ refresh: 0, auditLoads: [], backupRefreshes: 0 }))
 
@@ -34,13 +35,6 @@ vi.mock('../../src/modules/backups/index.js', async (original) => {
   const state = { backups: ref([]), resetLog: ref([]), outboxPending: ref(0), loading: ref(false), busy: ref(false), schedule: ref('daily') }
   return { ...real, useBackups: () => ({ ...state, refresh: async () => calls.backupRefreshes++ }) }
 })
-
-globalThis.visualViewport ??= new EventTarget()
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-}
 
 let wrapper = null
 async function flush() {
