@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "hardware/connectors/net/net_socket.hpp"
@@ -192,10 +193,15 @@ TEST(TransportEndToEnd, ModbusRtuUnitOnASerialLine) {
   ASSERT_TRUE(ipc.call("hardware_stop").ok);
 }
 
-// A controller that streams one CSV line every 50 ms to whoever connects.
+// A controller that streams one CSV line every `period` to whoever connects; the line may change
+// with each one sent (its count from 0).
 class StreamingTcpController {
  public:
-  StreamingTcpController(std::uint16_t port, std::string line) : line_(std::move(line)) {
+  using LineOf = std::function<std::string(std::uint64_t)>;
+  StreamingTcpController(std::uint16_t port, std::string line)
+      : StreamingTcpController(port, [line](std::uint64_t) { return line; }, 50ms) {}
+  StreamingTcpController(std::uint16_t port, LineOf line_of, std::chrono::milliseconds period)
+      : line_of_(std::move(line_of)), period_(period) {
     listener_ = Socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     int yes = 1;
     ::setsockopt(listener_.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -217,8 +223,13 @@ class StreamingTcpController {
           if (fd >= 0) client = Socket(fd);
           continue;
         }
-        if (::send(client.fd(), line_.data(), line_.size(), MSG_NOSIGNAL) < 0) client = Socket();
-        std::this_thread::sleep_for(50ms);
+        const std::string line = line_of_(sent_.load());
+        if (::send(client.fd(), line.data(), line.size(), MSG_NOSIGNAL) < 0) {
+          client = Socket();
+          continue;
+        }
+        sent_ += 1;
+        std::this_thread::sleep_for(period_);
       }
     });
   }
@@ -227,10 +238,13 @@ class StreamingTcpController {
     thread_.join();
   }
   std::uint16_t port() const { return port_; }
+  std::uint64_t sent() const { return sent_; }
 
  private:
   Socket listener_;
-  std::string line_;
+  LineOf line_of_;
+  std::chrono::milliseconds period_;
+  std::atomic<std::uint64_t> sent_{0};
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -252,6 +266,39 @@ TEST(TransportEndToEnd, TcpLineStream) {
   EXPECT_TRUE(status_seen(ipc, "disconnected", 5s));
   controller = std::make_unique<StreamingTcpController>(port, "205;190\r\n");
   EXPECT_TRUE(tick_with(ipc, 205, 190, 8s));
+  ASSERT_TRUE(ipc.call("hardware_stop").ok);
+}
+
+// A controller streaming ten lines a second to a session that reads once a second: each read
+// takes the newest line, so the readings stay current instead of falling further behind.
+TEST(TransportEndToEnd, ATcpStreamFasterThanTheReadPeriodStaysCurrent) {
+  HeadlessApp app;
+  IpcClient ipc(app.port(), app.token());
+  // Bean temperature 100 plus the line's count: how far behind a reading is shows in its value.
+  StreamingTcpController controller(
+      0, [](std::uint64_t n) { return std::to_string(100 + n) + ";182\r\n"; }, 100ms);
+
+  auto profile = base_profile("tcp_socket", {channel("col0", "bt"), channel("col1", "et")});
+  profile["readIntervalMs"] = 1000;
+  profile["network"] = {{"host", "127.0.0.1"}, {"port", controller.port()}, {"streamDialect", "csv_line"}};
+  profile["serial"] = {{"csvDelimiter", ";"}};
+  ASSERT_TRUE(ipc.call("hardware_start", {{"profile", profile}}).ok);
+
+  // Eight reads: one line per read would be about seventy lines (seven seconds) behind by now.
+  int batches = 0;
+  double lag_lines = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (batches < 8 && std::chrono::steady_clock::now() < deadline) {
+    auto samples = ipc.wait_event("hardware:samples", 2s);
+    if (!samples) continue;
+    for (const auto& sample : samples->payload) {
+      if (sample["channelId"] != "col0") continue;
+      lag_lines = static_cast<double>(controller.sent()) - (sample["value"].get<double>() - 100);
+      batches += 1;
+    }
+  }
+  ASSERT_EQ(batches, 8);
+  EXPECT_LT(lag_lines, 20) << "the reading is more than two seconds old";
   ASSERT_TRUE(ipc.call("hardware_stop").ok);
 }
 

@@ -76,6 +76,34 @@ describe('live sample buffer', () => {
   })
 })
 
+describe('one feed at a time', () => {
+  it('a sample whose elapsed time falls back begins a clean buffer; an equal or later one appends', () => {
+    const { samples } = live.useLiveRoast()
+    for (const e of [0, 1, 2, 40, 41]) live.pushLiveSample(sample(e))
+    live.pushLiveSample(sample(41))
+    expect(elapsedOf(samples.value)).toEqual([0, 1, 2, 40, 41, 41])
+    live.pushLiveSample(sample(0.5))
+    live.pushLiveSample(sample(1.5))
+    expect(elapsedOf(samples.value)).toEqual([0.5, 1.5])
+  })
+
+  it.each([
+    ['a hardware session starting', 'hardware:status', { state: 'connecting', connector: 'simulated', message: null }, []],
+    ['a USB connection', 'roast:connection', { kind: 'connected', host: '/dev/ttyUSB0', message: null }, []],
+    ['a session reconnecting', 'hardware:status', { state: 'reconnecting', connector: 'simulated', message: null }, [7, 8]],
+    ['a session connected', 'hardware:status', { state: 'connected', connector: 'simulated', message: null }, [7, 8]],
+    ['a USB connection that failed', 'roast:connection', { kind: 'error', host: '/dev/ttyUSB0', message: 'x' }, [7, 8]],
+  ])('%s: the earlier feed is kept only while the same feed goes on', async (_, event, payload, kept) => {
+    const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null }) })
+    const { samples } = live.useLiveRoast()
+    hardware.useHardware()
+    await vi.waitFor(() => expect(bridge.listening()).toContain('hardware:error'), { timeout: 10000 })
+    for (const e of [7, 8]) live.pushLiveSample(sample(e))
+    bridge.emit(event, payload)
+    expect(elapsedOf(samples.value)).toEqual(kept)
+  })
+})
+
 describe('live curve', () => {
   it.each([
     ['no offset', undefined, [0, 20, 39, 40, 100, 130], [0, 20, 39, 40, 100, 130]],

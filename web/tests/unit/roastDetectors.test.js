@@ -136,3 +136,22 @@ describe('charge detector instance', () => {
     expect(seen).not.toHaveBeenCalled()
   })
 })
+
+describe('the stage auto-detect switch', () => {
+  beforeEach(() => vi.resetModules())
+  afterEach(() => localStorage.clear())
+
+  it('set in Preferences, it reaches the roast view of the same page at once, and the other way round', async () => {
+    const { useAutoDetect } = await import('../../src/modules/roasting/useAutoDetect.js')
+    const { useDetectionSettings } = await import('../../src/modules/roasting/detectionSettings.js')
+    const roastView = useAutoDetect()
+    const preferences = useDetectionSettings()
+    expect([roastView.enabled.value, preferences.autoDetect.value]).toEqual([true, true])
+    await preferences.setAutoDetect(false)
+    expect([roastView.enabled.value, preferences.autoDetect.value]).toEqual([false, false])
+    await roastView.setEnabled(true)
+    expect(preferences.autoDetect.value).toBe(true)
+    const { useSettings } = await import('../../src/modules/settings/index.js')
+    expect(useSettings().get('autoDetect.enabled')).toBe('true')
+  })
+})

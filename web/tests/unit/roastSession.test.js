@@ -212,6 +212,28 @@ describe('roast session', () => {
   })
 })
 
+describe('a batch given up before its charge', () => {
+  it('leaves the lot alone and queues nothing; after a charge, giving up clears the lot again', async () => {
+    const store = fakeStore({ lots: { 72: 'lot-72' } })
+    const { session } = makeSession(store)
+    session.startFor({ scheduleId: 3, dryInventoryId: 72 })
+    session.reset()
+    await flush()
+    expect(store.calls).toEqual([])
+
+    session.startFor({ scheduleId: 3, dryInventoryId: 72 })
+    live.pushLiveSample(sample(0))
+    session.recordEvent('charge')
+    await flush()
+    session.reset()
+    await flush()
+    expect(store.calls.filter(([name]) => name === 'setLotStatus')).toEqual([
+      ['setLotStatus', 'lot-72', 'roasting'],
+      ['setLotStatus', 'lot-72', null],
+    ])
+  })
+})
+
 describe('finished roast record', () => {
   const events = [
     { type: 'charge', timeSeconds: 0, timestampMs: Date.UTC(2026, 11, 14, 9, 0, 0, 250) },
@@ -265,5 +287,12 @@ describe('finished roast record', () => {
       [300, 60, 35, 55],
     ])
     expect(setpointAt(setpoints, 89.9)).toBeNull()
+  })
+
+  it('holds the curve from the pre-roll to the drop only, in rising time', () => {
+    // Readings go on while the batch is weighed out after the drop at 600 s.
+    const samples = [930, 1000, 1300, 1200, 1600, 1601, 1700].map((e) => sample(e))
+    const payload = roastCompletePayload({ ...base, samples })
+    expect(payload.samples.map(({ t }) => t)).toEqual([0, 300, 600])
   })
 })

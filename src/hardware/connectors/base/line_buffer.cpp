@@ -23,6 +23,12 @@ void LineBuffer::compact() {
   start_ = 0;
 }
 
+bool LineBuffer::next_line_ready() const {
+  if (skipping_) return false;
+  const std::size_t end = data_.find('\n', start_);
+  return end != std::string::npos && end - start_ <= max_line_;
+}
+
 bool LineBuffer::take_rest(std::string& line) {
   if (skipping_ || start_ >= data_.size()) return false;
   line.assign(data_, start_, std::string::npos);

@@ -30,6 +30,9 @@ class LineBuffer {
   };
   Take take_line(std::string& line);
 
+  // A whole line within the limit is next: take_line would answer `line` without receiving.
+  bool next_line_ready() const;
+
   // At the end of the stream: whatever is left of an unfinished line, when there is some.
   bool take_rest(std::string& line);
 

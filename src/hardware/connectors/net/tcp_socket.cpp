@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "hardware/connectors/base/line_batch.hpp"
+#include "hardware/connectors/base/line_drain.hpp"
 #include "hardware/parsers/select_line_parser.hpp"
 #include "lib/error.hpp"
 #include "lib/text.hpp"
@@ -61,6 +62,8 @@ ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
   }
   if (!reader_) return ConnectorError{ConnectorErrorKind::disconnected, "tcp reader gone"};
 
+  const bool polled = parser_->poll_command().has_value();
+  bool at_end = false;
   std::string line;
   char chunk[LineBuffer::kChunk];
   while (true) {
@@ -79,10 +82,18 @@ ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
     }
     if (n == 0) {
       // The peer closed: a last unfinished line still counts, then the end is reported.
-      if (received_.take_rest(line)) break;
+      if (received_.take_rest(line)) {
+        at_end = true;
+        break;
+      }
       return ConnectorError{ConnectorErrorKind::disconnected, "tcp EOF"};
     }
     received_.append(std::string_view(chunk, static_cast<std::size_t>(n)));
+  }
+  // A polled device answers each poll with one line; a streaming one is read up to its newest.
+  if (!polled && !at_end) {
+    receive_waiting_bytes(reader_->fd(), received_);
+    line = newest_complete_line(*parser_, std::move(line), received_);
   }
   if (!is_valid_utf8(line)) {
     return connector_error_from_io("tcp read", IoCategory::invalid_data, "stream did not contain valid UTF-8");

@@ -70,8 +70,34 @@ ConnectorResult<SampleBatch> UdpConnector::read(SteadyInstant) {
   if (n == 0) return SampleBatch{};
 
   std::string text = lossy_utf8(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  text = newest_waiting_datagram(std::move(text), buffer);
   const LineSource source{"udp:" + std::to_string(profile_.network.port), "udp", profile_.id};
   return line_to_sample_batch(*parser_, text, source, last_raw_, sequence_);
+}
+
+std::string UdpConnector::newest_waiting_datagram(std::string first, std::vector<char>& buffer) {
+  auto readable = [this](const std::string& text) {
+    auto values = parser_->parse_line(text);
+    return values && !values->empty();
+  };
+  std::string newest = std::move(first);
+  bool have_best = readable(newest);
+  std::string best = have_best ? newest : std::string();
+  for (std::size_t taken = 0; taken < kMaxWaitingDatagrams; ++taken) {
+    sockaddr_storage sender{};
+    socklen_t sender_length = sizeof sender;
+    const ssize_t n = ::recvfrom(socket_->fd(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&sender), &sender_length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (device_ && !same_host(sender, *device_)) continue;
+    newest = lossy_utf8(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (readable(newest)) {
+      best = newest;
+      have_best = true;
+    }
+  }
+  return have_best ? best : newest;
 }
 
 std::optional<std::string> UdpConnector::last_raw() const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hardware/connectors/base/connector.hpp"
 #include "hardware/connectors/net/net_socket.hpp"
@@ -14,6 +15,8 @@ namespace quillmor::hardware::connectors {
 class UdpConnector final : public Connector {
  public:
   static constexpr std::size_t kDatagramBuffer = 2048;
+  // How many queued datagrams one read may take beyond its first.
+  static constexpr std::size_t kMaxWaitingDatagrams = 1024;
 
   explicit UdpConnector(HardwareProfile profile);
 
@@ -25,6 +28,10 @@ class UdpConnector final : public Connector {
   std::optional<std::string> last_raw() const override;
 
  private:
+  // A device streams faster than the session reads: the datagrams already queued behind `first`
+  // are taken too, and the newest one the parser reads (else the newest) is the one reported.
+  std::string newest_waiting_datagram(std::string first, std::vector<char>& buffer);
+
   HardwareProfile profile_;
   std::unique_ptr<LineParser> parser_;
   std::optional<Socket> socket_;

@@ -114,6 +114,7 @@ ConnectorResult<SampleBatch> UsbSerialConnector::read(SteadyInstant) {
   }
   if (!reader_) return ConnectorError{ConnectorErrorKind::disconnected, "serial reader gone"};
 
+  const bool polled = parser_->poll_command().has_value();
   std::string line;
   char chunk[LineBuffer::kChunk];
   while (true) {
@@ -133,6 +134,11 @@ ConnectorResult<SampleBatch> UsbSerialConnector::read(SteadyInstant) {
     }
     if (*n == 0) return ConnectorError{ConnectorErrorKind::disconnected, "serial EOF"};
     received_.append(std::string_view(chunk, *n));
+  }
+  // A polled board answers each poll with one line; a streaming logger is read up to its newest.
+  if (!polled) {
+    receive_waiting_bytes(reader_->native_handle(), received_);
+    line = newest_complete_line(*parser_, std::move(line), received_);
   }
   if (!is_valid_utf8(line)) {
     return connector_error_from_io("serial read", IoCategory::invalid_data, "stream did not contain valid UTF-8");

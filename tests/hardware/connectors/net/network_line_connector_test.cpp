@@ -144,6 +144,34 @@ TEST(TcpSocketConnector, KeepsCutLinesAndBoundsLongOnes) {
   EXPECT_EQ(gone.error(), (ConnectorError{K::disconnected, "tcp reader gone"}));
 }
 
+// A streaming device sends faster than the session reads: a read takes every complete line that
+// is there and reports the newest reading, so nothing waits in the socket to be read late.
+TEST(TcpSocketConnector, AReadTakesEveryWaitingLineAndReportsTheNewestReading) {
+  LoopbackTcpDevice device;
+  TcpSocketConnector connector(network_profile(ConnectorKind::tcp_socket, "127.0.0.1", device.port(),
+                                               LineDialect::csv_line));
+  ASSERT_TRUE(connector.connect().ok());
+  device.accept();
+
+  device.send("1,10\n2,20\n3,30\n# status\n4,4");
+  auto newest = connector.read({});
+  ASSERT_TRUE(newest.ok()) << newest.error().text();
+  ASSERT_EQ(newest->size(), 2u);
+  EXPECT_DOUBLE_EQ((*newest)[0].value, 3);  // the status line after it hides no reading
+  EXPECT_EQ(connector.last_raw(), "3,30");
+  EXPECT_EQ((*newest)[0].sequence_number, 0u);
+
+  auto cut = connector.read({});  // only the unfinished "4,4" is left
+  ASSERT_TRUE(cut.ok());
+  EXPECT_TRUE(cut->empty());
+  device.send("0\n5,50\n");
+  auto next = connector.read({});
+  ASSERT_TRUE(next.ok());
+  ASSERT_EQ(next->size(), 2u);
+  EXPECT_DOUBLE_EQ((*next)[0].value, 5);
+  EXPECT_EQ((*next)[0].sequence_number, 1u);
+}
+
 TEST(TcpSocketConnector, AcceptsOnlyLiteralAddresses) {
   LoopbackTcpDevice device;
   for (std::string host : {"localhost", "roaster.local"}) {
@@ -238,6 +266,24 @@ TEST(UdpConnector, OneDatagramIsOneLine) {
   ASSERT_FALSE(busy.ok());
   EXPECT_EQ(busy.error().kind, K::busy_port);
   EXPECT_EQ(busy.error().message.rfind("0.0.0.0:" + std::to_string(port) + ": ", 0), 0u);
+}
+
+TEST(UdpConnector, AReadTakesEveryQueuedDatagramAndReportsTheNewestReading) {
+  const auto port = free_udp_port();
+  UdpConnector connector(network_profile(ConnectorKind::udp, "127.0.0.1", port, LineDialect::csv_line));
+  ASSERT_TRUE(connector.connect().ok());
+  UdpSender device("127.0.0.1");
+  UdpSender intruder("127.0.0.2");
+  for (const char* line : {"1,10", "2,20", "3,30"}) device.send(port, line);
+  intruder.send(port, "999,9");
+  device.send(port, "# status");
+  auto newest = connector.read({});
+  ASSERT_TRUE(newest.ok()) << newest.error().text();
+  ASSERT_EQ(newest->size(), 2u);
+  EXPECT_DOUBLE_EQ((*newest)[0].value, 3);
+  auto nothing_left = connector.read({});
+  ASSERT_TRUE(nothing_left.ok());
+  EXPECT_TRUE(nothing_left->empty());
 }
 
 TEST(UdpConnector, DropsDatagramsFromOtherSendersWhenTheDeviceIsNamed) {

@@ -130,6 +130,22 @@ TEST(UsbSerialConnector, KeepsALineThatATimeoutCutAndSurvivesQuietSpells) {
   EXPECT_EQ(pty.read(20ms), "");
 }
 
+TEST(UsbSerialConnector, AStreamingLoggerIsReadUpToItsNewestLine) {
+  PtyPair pty;
+  UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));
+  ASSERT_TRUE(connector.connect().ok());
+  pty.write("180,201\n181,202\n182,203\n# ok\n183,2");
+  auto newest = connector.read({});
+  ASSERT_TRUE(newest.ok()) << newest.error().text();
+  ASSERT_EQ(newest->size(), 2u);
+  EXPECT_DOUBLE_EQ((*newest)[0].value, 182);
+  pty.write("04\n");
+  auto next = connector.read({});
+  ASSERT_TRUE(next.ok());
+  ASSERT_EQ(next->size(), 2u);
+  EXPECT_DOUBLE_EQ((*next)[1].value, 204);
+}
+
 TEST(UsbSerialConnector, ALineWithoutEndIsDroppedAtTheBoundAndReadingGoesOn) {
   PtyPair pty;
   UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));

@@ -1,7 +1,7 @@
 // The latest payloads of the five hardware events, shared by the whole page, and how each event
 // reaches them and the live buffer.
 import { computed, readonly, shallowRef } from 'vue'
-import { pushLiveSample, setLiveConnection } from '../live/liveSamples.js'
+import { pushLiveSample, setLiveConnection, startLiveFeed } from '../live/liveSamples.js'
 
 export const IDLE_STATUS = Object.freeze({ state: 'idle', connector: '', message: null })
 
@@ -66,6 +66,9 @@ export const HARDWARE_EVENT_HANDLERS = Object.freeze([
     'hardware:status',
     (payload) => {
       statusEvents += 1
+      // "connecting" is a session's first state (a reconnection is "reconnecting"): a new session
+      // counts its elapsed time from 0.
+      if (payload?.state === 'connecting') startLiveFeed()
       applyStatus(payload)
     },
   ],

@@ -1,6 +1,7 @@
 // The page's one buffer of live roast samples and its one live connection state. Every feed (the
 // hardware session, the USB-serial driver, the developer simulator) writes here, and every live
-// screen reads from here. The feeds are not told apart: a sample is a sample.
+// screen reads from here. The buffer holds one feed at a time: each feed counts its elapsed time
+// from its own start, so samples of an earlier feed would fold a stale curve into the roast.
 import { customRef, readonly, ref } from 'vue'
 
 /** Two hours at one sample per second. */
@@ -42,12 +43,22 @@ const connectionState = ref('connecting')
 const connectionHost = ref(null)
 const connectionMessage = ref(null)
 
-/** Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY. */
+/**
+ * Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY. A sample whose elapsed time
+ * is lower than the newest one's comes from a feed that started again: it begins a clean buffer.
+ */
 export function pushLiveSample(sample) {
+  const newest = buffer[buffer.length - 1]
+  if (newest && sample.elapsedSeconds < newest.elapsedSeconds) buffer.length = 0
   buffer.push(sample)
   while (buffer.length > LIVE_SAMPLE_CAPACITY) buffer.shift()
   notify()
   for (const listener of appendListeners) listener(buffer)
+}
+
+/** A feed (a hardware session, a USB connection, the simulator) starts: its samples start afresh. */
+export function startLiveFeed() {
+  clearLiveSamples()
 }
 
 export function clearLiveSamples() {

@@ -4,7 +4,7 @@
 import { computed, toValue } from 'vue'
 import { isDesktopShell, listenEvent } from '../../native/index.js'
 import { buildLiveCurve } from './liveCurve.js'
-import { liveSampleState, pushLiveSample, setLiveConnection } from './liveSamples.js'
+import { liveSampleState, pushLiveSample, setLiveConnection, startLiveFeed } from './liveSamples.js'
 
 let usbFeedSubscribed = false
 
@@ -16,6 +16,8 @@ function subscribeUsbFeed() {
     console.warn('[useLiveRoast] failed to subscribe to roast:sample', error)
   })
   listenEvent('roast:connection', ({ payload }) => {
+    // Each connection of the driver counts its elapsed time from 0 again.
+    if (payload?.kind === 'connected') startLiveFeed()
     setLiveConnection(payload?.kind, payload?.host ?? null, payload?.message ?? null)
   }).catch((error) => {
     console.warn('[useLiveRoast] failed to subscribe to roast:connection', error)

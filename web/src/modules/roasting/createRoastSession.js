@@ -134,7 +134,8 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
   }
 
   function clear({ keepContext }) {
-    void setLotStatus(null)
+    // Only a charge marks the lot; a batch given up before it leaves the lot as it was.
+    if (status.value !== 'idle') void setLotStatus(null)
     uuid.value = null
     status.value = 'idle'
     events.value = []

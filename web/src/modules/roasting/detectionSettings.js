@@ -3,6 +3,7 @@
 // the default.
 import { computed } from 'vue'
 import { useSettings } from '../settings/index.js'
+import { useAutoDetect } from './useAutoDetect.js'
 
 export const SENSITIVITIES = Object.freeze(['conservative', 'normal', 'aggressive'])
 
@@ -26,10 +27,12 @@ export function resolveSensitivity(stored) {
 
 export function useDetectionSettings() {
   const settings = useSettings()
+  const stageDetection = useAutoDetect()
   const onUnlessFalse = (key) => computed(() => settings.get(key) !== 'false')
   return {
-    autoDetect: onUnlessFalse('autoDetect.enabled'),
-    setAutoDetect: (on) => settings.set('autoDetect.enabled', on ? 'true' : 'false'),
+    // The same switch as the roast view's: an open roast view follows the change at once.
+    autoDetect: computed(() => stageDetection.enabled.value),
+    setAutoDetect: (on) => stageDetection.setEnabled(on),
     autoStart: onUnlessFalse('charge.autoStartEnabled'),
     setAutoStart: (on) => settings.set('charge.autoStartEnabled', on ? 'true' : 'false'),
     sensitivity: computed(() => resolveSensitivity(settings.get('charge.sensitivity'))),

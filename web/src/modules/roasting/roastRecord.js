@@ -23,12 +23,17 @@ export function weightLossPct(greenKg, roastedKg) {
   return Math.round(((greenKg - roastedKg) / greenKg) * 1000) / 10
 }
 
-function roastSamples(samples, chargeDriverElapsed, setpoints) {
+// The roast's own curve: from the pre-roll before the charge to the drop, in rising time. The
+// buffer runs on after the drop while the batch is weighed out, and those readings are no part of it.
+function roastSamples(samples, chargeDriverElapsed, setpoints, dropSeconds) {
   const offset = chargeDriverElapsed ?? 0
+  const end = typeof dropSeconds === 'number' && Number.isFinite(dropSeconds) ? dropSeconds : Infinity
   const out = []
+  let previous = -Infinity
   for (const sample of samples) {
     const t = sample.elapsedSeconds - offset
-    if (!(t >= -PRE_ROLL_SECONDS)) continue
+    if (!(t >= -PRE_ROLL_SECONDS) || t > end || !(t > previous)) continue
+    previous = t
     const manual = setpointAt(setpoints, t)
     const fill = (value, key) => (value === null || value === undefined ? (manual ? manual[key] : 0) : value)
     out.push({
@@ -80,7 +85,7 @@ export function roastCompletePayload(session, { instanceUuid = null, roastedWeig
     green_weight_kg: green,
     roasted_weight_kg: roasted,
     weight_loss_pct: weightLossPct(green, roasted),
-    samples: roastSamples(session.samples, session.chargeDriverElapsed, session.setpoints),
+    samples: roastSamples(session.samples, session.chargeDriverElapsed, session.setpoints, timeOf('drop')),
     setpoints: session.setpoints.filter((s) => s.t >= -PRE_ROLL_SECONDS).map(({ t, gas, fan, drum }) => ({ t, gas, fan, drum })),
     events: session.events.map((event) => ({
       type: event.type,

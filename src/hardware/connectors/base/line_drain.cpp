@@ -1,0 +1,55 @@
+#include "hardware/connectors/base/line_drain.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "lib/utf8.hpp"
+
+namespace quillmor::hardware {
+
+void receive_waiting_bytes(int fd, LineBuffer& buffer) {
+  char chunk[LineBuffer::kChunk];
+  std::size_t drained = 0;
+  while (drained < kMaxDrainBytes) {
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0 || (ready.revents & POLLIN) == 0) return;
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    buffer.append(std::string_view(chunk, static_cast<std::size_t>(n)));
+    drained += static_cast<std::size_t>(n);
+  }
+}
+
+namespace {
+
+bool readable(const LineParser& parser, const std::string& line) {
+  if (!is_valid_utf8(line)) return false;
+  auto values = parser.parse_line(line);
+  return values && !values->empty();
+}
+
+}  // namespace
+
+std::string newest_complete_line(const LineParser& parser, std::string first, LineBuffer& buffer) {
+  std::string newest = std::move(first);
+  std::string best;
+  bool have_best = readable(parser, newest);
+  if (have_best) best = newest;
+  std::string line;
+  while (buffer.next_line_ready()) {
+    if (buffer.take_line(line) != LineBuffer::Take::line) break;
+    newest = line;
+    if (readable(parser, line)) {
+      best = line;
+      have_best = true;
+    }
+  }
+  return have_best ? best : newest;
+}
+
+}  // namespace quillmor::hardware

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "hardware/connectors/base/line_buffer.hpp"
+#include "hardware/parsers/line_parser.hpp"
+
+namespace quillmor::hardware {
+
+// How many bytes one read may drain beyond its first line: a device that streams faster than we
+// can keep up with must not hold the session in one read for ever.
+inline constexpr std::size_t kMaxDrainBytes = 16 * kMaxDeviceLine;
+
+// Moves into `buffer`, without waiting, the bytes that the descriptor already holds (at most
+// kMaxDrainBytes). The end of the stream and read errors are left for the next blocking read to
+// meet and report.
+void receive_waiting_bytes(int fd, LineBuffer& buffer);
+
+// A streaming device sends lines faster than the session reads them, so that one line per read
+// would fall further and further behind. Given the line a read just took, this consumes every
+// further complete line in `buffer` and answers the newest one the parser reads (a status or
+// comment line does not hide the reading before it); when none reads, the newest line. An
+// overlong line stops the draining and is left for the next read to report.
+std::string newest_complete_line(const LineParser& parser, std::string first, LineBuffer& buffer);
+
+}  // namespace quillmor::hardware

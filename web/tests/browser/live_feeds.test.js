@@ -1,0 +1,176 @@
+// ctest-timeout: 600
+// The roast against the real core when feeds come and go: a roast after a reconnect keeps only its
+// own feed, a started batch can be given up before the charge, the chart runs on the roast clock
+// without a machine, the weigh-out refuses more roasted than green coffee, and the stage switch in
+// Preferences reaches an open roast view.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { enterApp, invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
+
+let program
+let chromium
+
+const testId = (id) => `[data-testid="${id}"]`
+const pad = (n) => String(n).padStart(2, '0')
+const today = () => {
+  const d = new Date()
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
+}
+
+before(async () => {
+  program = await startProgram()
+  chromium = await launchBrowser()
+})
+
+after(async () => {
+  await chromium?.close()
+  await program?.stop()
+})
+
+// Each test's batch is planned earlier in the day than the one before, so that it is next up.
+let nextHour = 10
+
+// A local batch of `kg` green coffee, weighed out, which the page shows next up once it loads.
+async function weighedBatch(page, kg, batch) {
+  nextHour -= 1
+  const input = {
+    dry_inventory_id: -5,
+    green_weight_kg: kg,
+    scheduled_date: today(),
+    scheduled_time: `${pad(nextHour)}:00`,
+    bean_name_snapshot: 'Finca Lerida',
+    batch_number: batch,
+  }
+  const { schedule } = await invokeNative(page, 'schedules_create_local', { input, outboxPayload: '{}', allocations: null })
+  await invokeNative(page, 'schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: kg })
+  return schedule.local_num
+}
+
+// A page in offline mode with a batch of `kg` waiting, whose detectors are off so that only the
+// test's clicks mark the roast.
+async function openPage({ kg, batch, autoDetect = 'false' }) {
+  const page = await openProgramPage(chromium.browser, program, { width: 1440, height: 900 })
+  await invokeNative(page, 'settings_set', { key: 'autoDetect.enabled', value: autoDetect })
+  await invokeNative(page, 'settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
+  const num = await weighedBatch(page, kg, batch)
+  await page.reload({ waitUntil: 'load' })
+  await enterApp(page)
+  return { page, num }
+}
+
+async function startNextBatch(page, batch) {
+  await page.click(testId('nav-live'))
+  await waitFor(async () => (await page.locator(testId('next-up-line')).textContent().catch(() => '')).includes(batch), `batch ${batch} next up`, 30000)
+  await page.click(testId('start-now'))
+  await page.waitForSelector(testId('roast-view'))
+}
+
+// The page's own record of the primary session's ticks, read from the events the core emits.
+async function recordTicks(page) {
+  await page.evaluate(async () => {
+    window.__ticks = []
+    await window.__QUILLMOR_IPC__.listen('roast:tick', (event) => window.__ticks.push(event.payload.elapsedSeconds))
+  })
+}
+const newestTick = (page) => page.evaluate(() => window.__ticks[window.__ticks.length - 1] ?? null)
+
+async function simulatedProfile(page) {
+  return invokeNative(page, 'hardware_profile_validate', {
+    json: JSON.stringify({ id: 'feed-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
+  })
+}
+
+test('a roast charged after the machine reconnected stores only its own feed, in rising time', async () => {
+  const { page } = await openPage({ kg: 12, batch: 'FEED-1' })
+  await recordTicks(page)
+  const profile = await simulatedProfile(page)
+
+  // A first session runs for a while, then the machine is stopped and connected again.
+  await invokeNative(page, 'hardware_start', { profile })
+  await waitFor(async () => (await newestTick(page)) >= 6, 'six seconds of the first session', 30000)
+  await invokeNative(page, 'hardware_stop')
+  await page.evaluate(() => (window.__ticks = []))
+  await invokeNative(page, 'hardware_start', { profile })
+  await waitFor(async () => (await newestTick(page)) >= 2, 'the second session under way', 30000)
+
+  await startNextBatch(page, 'FEED-1')
+  await page.click(testId('event-charge'))
+  const charged = await newestTick(page)
+  await waitFor(async () => (await newestTick(page)) >= charged + 3, 'three seconds of roast', 30000)
+  await page.click(testId('event-drop'))
+  await page.waitForSelector(testId('drop-dialog'))
+  await page.locator(`${testId('drop-roasted')} input`).fill('10.2')
+  await page.click(testId('drop-save'))
+  await waitFor(async () => (await invokeNative(page, 'roasts_list')).length === 1, 'the stored roast')
+
+  const [roast] = await invokeNative(page, 'roasts_list')
+  const payload = JSON.parse((await invokeNative(page, 'roasts_get', { localUuid: roast.localUuid })).payload)
+  const times = payload.samples.map((sample) => sample.t)
+  assert.ok(times.length >= 10, `the roast has ${times.length} points`)
+  const fallsBack = times.findIndex((t, i) => i > 0 && !(t > times[i - 1]))
+  assert.equal(fallsBack, -1, `the curve falls back in time at point ${fallsBack}: ${times.join(', ')}`)
+  // The second session had run only a few seconds at the charge: nothing older than it is kept.
+  assert.ok(times[0] > -charged - 1, `the first point at ${times[0]} s predates the feed of the roast`)
+  assert.ok(times[times.length - 1] <= payload.drop_seconds, 'no point after the drop')
+
+  await invokeNative(page, 'hardware_stop')
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
+
+test('a started batch is given up before the charge: back in the queue and nothing for the cloud', async () => {
+  const { page, num } = await openPage({ kg: 8, batch: 'CANCEL-1' })
+  const rowOf = async () => (await invokeNative(page, 'schedules_list_unsynced')).find((schedule) => schedule.local_num === num)
+  const rowBefore = await rowOf()
+  const pendingBefore = await invokeNative(page, 'inventory_outbox_pending')
+  await startNextBatch(page, 'CANCEL-1')
+
+  await page.click(testId('abort-roast'))
+  await page.getByRole('button', { name: 'Cancel roast' }).click()
+  await page.waitForSelector(testId('destination-schedule'))
+  assert.deepEqual(await invokeNative(page, 'inventory_outbox_pending'), pendingBefore)
+  assert.deepEqual(await rowOf(), rowBefore)
+
+  // The batch waits again as the next one, and Start now is offered for it.
+  await page.click(testId('nav-live'))
+  await waitFor(async () => (await page.locator(testId('next-up-line')).textContent().catch(() => '')).includes('CANCEL-1'), 'the batch next up again')
+  assert.equal(await page.locator(testId('start-now')).isEnabled(), true)
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
+
+test('without a machine the chart runs on the roast clock, and the weigh-out refuses more out than in', async () => {
+  const { page } = await openPage({ kg: 12, batch: 'CLOCK-1' })
+  await startNextBatch(page, 'CLOCK-1')
+  await page.click(testId('event-charge'))
+  const chart = page.locator(testId('live-chart'))
+  await waitFor(async () => Number(await chart.getAttribute('data-curve-end')) >= 3, 'the chart at three seconds of roast', 20000)
+
+  await page.click(testId('event-drop'))
+  await page.waitForSelector(testId('drop-dialog'))
+  const roasted = page.locator(`${testId('drop-roasted')} input`)
+  await roasted.fill('102')
+  await page.getByText('Roasted weight cannot exceed the green weight in.').waitFor()
+  assert.equal(await page.locator(testId('drop-save')).isDisabled(), true)
+  assert.equal(await page.locator(testId('drop-loss')).count(), 0)
+  await roasted.fill('10.2')
+  assert.equal(await page.locator(testId('drop-save')).isEnabled(), true)
+  await page.click(testId('drop-skip'))
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
+
+test('turning stage auto-detect off in Preferences frees the event buttons of the open roast view', async () => {
+  const { page } = await openPage({ kg: 12, batch: 'AUTO-1', autoDetect: 'true' })
+  await startNextBatch(page, 'AUTO-1')
+  assert.equal(await page.locator(testId('event-charge')).isDisabled(), true)
+
+  await page.click(testId('roast-preferences'))
+  await page.click(testId('pref-section-roasting'))
+  await page.locator(`${testId('auto-detect')} input`).click()
+  await page.keyboard.press('Escape')
+  await waitFor(async () => await page.locator(testId('event-charge')).isEnabled(), 'the charge button enabled')
+  assert.equal(await page.locator(testId('auto-detect-toggle')).getAttribute('aria-pressed'), 'false')
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
