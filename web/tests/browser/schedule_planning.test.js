@@ -35,7 +35,7 @@ async function setWeight(page, index, kg) {
   await page.locator(`[data-testid="allocation-${index}"] [data-testid="allocation-weight"] input`).fill(String(kg))
 }
 
-test('connected: 12 kg × 4 from a 50 kg cloud lot posts four schedules with their own batch numbers and spaced start times', async () => {
+test('connected: 12 kg × 4 from a 50 kg cloud lot, planned at 14:05 for today, posts four schedules with their own batch numbers, spaced from the next quarter hour', async () => {
   const program = await startProgram()
   const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
   seedCatalogue(cloud.store, {
@@ -43,7 +43,15 @@ test('connected: 12 kg × 4 from a 50 kg cloud lot posts four schedules with the
     lots: [{ id: 31, bean_id: 4, lot_number: 'K-31', available_kg: 50 }],
   })
   try {
-    const page = await openPage(program)
+    // The planner's day starts at 08:00, long gone at 14:05: the series starts at 14:15, not in the past.
+    const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
+    const afternoon = new Date()
+    afternoon.setHours(14, 5, 0, 0)
+    await context.clock.setFixedTime(afternoon)
+    const page = await context.newPage()
+    page.pageErrors = []
+    page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+    await page.goto(program.url, { waitUntil: 'load' })
     await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
     await page.click('[data-testid="connect-button"]')
     await page.waitForSelector('[data-testid="app-shell"]')
@@ -58,7 +66,7 @@ test('connected: 12 kg × 4 from a 50 kg cloud lot posts four schedules with the
 
     const posts = cloud.calls('/api/bridge/schedules').filter((r) => r.method === 'POST').map((r) => r.json)
     assert.equal(posts.length, 4)
-    assert.deepEqual(posts.map((p) => p.scheduled_time), ['08:00', '08:25', '08:50', '09:15'])
+    assert.deepEqual(posts.map((p) => p.scheduled_time), ['14:15', '14:40', '15:05', '15:30'])
     assert.equal(new Set(posts.map((p) => p.batch_number)).size, 4)
     assert.ok(posts.every((p) => /^\d{6}-0[1-4]$/.test(p.batch_number)), JSON.stringify(posts.map((p) => p.batch_number)))
     assert.deepEqual(posts[0].allocations, [{ dry_inventory_id: 31, weight_kg: 12 }])

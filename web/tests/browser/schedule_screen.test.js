@@ -100,13 +100,88 @@ test('online: a cloud row is weighed with one POST; a refused one stays as it wa
   }
 })
 
+// Holds each answer of today's schedule until the test gives it; `next()` waits for the next request.
+function holdScheduleAnswers(cloud) {
+  const waiting = []
+  const arrived = []
+  cloud.setRoute('GET', '/api/bridge/schedule/today', () => {
+    const answer = new Promise((resolve) => arrived.push(resolve))
+    waiting.shift()?.()
+    return answer
+  })
+  return {
+    next: async () => {
+      if (arrived.length === 0) await new Promise((resolve) => waiting.push(resolve))
+      return arrived.shift()
+    },
+  }
+}
+
+const bannerText = async (page, testid) => (await page.locator(`[data-testid="${testid}"]`).textContent()).trim()
+
+test('a failed fetch says so with a retry and keeps the last rows marked; each entry fetches once; offline by choice nothing claims to reconnect', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  const todayPath = '/api/bridge/schedule/today'
+  try {
+    // The cloud answers 500 from the start: the screen says so, and not that nothing is planned.
+    cloud.setRoute('GET', todayPath, { status: 500, body: { message: 'boom' } })
+    const page = await openPage(program)
+    await connect(page, cloud)
+    await page.waitForSelector('[data-testid="schedule-fetch-error"]')
+    assert.equal(await bannerText(page, 'schedule-fetch-error-text'), "Couldn't load today's schedule from Quillmor.")
+    assert.equal(await page.locator('[data-testid="schedule-empty"]').count(), 0)
+
+    cloud.resetRoutes()
+    cloud.store.schedule.rows.push(cloudRow(812))
+    await page.click('[data-testid="schedule-retry"]')
+    await row(page, 812).waitFor()
+    await page.waitForSelector('[data-testid="schedule-fetch-error"]', { state: 'detached' })
+
+    // One fetch per entry (from a screen that has no schedule of its own).
+    const held = holdScheduleAnswers(cloud)
+    await page.click('[data-testid="nav-green-beans"]')
+    const before = cloud.calls(todayPath).length
+    await page.click('[data-testid="nav-schedule"]')
+    ;(await held.next())({ status: 200, body: { data: [cloudRow(812), cloudRow(814)] } })
+    await row(page, 814).waitFor()
+    assert.equal(cloud.calls(todayPath).length, before + 1, 'the schedule screen fetched the day more than once on entry')
+
+    // A failure after a good fetch keeps those rows and says how old they are.
+    cloud.setRoute('GET', todayPath, { status: 500, body: { message: 'boom' } })
+    await page.click('[data-testid="nav-live"]')
+    await page.click('[data-testid="nav-schedule"]')
+    await page.waitForSelector('[data-testid="schedule-fetch-error"]')
+    assert.match(
+      await bannerText(page, 'schedule-fetch-error-text'),
+      /^Couldn't load today's schedule from Quillmor\. Showing the schedule from \d+ (seconds|minutes) ago\.$/,
+    )
+    await row(page, 814).waitFor()
+
+    // Working offline by choice, with the cached rows: nothing is reconnecting.
+    await invoke(page, 'settings_set', { key: 'connection.mode', value: 'offline' })
+    await page.evaluate(() => localStorage.setItem('didadir.connection.mode', 'offline'))
+    await page.reload({ waitUntil: 'load' })
+    await enterApp(page)
+    await openSchedule(page)
+    await page.waitForSelector('[data-testid="offline-banner"]')
+    assert.match(await bannerText(page, 'offline-banner'), /^Working offline — showing the schedule from \d+ (seconds|minutes) ago\.$/)
+    await row(page, 814).waitFor()
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})
+
 async function createLocal(page, fields, allocations = null) {
   const input = { dry_inventory_id: -5, green_weight_kg: 8, scheduled_date: today(), bean_name_snapshot: 'Finca Lerida', batch_number: null, ...fields }
   const answer = await invoke(page, 'schedules_create_local', { input, outboxPayload: '{}', allocations })
   return answer.schedule
 }
 
-test('offline: the weighing list confirms a local batch, and its job card prints at the label size with a QR code of its uuid', async () => {
+test('offline: the weighing list confirms a local batch, and its job card prints at the label size with a QR code of its batch label, not its local uuid', async () => {
   const program = await startProgram()
   try {
     const page = await openPage(program)
@@ -115,6 +190,8 @@ test('offline: the weighing list confirms a local batch, and its job card prints
     const printed = await createLocal(page, { batch_number: 'JC-7', green_weight_kg: 12, roaster_name_snapshot: 'S15' })
     await openSchedule(page)
     await row(page, weighed.local_num).waitFor()
+    // Nothing was ever fetched: the banner names this machine's own roasts, and the user chose offline.
+    assert.equal(await bannerText(page, 'offline-banner'), 'Working offline — showing the roasts planned on this machine.')
 
     await page.click('[data-testid="open-weighing-list"]')
     await page.waitForSelector('[data-testid="weighing-list"]')
@@ -145,7 +222,7 @@ test('offline: the weighing list confirms a local batch, and its job card prints
     const qrShot = await page.locator('[data-testid="job-card-qr"]').screenshot()
     const png = PNG.sync.read(qrShot)
     const code = jsQR(new Uint8ClampedArray(png.data), png.width, png.height)
-    assert.equal(code?.data, printed.local_uuid)
+    assert.equal(code?.data, 'JC-7')
 
     // Hold the page in its printing state: the native print is unavailable in the loopback host, the
     // page falls back to its own print, which here only records the call and freezes the next frame.

@@ -134,6 +134,21 @@ describe('planning roasts from lots', () => {
   })
 })
 
+describe('the start of a series', () => {
+  const at = (h, m, s = 0) => new Date(2026, 11, 14, h, m, s)
+  it.each([
+    ['a chosen time', { time: '10:30', plannerStart: '08:00', date: '2026-12-14', now: at(14, 0) }, '10:30'],
+    ['the planner start, later today', { time: '', plannerStart: '15:00', date: '2026-12-14', now: at(14, 0) }, '15:00'],
+    ['the next quarter hour once the planner start has passed', { time: '', plannerStart: '08:00', date: '2026-12-14', now: at(14, 0, 30) }, '14:15'],
+    ['now, on a quarter hour', { time: '', plannerStart: '08:00', date: '2026-12-14', now: at(14, 0) }, '14:00'],
+    ['the next quarter hour without a planner start', { time: '', plannerStart: null, date: '2026-12-14', now: at(9, 47) }, '10:00'],
+    ['the planner start on another day', { time: '', plannerStart: '08:00', date: '2026-12-15', now: at(14, 0) }, '08:00'],
+    ['now itself in the last quarter of the day', { time: '', plannerStart: '08:00', date: '2026-12-14', now: at(23, 50) }, '23:50'],
+  ])('%s', (_, input, start) => {
+    expect(plan.seriesStart(input)).toBe(start)
+  })
+})
+
 describe('weighing list', () => {
   const rows = [
     row(1, { green: 'Kenya', time: '10:00', weight: '500 g' }),

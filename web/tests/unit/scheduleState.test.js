@@ -132,6 +132,37 @@ describe('schedule state', () => {
     expect(api.schedule.value[1].status).toBe('planned')
   })
 
+  it('two screens entering together share one fetch', async () => {
+    const { state, scope, request } = setup()
+    scope.run(() => state.use())
+    await flush()
+    expect(request).toHaveBeenCalledOnce()
+  })
+
+  it('a late answer never replaces a newer one, nor clears a newer failure', async () => {
+    const { api, request } = setup()
+    await flush()
+    const answers = []
+    request.mockImplementation(() => new Promise((resolve) => answers.push(resolve)))
+    const older = api.refresh()
+    const newer = api.refresh()
+    answers[1]({ ok: true, data: { data: [cloudRow({ id: 900 })] } })
+    await newer
+    answers[0]({ ok: true, data: { data: [cloudRow({ id: 800 })] } })
+    await older
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 900])
+    expect(api.isLoading.value).toBe(false)
+
+    const failing = api.refresh()
+    const stale = api.refresh()
+    answers[3]({ ok: false, error: { code: 'server_error' } })
+    await stale
+    answers[2]({ ok: true, data: { data: [cloudRow({ id: 700 })] } })
+    await failing
+    expect(api.error.value).toBe('server_error')
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 900])
+  })
+
   it('empties the local rows when the command fails', async () => {
     const { state, native, api } = setup({ mode: 'offline' })
     await flush()

@@ -60,20 +60,34 @@ export function createSchedule({ settings, connection, request, native, subscrib
       .catch((failure) => logger.warn(failureMessage, failure))
   }
 
-  async function refresh() {
-    if (!isConnected.value) {
-      error.value = null
-      return
-    }
+  // Fetches are numbered: an answer older than one already applied is dropped, so a slow answer
+  // never replaces a newer schedule (or a newer failure). Screens entering together share the
+  // fetch in flight; an announced change always fetches afresh.
+  let fetchesStarted = 0
+  let newestApplied = 0
+  let fetchesInFlight = 0
+  let inFlight = null
+
+  async function fetchToday() {
+    const number = ++fetchesStarted
+    fetchesInFlight += 1
     isLoading.value = true
     error.value = null
-    const answer = await request(SCHEDULE_TODAY_PATH, { method: 'GET' })
-    isLoading.value = false
+    let answer
+    try {
+      answer = await request(SCHEDULE_TODAY_PATH, { method: 'GET' })
+    } finally {
+      fetchesInFlight -= 1
+      isLoading.value = fetchesInFlight > 0
+    }
+    if (number < newestApplied) return
+    newestApplied = number
     if (!answer.ok) {
       error.value = answer.error.code
       if (answer.error.code === 'invalid_token') await connection.signOut()
       return
     }
+    error.value = null
     const list = Array.isArray(answer.data?.data) ? answer.data.data : []
     const rows = list.map(mapCloudScheduleRow)
     const at = now()
@@ -82,6 +96,25 @@ export function createSchedule({ settings, connection, request, native, subscrib
     cacheHost.value = unref(connection.host)
     writeCache(JSON.stringify({ host: cacheHost.value, fetched_at: at, rows }), '[schedule] cache write failed')
     void refreshLocalSchedules()
+  }
+
+  /** Fetches today's cloud schedule now. */
+  function refresh() {
+    if (!isConnected.value) {
+      error.value = null
+      return Promise.resolve()
+    }
+    const fetch = fetchToday()
+    inFlight = fetch
+    fetch.finally(() => {
+      if (inFlight === fetch) inFlight = null
+    }).catch(() => {})
+    return fetch
+  }
+
+  /** A screen's entry or a reconnect: joins a fetch that is already under way. */
+  function refreshOnce() {
+    return inFlight ?? refresh()
   }
 
   function patchIn(list, num, patch) {
@@ -124,7 +157,7 @@ export function createSchedule({ settings, connection, request, native, subscrib
     watch(
       isConnected,
       (connected) => {
-        if (connected) void refresh()
+        if (connected) void refreshOnce()
       },
       { immediate: true },
     )

@@ -1,5 +1,7 @@
 // The arithmetic of planning roasts from green lots: weights against stock and machine limits,
 // how many equal roasts a lot makes, and the records written for each roast.
+import { localDay, localTime } from './calendarDay.js'
+
 const EPSILON_KG = 0.001
 
 const positive = (n) => (typeof n === 'number' && Number.isFinite(n) && n > 0 ? n : null)
@@ -133,4 +135,23 @@ export function localAllocations(allocations) {
 /** Written on this machine when offline, or when any chosen lot exists only here. */
 export function writesLocally(allocations, connected) {
   return !connected || allocations.some((a) => isComplete(a) && isLocalOnlyLot(a.lot))
+}
+
+const QUARTER_MINUTES = 15
+
+/**
+ * The first start time of a series: the chosen time; else the planner's start ("08:00" without
+ * one), unless the series is for today and that start has passed: then the next quarter hour from
+ * now, so a series planned in the afternoon is not written for the morning gone by.
+ */
+export function seriesStart({ time, plannerStart, date, now = new Date() }) {
+  if (time) return time
+  const start = plannerStart || '08:00'
+  if (date !== localDay(now)) return start
+  const match = /^(\d{1,2}):(\d{2})$/.exec(start)
+  const nowSeconds = now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds()
+  if (match && (Number(match[1]) * 60 + Number(match[2])) * 60 >= nowSeconds) return start
+  const next = Math.ceil(nowSeconds / (QUARTER_MINUTES * 60)) * QUARTER_MINUTES
+  if (next >= 24 * 60) return localTime(now)
+  return `${String(Math.floor(next / 60)).padStart(2, '0')}:${String(next % 60).padStart(2, '0')}`
 }
