@@ -269,3 +269,98 @@ test('a roast is compared with four others at most: a fifth is refused with a no
     await program.stop()
   }
 })
+
+test('save as profile waits for the curve and confirms; two roasts without a record do not share a compare selection; the cupping form offers the cloud batches', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  cloud.store.schedule.rows.push(
+    { id: 801, green: 'Kenya AA', weight: '12.0 kg', date: '2026-03-05', time: '09:30', status: 'done', weight_state: 'weighed_out', batch_number: 'B-801' },
+    { id: 802, green: 'Kenya AA', weight: '12.0 kg', date: '2026-03-04', time: '10:00', status: 'done', weight_state: 'weighed_out', batch_number: 'B-802' },
+  )
+  // The page's commands pass through here; while `holding`, every roasts_get waits for `release`.
+  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 1000 }, locale: 'en-GB' })
+  let holding = false
+  const held = []
+  await context.routeWebSocket(/\/ipc(\?|$)/, (page) => {
+    const core = page.connectToServer()
+    page.onMessage((message) => {
+      if (holding && String(message).includes('"roasts_get"')) held.push(() => core.send(message))
+      else core.send(message)
+    })
+    core.onMessage((message) => page.send(message))
+  })
+  const release = () => {
+    holding = false
+    for (const send of held.splice(0)) send()
+  }
+  try {
+    const page = await context.newPage()
+    page.pageErrors = []
+    page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+    await page.goto(program.url, { waitUntil: 'load' })
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    const startedAt = '2026-03-06T09:30:00.000Z'
+    await invoke(page, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: null, batch: 'B-900', events: [], startedAt })) })
+    await openRoasts(page)
+    await page.waitForSelector('[data-testid="roast-row-802"]')
+
+    // Save as Profile before the roast has been read: it waits, then saves the curve and says so.
+    holding = true
+    await openDetail(page, ROAST)
+    await page.click('[data-testid="roast-detail-save-profile"]')
+    await page.waitForSelector('[data-testid="save-profile-reading"]')
+    assert.equal(await page.locator('[data-testid="save-profile-save"]').isDisabled(), true)
+    release()
+    await page.waitForSelector('[data-testid="save-profile-reading"]', { state: 'detached' })
+    assert.equal(await page.locator('[data-testid="save-profile-no-curve"]').count(), 0)
+    await page.click('[data-testid="save-profile-save"]')
+    await page.waitForSelector('[data-testid="profile-saved"] .v-snackbar__content')
+    assert.equal((await page.locator('[data-testid="profile-saved"] .v-snackbar__content').innerText()).trim(), 'Profile “Kenya AA profile” saved.')
+    const [profile] = await invoke(page, 'coffee_profiles_list')
+    const curve = typeof profile.curve_points === 'string' ? JSON.parse(profile.curve_points) : profile.curve_points
+    assert.equal(curve.samples.length, 361)
+
+    // A cloud batch has no stored curve: the dialog says so rather than saving silently without one.
+    await page.click('[data-testid="roast-detail-close"]')
+    await openDetail(page, '801')
+    await page.click('[data-testid="roast-detail-save-profile"]')
+    await page.waitForSelector('[data-testid="save-profile-no-curve"]')
+    await page.click('[data-testid="save-profile-cancel"]')
+
+    // Comparing on one roast without a record leaves the next such roast with nothing selected.
+    const badge = page.locator('[data-testid="roast-detail-compare"] .v-badge')
+    await page.click('[data-testid="roast-detail-compare"]')
+    await page.click(`[data-testid="roast-compare-option-${ROAST}"]`)
+    await waitFor(async () => (await badge.count()) === 1 && (await badge.innerText()) === '1', 'one roast compared')
+    await page.click('[data-testid="roast-detail-close"]')
+    await openDetail(page, '802')
+    assert.equal(await badge.count(), 0)
+    assert.equal(await page.locator('[data-testid="roast-compare"]').count(), 0)
+    await page.click('[data-testid="roast-detail-close"]')
+
+    // The cupping form picks from the whole history, the batches roasted elsewhere included.
+    await page.click('[data-testid="nav-cuppings"]')
+    await page.click('[data-testid="cupping-add"]')
+    await page.click('[data-testid="cupping-roast-picker"] .v-field')
+    const options = page.locator('.v-overlay--active .v-list-item')
+    await waitFor(async () => (await options.count()) === 3, 'three roasts offered')
+    assert.deepEqual(
+      (await options.allInnerTexts()).map((text) => text.trim()),
+      [`Kenya AA · B-900 · ${await page.evaluate((at) => new Date(at).toLocaleDateString('sv'), startedAt)} · Ana`, 'Kenya AA · B-801 · 2026-03-05', 'Kenya AA · B-802 · 2026-03-04'],
+    )
+    await options.filter({ hasText: 'B-801' }).click()
+    await page.click('[data-testid="cupping-save"]')
+    await page.waitForSelector('[data-testid="cupping-form"]', { state: 'hidden' })
+    const [cupping] = await invoke(page, 'cuppings_list')
+    assert.equal(cupping.roast_schedule_id, 801)
+    assert.equal(cupping.roast_label_snapshot, 'B-801')
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    release()
+    await context.close()
+    await cloud.close()
+    await program.stop()
+  }
+})

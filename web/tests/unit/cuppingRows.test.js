@@ -113,25 +113,34 @@ describe('prefill from the latest earlier cupping of a roast', () => {
 })
 
 describe('the roast picker', () => {
-  const summaries = [
-    { localUuid: 'r1', roastScheduleId: 41, beanName: 'Kochere', batchNumber: 'B-12', operatorName: 'Ana', startedAt: '2026-03-05T09:00:00', createdAt: 5 },
-    { localUuid: 'r2', roastScheduleId: -1002, beanName: null, batchNumber: '—', startedAt: null, createdAt: 1_234_567_890_123 },
-    { localUuid: 'r3', roastScheduleId: null, beanName: 'Huila', batchNumber: null, startedAt: 'later', createdAt: 1_234_567_890_123 },
+  // History rows, newest first: a stored roast of a cloud schedule, a stored roast of a schedule
+  // the cloud has not accepted yet, a stored roast without a schedule, and a batch roasted on
+  // another station that only the cloud's schedule knows.
+  const history = [
+    { num: 41, localUuid: 'r1', green: 'Kochere', batchNumber: 'B-12', operator: 'Ana', date: '2026-03-05' },
+    { num: -1002, localUuid: 'r2', scheduleLocalUuid: 's-2', green: '—', batchNumber: '—', date: '—' },
+    { num: -567_890_123, localUuid: 'r3', green: 'Huila', date: 'later' },
+    { num: 812, localUuid: null, green: 'Kenya AA', batchNumber: 'C-812', operator: 'Ben', date: '2026-03-04', status: 'done' },
   ]
 
-  it('titles each roast and numbers roasts without a schedule at or below zero', () => {
-    const choices = roastChoices(summaries, 'Roast')
+  it('offers the whole history: titles each roast and numbers roasts without a cloud schedule at or below zero', () => {
+    const choices = roastChoices(history, 'Roast')
     expect(choices.map((c) => [c.value, c.title])).toEqual([
       [41, 'Kochere · B-12 · 2026-03-05 · Ana'],
       [-1002, 'Roast · #-1002'],
       [-567_890_123, 'Huila · #-567890123 · later'],
+      [812, 'Kenya AA · C-812 · 2026-03-04 · Ben'],
     ])
+    const many = Array.from({ length: 130 }, (_, i) => ({ num: 1000 - i, green: 'Kenya AA' }))
+    expect(roastChoices(many, 'Roast').map((c) => c.value)).toEqual(many.slice(0, 100).map((r) => r.num))
   })
 
-  it('gives a local roast no cloud schedule id, but finds its unsynced schedule', () => {
-    const [cloud, local] = roastChoices(summaries, 'Roast')
+  it('gives a local roast no cloud schedule id but names its unsynced schedule', () => {
+    const [cloud, local, unscheduled, elsewhere] = roastChoices(history, 'Roast')
     expect(cuppingFieldsForRoast(cloud)).toEqual({ roast_schedule_id: 41, coffee_name_snapshot: 'Kochere', roast_label_snapshot: 'B-12' })
     expect(cuppingFieldsForRoast(local)).toEqual({ roast_schedule_id: null, coffee_name_snapshot: null, roast_label_snapshot: null })
+    expect([cloud, local, unscheduled, elsewhere].map((c) => c.scheduleLocalUuid)).toEqual([null, 's-2', null, null])
+    expect(cuppingFieldsForRoast(elsewhere)).toEqual({ roast_schedule_id: 812, coffee_name_snapshot: 'Kenya AA', roast_label_snapshot: 'C-812' })
     const schedules = [{ local_num: -1001, local_uuid: 'u-1' }, { local_num: -1002, local_uuid: 'u-2' }]
     expect(localScheduleUuidOf(-1002, schedules)).toBe('u-2')
     expect(localScheduleUuidOf(41, schedules)).toBeNull()

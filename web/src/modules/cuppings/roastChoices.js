@@ -1,6 +1,4 @@
 // The roasts a cupping can be entered for, as the cupping form's picker offers them.
-import { localDateText } from './cuppingRows.js'
-
 export const ROAST_PICKER_LIMIT = 100
 
 const given = (value) => (typeof value === 'string' && value !== '' && value !== '—' ? value : null)
@@ -11,30 +9,27 @@ export function roastNumber(summary) {
   return -(Number(summary.createdAt ?? 0) % 1_000_000_000)
 }
 
-function roastDate(startedAt) {
-  if (typeof startedAt !== 'string' || startedAt === '') return null
-  const ms = Date.parse(startedAt)
-  return Number.isFinite(ms) ? localDateText(new Date(ms)) : given(startedAt.slice(0, 10))
-}
-
 /**
- * summaries: stored roasts, newest first. roastWord: the text for a roast without a coffee name.
- * Each choice: { value (the roast's number), title, roastScheduleId, coffeeName, batch }.
+ * rows: the roast history (stored roasts and the cloud's finished batches), newest first.
+ * roastWord: the text for a roast without a coffee name.
+ * Each choice: { value (the roast's number), title, roastScheduleId, scheduleLocalUuid, coffeeName, batch }.
  */
-export function roastChoices(summaries, roastWord) {
-  return summaries.slice(0, ROAST_PICKER_LIMIT).map((summary) => {
-    const num = roastNumber(summary)
-    const coffeeName = given(summary.beanName)
-    const batch = given(summary.batchNumber)
-    const date = roastDate(summary.startedAt)
-    const operator = given(summary.operatorName)
+export function roastChoices(rows, roastWord) {
+  return rows.slice(0, ROAST_PICKER_LIMIT).map((row) => {
+    const num = row.num
+    const coffeeName = given(row.green)
+    const batch = given(row.batchNumber)
+    const date = given(row.date)
+    const operator = given(row.operator)
     const parts = [coffeeName ?? roastWord, batch ? `· ${batch}` : `· #${num}`]
     if (date) parts.push(`· ${date}`)
     if (operator) parts.push(`· ${operator}`)
     return {
       value: num,
       title: parts.join(' '),
-      roastScheduleId: Number.isInteger(summary.roastScheduleId) ? summary.roastScheduleId : null,
+      roastScheduleId: num > 0 ? num : null,
+      // A schedule the cloud has not accepted yet is named by its local uuid.
+      scheduleLocalUuid: num > 0 ? null : (given(row.scheduleLocalUuid) ?? null),
       coffeeName,
       batch,
     }
