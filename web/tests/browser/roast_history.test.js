@@ -364,3 +364,35 @@ test('save as profile waits for the curve and confirms; two roasts without a rec
     await program.stop()
   }
 })
+
+test('a cloud that fails: the history says so, keeps the stored roasts, and a retry brings the finished batches', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  cloud.store.schedule.rows.push({ id: 801, green: 'Kenya AA', weight: '12.0 kg', date: '2026-03-05', time: '09:30', status: 'done', weight_state: 'weighed_out', batch_number: 'B-801' })
+  cloud.setRoute('GET', '/api/bridge/schedule/today', { status: 500, body: { message: 'boom' } })
+  try {
+    const page = await openPage(program)
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    await invoke(page, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: null, batch: 'B-900', events: [] })) })
+    await openRoasts(page)
+    await page.waitForSelector(`[data-testid="roast-row-${ROAST}"]`)
+    await page.waitForSelector('[data-testid="roasts-fetch-error"]')
+    assert.equal(
+      (await page.locator('[data-testid="roasts-fetch-error-text"]').innerText()).trim(),
+      "Couldn't load the finished batches from Quillmor. Showing the roasts stored on this machine and the batches loaded before.",
+    )
+    assert.equal(await page.locator('[data-testid="roasts-empty"]').count(), 0)
+
+    cloud.resetRoutes()
+    await page.click('[data-testid="roasts-retry"]')
+    await page.waitForSelector('[data-testid="roast-row-801"]')
+    await page.waitForSelector('[data-testid="roasts-fetch-error"]', { state: 'detached' })
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})

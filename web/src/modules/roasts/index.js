@@ -32,7 +32,7 @@ async function lookUpScheduleCloudIds(summaries, known) {
 }
 
 export function useRoasts() {
-  const { schedule, isLoading, refresh: refreshSchedule } = useSchedule()
+  const { schedule, isLoading, error, refresh: refreshSchedule } = useSchedule()
   const { cuppings } = useCuppings()
 
   async function refresh() {
@@ -56,5 +56,6 @@ export function useRoasts() {
       scheduleCloudIds: scheduleCloudIds.value,
     }),
   )
-  return { roasts, isLoading, refresh }
+  // error: the code of the schedule's last failed fetch (the cloud's finished batches), else null.
+  return { roasts, isLoading, error, refresh }
 }
