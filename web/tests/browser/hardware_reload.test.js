@@ -33,14 +33,19 @@ test('after a reload the hardware pane shows the running session as live, and af
     await page.goto(program.url, { waitUntil: 'load' })
     await enterApp(page)
     const simulator = (await invoke(page, 'hardware_presets')).find((profile) => profile.connector === 'simulated')
+    await openHardware(page)
     await invoke(page, 'hardware_start', { profile: simulator })
     await waitFor(async () => (await invoke(page, 'hardware_status')).diagnostics.state === 'connected', 'the simulator connected')
+    await waitFor(async () => (await sessionState(page)) === 'connected', 'the session connected, told by its events')
+    const toldByEvents = await page.locator('[data-testid="hardware-session-state"]').innerText()
 
     await page.reload({ waitUntil: 'load' })
     await enterApp(page)
     await openHardware(page)
     await waitFor(async () => (await sessionState(page)) === 'connected', 'the running session shown as connected')
-    assert.match(await page.locator('[data-testid="hardware-session-state"]').innerText(), /^Connected\s+Simulated/)
+    // Asked for after the reload, the session reads as its events told it before.
+    assert.equal(await page.locator('[data-testid="hardware-session-state"]').innerText(), toldByEvents)
+    assert.match(toldByEvents, /^Connected\s+simulated$/)
     await waitFor(async () => /^Live · [\d.]+ Hz$/.test(await statusLine(page)), 'the live rate')
 
     // Stopped, then reloaded: nothing runs, and the pane says so.

@@ -108,6 +108,35 @@ test('the built-in simulator: Connect saves it as an own active profile and its 
   assert.equal(typeof tick.btC, 'number')
   assert.equal(typeof tick.etC, 'number')
 
+  // The raw preview follows the session's readings, each in its own unit.
+  const valueOf = (channel) => page.textContent(`[data-testid="hardware-live-preview"] tr[data-channel="${channel}"] [data-column="value"]`)
+  assert.match(await valueOf('gas'), /%$/)
+  assert.match(await valueOf('fan'), /%$/)
+  assert.match(await valueOf('bt'), /°C$/)
+  const shown = await valueOf('bt')
+  const sessionBt = async () => (await page.evaluate(() => window.__ticks.at(-1).btC)).toFixed(2)
+  await waitFor(async () => (await valueOf('bt')) !== shown, 'the preview to move with the session')
+  await waitFor(async () => (await valueOf('bt')) === `${await sessionBt()}°C`, 'the preview on the newest reading')
+
+  await page.click('[data-testid="hardware-stop"]')
+  await page.waitForSelector('[data-testid="hardware-connect-device"]')
+  await waitFor(async () => /idle/i.test(await page.textContent('[data-testid="hardware-diagState"]')), 'the diagnostics state after the stop')
+})
+
+test('auto-detect leaves a session that is delivering readings running', async () => {
+  await page.click('[data-testid="hardware-connect-device"]')
+  await waitFor(
+    async () => /^Live · [\d.]+ Hz$/.test(await page.textContent('[data-testid="hardware-status-line"]')),
+    'the simulator live again',
+  )
+  const active = (await invoke('settings_all'))['hardware.activeProfileId']
+  await page.click('[data-testid="hardware-auto-connect"]')
+  await page.waitForSelector('[data-testid="hardware-detect-kept"]')
+  assert.match(await page.textContent('[data-testid="hardware-detect-kept"]'), /Press Stop first/)
+  assert.equal((await invoke('settings_all'))['hardware.activeProfileId'], active)
+  const status = await invoke('hardware_status')
+  assert.equal(status.profileId, active)
+  assert.equal(status.active, true)
   await page.click('[data-testid="hardware-stop"]')
   await page.waitForSelector('[data-testid="hardware-connect-device"]')
 })

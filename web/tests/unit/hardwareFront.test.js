@@ -39,7 +39,10 @@ describe('profiles and their network tokens', () => {
   it('tokens go to the credential store, never into the settings, and come back on load', async () => {
     const { secrets, table } = bridgeWithStores()
     secrets.set('hardware.authToken:b', 'stale')
+    await settings.set('hardware.profiles', JSON.stringify([httpProfile('b', '')]))
     const hw = hardware.useHardware()
+    expect((await hw.loadProfiles())[0].network.authToken).toBe('stale')
+    // b's token cleared since it was stored: its entry goes.
     const list = [httpProfile('a', 'tok-a'), httpProfile('b', ''), { id: 'c', connector: 'simulated' }]
     await hw.saveProfiles(list)
 
@@ -56,8 +59,22 @@ describe('profiles and their network tokens', () => {
   it('without a credential store the list is still saved, without its token, and the save reports why', async () => {
     const { table } = bridgeWithStores({ secretsFail: true })
     const hw = hardware.useHardware()
-    await expect(hw.saveProfiles([httpProfile('a', 'tok-a')])).rejects.toThrow(/credential store.*no credential store/)
+    const saving = hw.saveProfiles([httpProfile('a', 'tok-a')])
+    await expect(saving).rejects.toThrow(/credential store.*no credential store/)
+    await expect(saving).rejects.toBeInstanceOf(hardware.TokenNotKeptError)
     expect(JSON.parse(table['hardware.profiles'])).toEqual([httpProfile('a', '')])
+  })
+
+  it('profiles without a token never touch the credential store, so they work on a desktop without one', async () => {
+    const { bridge, table } = bridgeWithStores({ secretsFail: true })
+    const list = [{ id: 'default', connector: 'simulated' }, { id: 'user:1', connector: 'tcp_socket', network: { host: 'h', authToken: '' } }, httpProfile('user:2', '')]
+    await settings.set('hardware.profiles', JSON.stringify(list))
+    const hw = hardware.useHardware()
+    const loaded = await hw.loadProfiles()
+    await hw.saveProfiles(loaded)
+    expect(JSON.parse(table['hardware.profiles'])).toEqual(list)
+    // Only the HTTP profile, whose connector sends a token, was looked up; nothing was written or removed.
+    expect(bridge.log.filter((line) => line.includes('plugin:secrets'))).toEqual(['invoke plugin:secrets|get'])
   })
 
   it('an older list that still carries its token in the text is read unchanged', async () => {

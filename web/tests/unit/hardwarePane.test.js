@@ -294,14 +294,78 @@ describe('hardware pane flows', () => {
     expect(pane.testResult.value).toEqual({ ok: false, error: NO_PROFILE_ERROR, errorCode: 'config' })
   })
 
-  it('auto-detect creates, saves, activates and starts a profile for the adapter it found', async () => {
-    const hardware = fakeHardware({ presets: [tc4], discover: [usb('/dev/ttyUSB0', { usbProduct: 'USB Serial' })] })
+  const answers = async () => ({ ok: true, error: null, errorCode: null, samples: [{ channelId: 'ch1', channelName: 'T1', value: 180 }] })
+
+  it('auto-detect creates, saves, activates and starts a profile for the adapter that answered', async () => {
+    const tested = []
+    const hardware = fakeHardware({
+      presets: [tc4],
+      discover: [usb('/dev/ttyUSB0', { usbProduct: 'USB Serial' })],
+      test: async (profile) => (tested.push(profile.serial.port), answers()),
+    })
     const pane = useHardwarePane({ hardware, now: () => 9 })
     await pane.open()
     await pane.autoDetectAndConnect()
+    expect(tested).toEqual(['/dev/ttyUSB0'])
     expect(hardware.calls).toEqual(['save', 'active auto:9', 'start auto:9'])
     expect(hardware.stored()[0]).toMatchObject({ id: 'auto:9', name: 'USB Serial', serial: { port: '/dev/ttyUSB0' } })
     expect(pane.candidates.value.map((d) => d.displayName)).toEqual(['USB Serial'])
+    expect(pane.detectOutcome.value).toBe('started')
+  })
+
+  it.each([
+    ['opens but sends nothing', async () => ({ ok: true, error: null, errorCode: null, samples: [] })],
+    ['fails its test', async () => ({ ok: false, error: 'timed out', errorCode: 'timeout', samples: [] })],
+  ])('auto-detect starts nothing on a port that %s, and keeps the working profile', async (_, test) => {
+    const hardware = fakeHardware({ presets: [tc4], discover: [usb('/dev/ttyS0')], test })
+    const pane = useHardwarePane({ hardware, now: () => 9 })
+    await pane.open()
+    await pane.autoDetectAndConnect()
+    expect(hardware.calls).toEqual([])
+    expect(pane.working.value.id).toBe('preset:tc4_artisan')
+    expect(pane.detectOutcome.value).toBe('noAnswer')
+  })
+
+  it('auto-detect never replaces a session that is delivering readings', async () => {
+    const hardware = fakeHardware({ presets: [tc4], discover: [usb('/dev/ttyUSB0')], test: answers })
+    hardware.status.value = { state: 'connected', connector: 'tcp_socket', message: null }
+    hardware.diagnostics.value = { state: 'connected', sampleRateHz: 1 }
+    const pane = useHardwarePane({ hardware })
+    await pane.open()
+    await pane.autoDetectAndConnect()
+    expect(hardware.calls).toEqual([])
+    expect(pane.detectOutcome.value).toBe('kept')
+  })
+
+  it('while connected the live preview shows the session\'s own readings, not the test\'s snapshot', async () => {
+    const hardware = fakeHardware({ presets: [tc4], test: async () => ({ ok: true, samples: [{ channelId: 'ch1', value: 177.32 }] }) })
+    const pane = useHardwarePane({ hardware })
+    await pane.open()
+    await pane.connect()
+    expect(pane.previewRows.value).toEqual([{ channelId: 'ch1', value: 177.32 }])
+    hardware.status.value = { state: 'connected', connector: 'usb_serial', message: null }
+    expect(pane.previewRows.value).toEqual([{ channelId: 'ch1', value: 177.32 }])
+    hardware.channels.value = [{ channelId: 'ch1', value: 141.8 }]
+    expect(pane.previewRows.value).toEqual([{ channelId: 'ch1', value: 141.8 }])
+  })
+
+  it('a token the credential store cannot keep still connects for this run and says so', async () => {
+    const httpPreset = { id: 'preset:http', name: 'HTTP', connector: 'http_polling', network: { url: 'http://x/', authToken: '' }, channels: [] }
+    const hardware = fakeHardware({ presets: [httpPreset] })
+    const started = []
+    hardware.start = async (profile) => started.push(profile.network.authToken)
+    hardware.saveProfiles = async () => {
+      const error = new Error('The API token could not be kept in the credential store (user:5: no Secret Service)')
+      error.name = 'TokenNotKeptError'
+      throw error
+    }
+    const pane = useHardwarePane({ hardware, now: () => 5, logger: { warn() {}, error() {} } })
+    await pane.open()
+    pane.working.value.network.authToken = 'tok'
+    await pane.connect()
+    expect(started).toEqual(['tok'])
+    expect(pane.tokenNotKept.value).toBe(true)
+    expect(pane.banner.value).toBeNull()
   })
 
   it('auto-detect with nothing plugged in creates nothing', async () => {
@@ -310,7 +374,7 @@ describe('hardware pane flows', () => {
     await pane.open()
     await pane.autoDetectAndConnect()
     expect(hardware.calls).toEqual([])
-    expect([pane.detectionRan.value, pane.candidates.value]).toEqual([true, []])
+    expect([pane.detectionRan.value, pane.candidates.value, pane.detectOutcome.value]).toEqual([true, [], null])
   })
 
   it('a scan asks for at most 256 registers and reports a failure under its inputs', async () => {

@@ -76,6 +76,36 @@ describe('hardware pane', () => {
     await useSettings().set('hardware.activeProfileId', '')
   })
 
+  it('a cleared number field says so and keeps its last number: nothing but a number reaches the core', async () => {
+    const { useSettings } = await import('../../src/modules/settings/index.js')
+    await useSettings().set('hardware.activeProfileId', 'preset:modbus_tcp')
+    const tested = []
+    const wrapper = await mountPane({
+      hardware_test: ({ profile }) => (tested.push(JSON.parse(JSON.stringify(profile))), { ok: false, error: 'no answer', errorCode: 'timeout', samples: [] }),
+    })
+    const port = wrapper.find('[data-testid="hardware-modbus-port"] input')
+    await port.setValue('')
+    await flush()
+    expect(wrapper.find('[data-testid="hardware-modbus-port"]').text()).toContain('Enter a number')
+    await wrapper.find('[data-testid="hardware-connect-device"]').trigger('click')
+    await flush()
+    expect(tested.map((profile) => profile.modbus.tcpPort)).toEqual([502])
+
+    await port.setValue('1502')
+    await flush()
+    expect(wrapper.find('[data-testid="hardware-modbus-port"]').text()).not.toContain('Enter a number')
+    await wrapper.find('[data-testid="hardware-connect-device"]').trigger('click')
+    await flush()
+    expect(tested.map((profile) => profile.modbus.tcpPort)).toEqual([502, 1502])
+
+    // Left empty, the field shows the number it still holds.
+    await port.setValue('')
+    await port.trigger('blur')
+    await flush()
+    expect(port.element.value).toBe('1502')
+    await useSettings().set('hardware.activeProfileId', '')
+  })
+
   it('a failing preset list still shows the own profiles and says what went wrong', async () => {
     const wrapper = await mountPane({ hardware_presets: () => Promise.reject('presets unavailable') })
     expect(wrapper.find('[data-testid="hardware-load-error"]').text()).toContain('presets unavailable')

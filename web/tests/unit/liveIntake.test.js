@@ -238,17 +238,21 @@ describe('event intake', () => {
   })
 
   it('a session already running when the page opens shows its state; an event that overtakes the answer stands', async () => {
-    const running = { active: true, connector: 'Simulated', profileId: 'default', diagnostics: { state: 'connected', sampleRateHz: 1 } }
+    // The command names the connector by its display name; the screens show the events' status name.
+    const running = { active: true, connector: 'UsbSerial', profileId: 'default', diagnostics: { state: 'connected', sampleRateHz: 1 } }
     let bridge = installFakeBridge({ hardware_status: () => running })
     const hw = hardware.useHardware()
     const { connectionState, connectionHost } = live.useLiveRoast()
     await vi.waitFor(() => expect(hw.status.value.state).toBe('connected'))
     expect([connectionState.value, connectionHost.value, hw.status.value.connector, hw.diagnostics.value]).toEqual([
       'connected',
-      'Simulated',
-      'Simulated',
+      'usb_serial',
+      'usb_serial',
       running.diagnostics,
     ])
+    // Stopped, the counters stay for a look but no longer claim a connection.
+    bridge.emit('hardware:status', { state: 'idle', connector: 'usb_serial', message: null })
+    expect(hw.diagnostics.value).toEqual({ state: 'idle', sampleRateHz: 1 })
 
     vi.resetModules()
     live = await import('../../src/modules/live/useLiveRoast.js')
@@ -267,7 +271,8 @@ describe('event intake', () => {
 
   it.each([
     ['no session', { active: false, connector: null, diagnostics: { state: '' } }, { state: 'idle', connector: '', message: null }],
-    ['running', { active: true, connector: 'Modbus TCP', diagnostics: { state: 'reconnecting' } }, { state: 'reconnecting', connector: 'Modbus TCP', message: null }],
+    ['running', { active: true, connector: 'ModbusTcp', diagnostics: { state: 'reconnecting' } }, { state: 'reconnecting', connector: 'modbus_tcp', message: null }],
+    ['a web socket', { active: true, connector: 'WebSocket', diagnostics: { state: 'connected' } }, { state: 'connected', connector: 'websocket', message: null }],
     ['running, no state yet', { active: true, connector: 'Modbus TCP', diagnostics: { state: '' } }, { state: 'connecting', connector: 'Modbus TCP', message: null }],
     ['ended on its own', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'connected' } }, { state: 'disconnected', connector: 'Modbus TCP', message: null }],
     ['ended in an error', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'error', lastError: 'refused' } }, { state: 'error', connector: 'Modbus TCP', message: 'refused' }],

@@ -78,7 +78,36 @@ export const HARDWARE_EVENT_HANDLERS = Object.freeze([
 
 function applyStatus(payload) {
   status.value = payload
+  // The counters stay until the next session's arrive, but the state they carry is the session's
+  // state at their last report: a stopped session must not go on reading "connected".
+  const counters = diagnostics.value
+  if (counters && typeof payload?.state === 'string' && counters.state !== payload.state) {
+    diagnostics.value = { ...counters, state: payload.state }
+  }
   setLiveConnection(liveConnectionStateOf(payload?.state), payload?.connector ?? null, payload?.message ?? null)
+}
+
+// The command lists a session under its connector's display name; the events, and so the screens,
+// use the status name.
+const STATUS_NAMES = Object.freeze({
+  Simulated: 'simulated',
+  UsbSerial: 'usb_serial',
+  ModbusRtu: 'modbus_rtu',
+  ModbusTcp: 'modbus_tcp',
+  TcpSocket: 'tcp_socket',
+  Udp: 'udp',
+  HttpPolling: 'http_polling',
+  WebSocket: 'websocket',
+  Mqtt: 'mqtt',
+  BleGatt: 'ble_gatt',
+  PlcGateway: 'plc_gateway',
+  GenericVendor: 'generic_vendor',
+  Phidget: 'phidget',
+})
+
+/** The status name of a connector named by its display name (a name already a status name stays). */
+export function statusNameOf(connector) {
+  return Object.hasOwn(STATUS_NAMES, connector) ? STATUS_NAMES[connector] : connector
 }
 
 /** The session's state as the `hardware_status` command tells it: {state, connector, message}. */
@@ -88,7 +117,7 @@ export function statusOfReply(reply) {
   const last = reply.diagnostics?.state
   const state = reply.active ? last || 'connecting' : last === 'error' ? 'error' : 'disconnected'
   const message = state === 'error' ? (reply.diagnostics?.lastError ?? null) : null
-  return { state, connector: reply.connector, message }
+  return { state, connector: statusNameOf(reply.connector), message }
 }
 
 /**

@@ -26,6 +26,18 @@ const NOT_IN_APP_TEST = Object.freeze({ ok: false, error: 'not in app', errorCod
 
 let eventsSubscribed = false
 
+// The connectors that send a network token to their device; no other profile has one to keep.
+const TOKEN_CONNECTORS = new Set(['http_polling', 'web_socket', 'mqtt'])
+
+// Profiles whose token this page found in the credential store: only their entry can need removing
+// when the token is cleared. A profile that never had a token never touches the store, so a
+// desktop without a keyring connects anything that needs none.
+const storedTokenIds = new Set()
+
+export class TokenNotKeptError extends Error {
+  name = 'TokenNotKeptError'
+}
+
 // One after the other, in the handlers' order; a failed subscription ends the chain.
 async function subscribeHardwareEvents() {
   for (const [event, handle] of HARDWARE_EVENT_HANDLERS) {
@@ -46,23 +58,28 @@ function subscribeOnce() {
     .catch((error) => console.warn('[useHardware] hardware_status failed', error))
 }
 
-async function storedToken(profileId) {
+async function storedToken(profile) {
+  const profileId = profile?.id
   // A plain browser has no credential store to ask.
-  if (!isDesktopShell() || typeof profileId !== 'string') return null
+  if (!isDesktopShell() || typeof profileId !== 'string' || !TOKEN_CONNECTORS.has(profile.connector)) return null
   try {
-    return await getSecret(hardwareTokenKey(profileId))
+    const token = await getSecret(hardwareTokenKey(profileId))
+    if (token) storedTokenIds.add(profileId)
+    return token
   } catch (error) {
     console.warn('[useHardware] reading the network token failed for', profileId, error)
     return null
   }
 }
 
-// Each non-empty token goes to the credential store and an empty one removes the entry; no token
-// is ever kept anywhere else. Every profile is tried; the first failure is reported afterwards.
+// Each non-empty token goes to the credential store, and a token cleared since it was stored
+// removes its entry; no token is ever kept anywhere else. Every profile is tried; a failure is
+// reported afterwards as a TokenNotKeptError: the profiles themselves are saved regardless, and
+// the token still works for this run.
 async function keepNetworkTokens(profiles) {
   if (!isDesktopShell()) {
     if (profiles.some((profile) => networkTokenOf(profile) !== '')) {
-      throw new Error('API tokens can only be kept inside the application, where the credential store is')
+      throw new TokenNotKeptError('API tokens can only be kept inside the application, where the credential store is')
     }
     return
   }
@@ -70,15 +87,21 @@ async function keepNetworkTokens(profiles) {
   for (const profile of profiles) {
     if (typeof profile?.id !== 'string') continue
     const token = networkTokenOf(profile)
+    if (token === '' && !storedTokenIds.has(profile.id)) continue
     try {
-      if (token !== '') await setSecret(hardwareTokenKey(profile.id), token)
-      else await deleteSecret(hardwareTokenKey(profile.id))
+      if (token !== '') {
+        await setSecret(hardwareTokenKey(profile.id), token)
+        storedTokenIds.add(profile.id)
+      } else {
+        await deleteSecret(hardwareTokenKey(profile.id))
+        storedTokenIds.delete(profile.id)
+      }
     } catch (error) {
       failures.push(`${profile.id}: ${error?.message ?? error}`)
     }
   }
   if (failures.length > 0) {
-    throw new Error(`The API token could not be kept in the credential store (${failures.join('; ')})`)
+    throw new TokenNotKeptError(`The API token could not be kept in the credential store (${failures.join('; ')})`)
   }
 }
 
@@ -98,7 +121,7 @@ export function useHardware() {
 
   async function loadProfiles() {
     const profiles = parseStoredProfiles(settings.get(PROFILES_KEY))
-    return Promise.all(profiles.map(async (profile) => withNetworkToken(profile, await storedToken(profile.id))))
+    return Promise.all(profiles.map(async (profile) => withNetworkToken(profile, await storedToken(profile))))
   }
 
   // The list is written without its tokens even when the credential store failed: the profiles

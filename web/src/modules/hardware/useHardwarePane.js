@@ -32,9 +32,14 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
   const importError = ref(null)
   const saving = ref(false)
   const saveError = ref(null)
+  // The last save kept the profiles but not their network token (no credential store here).
+  const tokenNotKept = ref(false)
 
   const detecting = ref(false)
   const detectionRan = ref(false)
+  // How the last auto-detect ended: null, 'started', 'noAnswer' (nothing answered as a roaster) or
+  // 'kept' (a session delivering readings was left running).
+  const detectOutcome = ref(null)
   const testing = ref(false)
   const testResult = ref(null)
   const testSamples = shallowRef([])
@@ -65,7 +70,12 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
   const banner = computed(() =>
     errorBanner({ testResult: testResult.value, lastError: hardware.lastError.value, status: hardware.status.value }),
   )
-  const previewRows = computed(() => (testSamples.value.length > 0 ? testSamples.value : hardware.channels.value))
+  // While a session runs its own readings are shown; the test's snapshot only until they come.
+  const previewRows = computed(() => {
+    const live = hardware.channels.value
+    if (connected.value && live.length > 0) return live
+    return testSamples.value.length > 0 ? testSamples.value : live
+  })
 
   function clearTest() {
     testResult.value = null
@@ -102,7 +112,15 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
     working.value = saved
     ownProfiles.value = list
     selectedId.value = saved.id
-    await hardware.saveProfiles(list)
+    try {
+      await hardware.saveProfiles(list)
+      tokenNotKept.value = false
+    } catch (error) {
+      if (error?.name !== 'TokenNotKeptError') throw error
+      // The working copy still holds the token, so the session started from it uses it this run.
+      tokenNotKept.value = true
+      logger.warn('[hardware] the network token is not kept', error)
+    }
   }
 
   async function guardedSave(action) {
@@ -144,18 +162,34 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
 
   async function autoDetectAndConnect() {
     detecting.value = true
+    detectOutcome.value = null
     try {
       const found = await hardware.discover()
       devices.value = Array.isArray(found) ? found : []
       detectionRan.value = true
       const target = detectionTarget(devices.value)
       if (!target) return
+      // A session that is delivering readings is the roaster at work: a guess never replaces it.
+      if (connected.value && situation.value.sampleRateHz > 0) {
+        detectOutcome.value = 'kept'
+        return
+      }
       const template = templateFor(presets.value, target)
       if (!template) return
-      working.value = workingCopyOf(autoProfile(template, target, now()))
-      selectedId.value = working.value.id
+      const profile = workingCopyOf(autoProfile(template, target, now()))
+      // A port that merely opens is no roaster: only a device that answers with readings is taken.
+      const result = await hardware.test(profile)
+      const samples = Array.isArray(result?.samples) ? result.samples : []
+      if (!result?.ok || samples.length === 0) {
+        detectOutcome.value = 'noAnswer'
+        return
+      }
+      working.value = profile
+      selectedId.value = profile.id
       clearTest()
+      testSamples.value = samples
       await connectAndStart()
+      detectOutcome.value = 'started'
     } catch (error) {
       // This card stays quiet; the status line and banner tell how the session went.
       logger.warn('[hardware] auto-detect failed', error)
@@ -280,8 +314,10 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
     importError,
     saving,
     saveError,
+    tokenNotKept,
     detecting,
     detectionRan,
+    detectOutcome,
     testing,
     testResult,
     testSamples,
