@@ -3,7 +3,7 @@
 // real Pusher-protocol client talking to the test realtime server, authorised by the fake cloud.
 import Pusher from 'pusher-js'
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
-import { nextTick, ref } from 'vue'
+import { effectScope, nextTick, ref } from 'vue'
 import { createRealtime } from '../../src/modules/realtime/createRealtime.js'
 import { realtimeClientOptions, socketHostName } from '../../src/modules/realtime/realtimeSettings.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
@@ -57,7 +57,11 @@ function scriptedPusher({ failSubscribe = false } = {}) {
       this.channel = channel
       return { bind: (event, handler) => (this.events[event] = handler) }
     }
+    // As the platform's client does: every change of state is told as state_change, then by name.
     emitState(name, payload) {
+      const change = { previous: this.state ?? 'initialized', current: name }
+      this.state = name
+      if (change.previous !== name) for (const handler of this.handlers.state_change ?? []) handler(change)
       for (const handler of this.handlers[name] ?? []) handler(payload)
     }
     announce(event, data) {
@@ -108,7 +112,7 @@ describe('realtime routing and lifecycle', () => {
     expect(calls).toHaveLength(3)
   })
 
-  it('runs reconnect callbacks after a stop and a new start, not on the first connection or a bridged drop', async () => {
+  it('runs reconnect callbacks after a bridged drop and after a stop and a new start, never on the first connection', async () => {
     const { Fake, made } = scriptedPusher()
     const connection = connectionState()
     const realtime = createRealtime({ connection, Pusher: Fake, logger: quietLogger() })
@@ -119,10 +123,15 @@ describe('realtime routing and lifecycle', () => {
     connection.mode.value = 'connected'
     await nextTick()
     made[0].emitState('connected')
-    // The client bridging a drop passes through its own states, never "disconnected".
-    made[0].emitState('unavailable')
-    made[0].emitState('connected')
     expect(reconnects).not.toHaveBeenCalled()
+    // The client bridging a drop passes through its own states, never "disconnected"; announcements
+    // made meanwhile were missed, so coming back is a reconnect all the same, told once.
+    made[0].emitState('connecting')
+    made[0].emitState('unavailable')
+    made[0].emitState('connecting')
+    made[0].emitState('connected')
+    expect(reconnects).toHaveBeenCalledOnce()
+    reconnects.mockClear()
 
     connection.mode.value = 'offline'
     await nextTick()
@@ -135,6 +144,17 @@ describe('realtime routing and lifecycle', () => {
     made[1].emitState('connected')
     made[1].emitState('connected')
     expect(reconnects).toHaveBeenCalledOnce()
+  })
+
+  it('keeps its client when the component that first used it goes away', async () => {
+    const { Fake, made } = scriptedPusher()
+    const connection = connectionState()
+    const screen = effectScope()
+    screen.run(() => createRealtime({ connection, Pusher: Fake, logger: quietLogger() }))
+    screen.stop()
+    connection.mode.value = 'connected'
+    await nextTick()
+    expect(made).toHaveLength(1)
   })
 
   it('falls back to polling when the client cannot subscribe', async () => {
@@ -205,7 +225,8 @@ describe('realtime against a protocol server', () => {
     await server.waitForSubscriber(CHANNEL)
     server.announce('users', { kind: 'created' })
     await eventually(() => expect(seen).toEqual(['users', 'users']))
-    expect(reconnects).not.toHaveBeenCalled()
+    // What was announced while the socket was down is caught up by the reconnect callbacks.
+    await eventually(() => expect(reconnects).toHaveBeenCalledOnce())
   })
 
   // Pages of other tests reach for the same fixed port; signed by a cloud not paired with this server,

@@ -250,3 +250,93 @@ describe('schedule actions', () => {
     expect(rows.get(812).date).toBeUndefined()
   })
 })
+
+describe('schedule state outlives the screen that first used it', () => {
+  // The screen that first used the schedule is gone (its effect scope stopped), as after the
+  // switch through the connect screen; the module's own watchers must still follow the connection.
+  function afterScreenLeft(options) {
+    const parts = setup(options)
+    parts.scope.stop()
+    return parts
+  }
+
+  it('fetches when the connection comes up after the first screen went away', async () => {
+    const { request, modeRef, connection } = afterScreenLeft({ mode: 'offline' })
+    await flush()
+    expect(request).not.toHaveBeenCalled()
+    connection.host.value = 'roastery.test'
+    modeRef.value = 'connected'
+    await flush()
+    expect(request).toHaveBeenCalledOnce()
+  })
+
+  it('sign-out clears the cloud rows and the cache even with no screen open, and another account never sees them', async () => {
+    const { state, values, modeRef, connection, request } = afterScreenLeft()
+    await flush()
+    expect(state.schedule.value.map((r) => r.num)).toEqual([-1001, 812])
+    modeRef.value = 'auth'
+    connection.host.value = ''
+    await flush()
+    expect(values['schedule.cache.v1']).toBe('')
+    expect(state.schedule.value.map((r) => r.num)).toEqual([-1001])
+    // Another account whose fetch fails shows none of the first account's rows.
+    request.mockResolvedValue({ ok: false, error: { code: 'server_error' } })
+    connection.host.value = 'other.test'
+    modeRef.value = 'connected'
+    await flush()
+    expect(state.schedule.value.map((r) => r.num)).toEqual([-1001])
+  })
+
+  it('rows of another host are never shown while connected, even before they are cleared', async () => {
+    const cache = JSON.stringify({ host: 'first.test', fetched_at: 1000, rows: [mapCloudScheduleRow(cloudRow({ id: 77 }))] })
+    const { api } = setup({ cache, host: 'second.test', answer: { ok: false, error: { code: 'network_error' } } })
+    await flush()
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001])
+  })
+
+  it('folds announcements that arrive during a fetch into one more fetch', async () => {
+    let announce = null
+    const values = {}
+    const modeRef = ref('connected')
+    const connection = { mode: modeRef, host: ref('roastery.test'), isConnected: computed(() => modeRef.value === 'connected'), signOut: vi.fn() }
+    let release = null
+    const request = vi.fn(() => new Promise((resolve) => (release = () => resolve({ ok: true, data: { data: [] } }))))
+    const state = createSchedule({
+      settings: { get: (k) => values[k] ?? null, set: async (k, v) => void (values[k] = v) },
+      connection,
+      request,
+      native: { isDesktopShell: () => false, listUnsynced: async () => [] },
+      subscribeChanges: (handler) => void (announce = handler),
+      logger: quiet,
+    })
+    effectScope().run(() => state.use())
+    await flush()
+    for (let i = 0; i < 10; i++) announce()
+    release()
+    await flush()
+    release()
+    await flush()
+    expect(request).toHaveBeenCalledTimes(2)
+  })
+
+  it('a realtime reconnect catches up with one fetch', async () => {
+    let reconnect = null
+    const { request } = setup()
+    const values = {}
+    const modeRef = ref('connected')
+    const state = createSchedule({
+      settings: { get: (k) => values[k] ?? null, set: async (k, v) => void (values[k] = v) },
+      connection: { mode: modeRef, host: ref('h.test'), isConnected: computed(() => true), signOut: vi.fn() },
+      request,
+      native: { isDesktopShell: () => false, listUnsynced: async () => [] },
+      subscribeReconnect: (handler) => void (reconnect = handler),
+      logger: quiet,
+    })
+    state.start()
+    await flush()
+    request.mockClear()
+    reconnect()
+    await flush()
+    expect(request).toHaveBeenCalledOnce()
+  })
+})

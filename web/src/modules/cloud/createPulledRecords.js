@@ -9,10 +9,11 @@ import { coalescedPull } from './coalescedPull.js'
  * tag: the console tag ("useCuppings"); table: the cloud table whose announcements pull.
  * path: the cloud path of the list; mapCloudRow(row, pulledAt): a cloud row as the store reads it.
  * store: { list(), upsert(rows) }, the native commands.
- * connection: { isConnected }; cloud: { request(path, init) }; onTableChanged(table, callback).
+ * connection: { isConnected }; cloud: { request(path, init) }; onTableChanged(table, callback);
+ * onReconnect(callback): the realtime channel came back (announcements may have been missed).
  * isDesktop(): whether the command bridge is there.
  */
-export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, isDesktop, now = Date.now, logger = console }) {
+export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, onReconnect = null, isDesktop, now = Date.now, logger = console }) {
   const items = ref([])
   const isLoading = ref(false)
   const lastSyncAt = ref(null)
@@ -66,6 +67,7 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
       )
     })
     onTableChanged(table, () => void pull())
+    onReconnect?.(() => void pull())
   }
 
   return {

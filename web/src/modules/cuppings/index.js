@@ -27,6 +27,7 @@ function cuppingRecords() {
     connection: useConnection(),
     cloud: useCloudApi(),
     onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
+    onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
   })
   return records

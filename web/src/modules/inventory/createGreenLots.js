@@ -1,6 +1,7 @@
 // The lots a roast can be planned from: the local ones when there are any, else the cloud's list of
 // available greens (a fresh device that has not pulled yet still plans from the cloud).
-import { computed, readonly, ref, shallowRef } from 'vue'
+import { computed, readonly, ref, shallowRef, watch } from 'vue'
+import { coalescedPull } from '../cloud/coalescedPull.js'
 import { buildLotOptions } from './lotOptions.js'
 
 /**
@@ -19,7 +20,16 @@ export function createGreenLots({ inventory, request, isConnected, now = () => D
   )
   const lots = computed(() => (localLots.value.length > 0 ? localLots.value : cloudLots.value))
 
-  async function refresh() {
+  // Announcements arriving while a read runs fold into one more read after it.
+  const refresh = coalescedPull(readGreens)
+
+  // The cloud's list belongs to the connection it was read on: leaving it (sign-out, a rejected
+  // token, going offline) drops it, so no other account ever plans from it.
+  watch(isConnected, (connected) => {
+    if (!connected) cloudLots.value = []
+  })
+
+  async function readGreens() {
     if (!isConnected.value) {
       cloudLots.value = []
       error.value = null

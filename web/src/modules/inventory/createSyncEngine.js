@@ -1,6 +1,7 @@
 // Keeps the local mirror and the cloud in step while connected: pulls the cloud catalogue into the
 // mirror tables and drains the outbox into the cloud, one event at a time, in order.
 import { readonly, ref } from 'vue'
+import { coalescedPull } from '../cloud/coalescedPull.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { catalogueCloudRow, greenLotCloudRow } from './catalogueRows.js'
 import { cloudIdOfAnswer, isCloudId } from './cloudIds.js'
@@ -8,7 +9,7 @@ import { parseMirrorRow } from './createInventory.js'
 import { OUTBOX_KINDS } from './outboxKinds.js'
 
 export const MAX_ATTEMPTS = 5
-export const DRAIN_INTERVAL_MS = 60_000
+export { DRAIN_INTERVAL_MS } from './syncTriggers.js'
 
 const errorText = (error) => (typeof error === 'string' ? error : (error?.message ?? String(error)))
 
@@ -55,7 +56,11 @@ export function createSyncEngine({
     return new Map((Array.isArray(rows) ? rows : []).filter((r) => r.id !== null).map((r) => [r.id, parseMirrorRow(r).data]))
   }
 
-  async function pullCatalogue() {
+  // Announcements arriving while a pull runs fold into one more pull after it (one running, at most
+  // one following), so a burst of them costs two pulls, and an older answer never lands last.
+  const pullCatalogue = coalescedPull(pullOnce)
+
+  async function pullOnce() {
     if (!active()) return
     isLoading.value = true
     syncError.value = null

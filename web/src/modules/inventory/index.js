@@ -1,16 +1,17 @@
 // The page's one inventory module: created at first use, shared by every screen. The first use
-// loads the local lists and starts the sync engine, which follows the connection: while
-// connected it pulls and drains at once, drains every minute while events wait and whenever the
-// window comes back into view.
-import { computed, watch } from 'vue'
+// loads the local lists and starts the sync engine, which follows the connection (syncTriggers.js).
+// Everything the first use creates lives for the page, in an effect scope of its own.
+import { computed } from 'vue'
 import * as native from '../../native/inventory.js'
 import { isDesktopShell } from '../../native/index.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
+import { forPage } from '../pageScope.js'
 import { useRealtime } from '../realtime/index.js'
 import { createGreenLots } from './createGreenLots.js'
 import { createInventory } from './createInventory.js'
-import { DRAIN_INTERVAL_MS, createSyncEngine } from './createSyncEngine.js'
+import { createSyncEngine } from './createSyncEngine.js'
+import { startSyncTriggers } from './syncTriggers.js'
 import { isDrainHeld, whenDrainReleased } from './drainHold.js'
 
 export { localPseudoId } from './pseudoId.js'
@@ -36,6 +37,10 @@ let greenLots = null
 let readyToSync = null
 
 function start() {
+  forPage(build)
+}
+
+function build() {
   const connection = useConnection()
   readyToSync = computed(() => connection.isConnected.value && Boolean(connection.token.value))
   const request = (path, init) => useCloudApi().request(path, init)
@@ -50,37 +55,11 @@ function start() {
   })
   whenDrainReleased(() => void engine.drainOutbox())
   void inventory.refreshLocal()
-  followConnection()
+  startSyncTriggers({ engine, isConnected: readyToSync, hasPending: () => inventory.lists.outbox.value.length > 0 })
   const realtime = useRealtime()
   for (const table of CATALOGUE_TABLES) realtime.onTableChanged(table, () => onCatalogueChanged(table))
+  // Announcements missed while the channel was down are caught up with one pull.
   realtime.onReconnect(() => onCatalogueChanged())
-}
-
-function followConnection() {
-  let timer = null
-  const onVisible = () => {
-    if (document.visibilityState === 'visible') void engine.drainOutbox()
-  }
-  watch(
-    readyToSync,
-    (connected) => {
-      if (connected && timer === null) {
-        void engine.pullCatalogue()
-        void engine.drainOutbox()
-        // The timer reads the list as last loaded; an event another module enqueued since waits
-        // for the next reload or trigger.
-        timer = setInterval(() => {
-          if (inventory.lists.outbox.value.length > 0) void engine.drainOutbox()
-        }, DRAIN_INTERVAL_MS)
-        document.addEventListener('visibilitychange', onVisible)
-      } else if (!connected && timer !== null) {
-        clearInterval(timer)
-        timer = null
-        document.removeEventListener('visibilitychange', onVisible)
-      }
-    },
-    { immediate: true },
-  )
 }
 
 export function useInventory() {
@@ -149,10 +128,12 @@ export function useBeans() {
 /** Plannable lots; `reloadLocal` reloads the local lists. */
 export function useGreenLots() {
   const all = useInventory()
-  greenLots ??= createGreenLots({
-    inventory: all,
-    request: (path, init) => useCloudApi().request(path, init),
-    isConnected: readyToSync,
-  })
+  greenLots ??= forPage(() =>
+    createGreenLots({
+      inventory: all,
+      request: (path, init) => useCloudApi().request(path, init),
+      isConnected: readyToSync,
+    }),
+  )
   return { ...greenLots, reloadLocal: all.refreshLocal }
 }

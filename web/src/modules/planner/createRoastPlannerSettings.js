@@ -20,7 +20,7 @@ function recordOf(result) {
 
 /**
  * settings: the settings store; connection: { isConnected, token } (refs); api: { request };
- * realtime: { onTableChanged }
+ * realtime: { onTableChanged, onReconnect }
  */
 export function createRoastPlannerSettings({ settings, connection, api, realtime, logger = console }) {
   const read = () => mergePlannerRecord(defaultPlannerRecord(), readJsonObject(settings, PLANNER_KEY) ?? {})
@@ -100,6 +100,10 @@ export function createRoastPlannerSettings({ settings, connection, api, realtime
     { immediate: true },
   )
   realtime.onTableChanged(PLANNER_TABLE, () => {
+    if (isConnected()) void refresh()
+  })
+  // A change announced while the channel was down is caught up once it is back.
+  realtime.onReconnect?.(() => {
     if (isConnected()) void refresh()
   })
 

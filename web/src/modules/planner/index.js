@@ -3,6 +3,7 @@ import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { useSettings } from '../settings/index.js'
+import { forPage } from '../pageScope.js'
 import { createRoastPlannerSettings } from './createRoastPlannerSettings.js'
 
 export { PLANNER_DIRTY_KEY, PLANNER_KEY, createRoastPlannerSettings } from './createRoastPlannerSettings.js'
@@ -15,11 +16,13 @@ let planner = null
  * sends them; refresh() sends an unsent change and reads the cloud's record.
  */
 export function useRoastPlannerSettings() {
-  planner ??= createRoastPlannerSettings({
-    settings: useSettings(),
-    connection: useConnection(),
-    api: useCloudApi(),
-    realtime: useRealtime(),
-  })
+  planner ??= forPage(() =>
+    createRoastPlannerSettings({
+      settings: useSettings(),
+      connection: useConnection(),
+      api: useCloudApi(),
+      realtime: useRealtime(),
+    }),
+  )
   return planner
 }

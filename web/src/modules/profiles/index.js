@@ -25,6 +25,7 @@ function profileRecords() {
     connection: useConnection(),
     cloud: useCloudApi(),
     onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
+    onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
   })
   return records

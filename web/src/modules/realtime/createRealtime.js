@@ -1,7 +1,7 @@
 // The realtime hint channel: while connected to the cloud, one Pusher-protocol client subscribed
 // to the private channel where the cloud announces that one of its tables changed. Announcements
 // only hint; every consumer also pulls on its own, so a failure here is a console warning.
-import { watch } from 'vue'
+import { effectScope, watch } from 'vue'
 import { REALTIME_APP_KEY, REALTIME_CHANNEL, REALTIME_EVENTS, realtimeClientOptions } from './realtimeSettings.js'
 
 export const SCHEDULES_TABLE = 'ext_quillmor_roast_schedules'
@@ -87,6 +87,11 @@ export function createRealtime({ connection, Pusher, logger = console }) {
           if (client === created) onStateEvent(name, payload)
         })
       }
+      // A drop the client bridges by itself (connecting, unavailable, connected again) loses the
+      // announcements made meanwhile just as a disconnect does: coming back counts as a reconnect.
+      created.connection.bind('state_change', (change) => {
+        if (client === created && change?.previous === 'connected' && change?.current !== 'connected') wasDisconnected = true
+      })
       const channel = created.subscribe(REALTIME_CHANNEL)
       for (const event of REALTIME_EVENTS) channel.bind(event, announce)
     } catch (error) {
@@ -98,14 +103,17 @@ export function createRealtime({ connection, Pusher, logger = console }) {
     }
   }
 
-  watch(
-    () => [connection.isConnected.value, connection.host.value, connection.token.value],
-    ([connected, host, token]) => {
-      if (connected && host && token) start(host, token)
-      else stop()
-    },
-    { immediate: true },
-  )
+  // The client follows the connection for the page's whole life, whichever component asked first.
+  effectScope(true).run(() => {
+    watch(
+      () => [connection.isConnected.value, connection.host.value, connection.token.value],
+      ([connected, host, token]) => {
+        if (connected && host && token) start(host, token)
+        else stop()
+      },
+      { immediate: true },
+    )
+  })
 
   function addTo(set, callback) {
     set.add(callback)

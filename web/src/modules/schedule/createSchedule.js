@@ -1,7 +1,8 @@
 // The roast schedule of the page: today's cloud schedule (cached for offline use) merged after the
 // local schedules the cloud has not accepted yet. One state for the whole page; every screen that
-// uses it refreshes on entry and on reconnect.
-import { computed, readonly, shallowRef, unref, watch } from 'vue'
+// uses it refreshes on entry. The state's own watchers (connection up, sign-out) live for the page,
+// never inside the screen that happened to use it first.
+import { computed, effectScope, readonly, shallowRef, unref, watch } from 'vue'
 import { mapCloudScheduleRow, mapLocalScheduleRow } from './scheduleRows.js'
 
 export const SCHEDULE_CACHE_KEY = 'schedule.cache.v1'
@@ -22,8 +23,18 @@ export function readScheduleCache(text) {
  * settings: { get, set }; connection: { isConnected, host, mode, signOut };
  * request: (path, init) => Promise<CloudResult>; native: { isDesktopShell(), listUnsynced() };
  * subscribeChanges: (handler) => unsubscribe, for the cloud's announcements of schedule changes.
+ * subscribeReconnect: (handler) => unsubscribe, for the realtime channel coming back.
  */
-export function createSchedule({ settings, connection, request, native, subscribeChanges = null, now = Date.now, logger = console }) {
+export function createSchedule({
+  settings,
+  connection,
+  request,
+  native,
+  subscribeChanges = null,
+  subscribeReconnect = null,
+  now = Date.now,
+  logger = console,
+}) {
   const cloudRows = shallowRef([])
   const localRows = shallowRef([])
   const isLoading = shallowRef(false)
@@ -33,10 +44,9 @@ export function createSchedule({ settings, connection, request, native, subscrib
   let started = false
 
   const isConnected = computed(() => unref(connection.isConnected))
-  const cloudPart = computed(() => {
-    if (isConnected.value) return cloudRows.value
-    return cacheHost.value && cacheHost.value === unref(connection.host) ? cloudRows.value : []
-  })
+  // Cloud rows belong to the host they came from: another account never sees them, even connected
+  // and before its own first answer.
+  const cloudPart = computed(() => (cacheHost.value && cacheHost.value === unref(connection.host) ? cloudRows.value : []))
   const schedule = computed(() => [...localRows.value, ...cloudPart.value])
   const isShowingCache = computed(() => !isConnected.value && schedule.value.length > 0)
 
@@ -73,6 +83,7 @@ export function createSchedule({ settings, connection, request, native, subscrib
     fetchesInFlight += 1
     isLoading.value = true
     error.value = null
+    const host = unref(connection.host)
     let answer
     try {
       answer = await request(SCHEDULE_TODAY_PATH, { method: 'GET' })
@@ -88,12 +99,14 @@ export function createSchedule({ settings, connection, request, native, subscrib
       return
     }
     error.value = null
+    // Signed out or switched to another account while the answer was on its way: not this host's.
+    if (!isConnected.value || unref(connection.host) !== host) return
     const list = Array.isArray(answer.data?.data) ? answer.data.data : []
     const rows = list.map(mapCloudScheduleRow)
     const at = now()
     cloudRows.value = rows
     lastFetchedAt.value = at
-    cacheHost.value = unref(connection.host)
+    cacheHost.value = host
     writeCache(JSON.stringify({ host: cacheHost.value, fetched_at: at, rows }), '[schedule] cache write failed')
     void refreshLocalSchedules()
   }
@@ -112,9 +125,24 @@ export function createSchedule({ settings, connection, request, native, subscrib
     return fetch
   }
 
-  /** A screen's entry or a reconnect: joins a fetch that is already under way. */
+  /** A screen's entry or the connection coming up: joins a fetch that is already under way. */
   function refreshOnce() {
     return inFlight ?? refresh()
+  }
+
+  // Announcements and realtime reconnects: one fetch running, at most one more after it, so a burst
+  // of them costs two fetches; the one after starts once the announcement was made.
+  let followUp = null
+  function refreshAnnounced() {
+    if (followUp) return followUp
+    if (!inFlight) return refresh()
+    followUp = inFlight
+      .catch(() => {})
+      .then(() => {
+        followUp = null
+        return refresh()
+      })
+    return followUp
   }
 
   function patchIn(list, num, patch) {
@@ -136,6 +164,13 @@ export function createSchedule({ settings, connection, request, native, subscrib
     return cloudRows.value.find((row) => row.num === num) ?? localRows.value.find((row) => row.num === num) ?? null
   }
 
+  function clearCloudSide() {
+    cloudRows.value = []
+    cacheHost.value = null
+    lastFetchedAt.value = null
+    writeCache('', '[schedule] cache clear failed')
+  }
+
   function start() {
     if (started) return
     started = true
@@ -146,31 +181,28 @@ export function createSchedule({ settings, connection, request, native, subscrib
       lastFetchedAt.value = typeof cache.fetched_at === 'number' ? cache.fetched_at : null
     }
     void refreshLocalSchedules()
-    subscribeChanges?.(() => {
-      if (isConnected.value) void refresh()
+    const whileConnected = () => {
+      if (isConnected.value) void refreshAnnounced()
+    }
+    subscribeChanges?.(whileConnected)
+    // Announcements missed while the channel was down are caught up with one fetch.
+    subscribeReconnect?.(whileConnected)
+    effectScope(true).run(() => {
+      watch(isConnected, (connected) => connected && void refreshOnce())
+      // Sign-out (and a rejected token, which signs out) ends the account: its rows and cache go.
+      watch(
+        () => unref(connection.mode),
+        (mode, previous) => {
+          if (mode === 'auth' && previous !== 'auth') clearCloudSide()
+        },
+      )
     })
   }
 
-  /** One screen's use: starts the state once, then refreshes on entry and whenever the connection comes up. */
+  /** One screen's use: starts the state once, then fetches on entry while connected. */
   function use() {
     start()
-    watch(
-      isConnected,
-      (connected) => {
-        if (connected) void refreshOnce()
-      },
-      { immediate: true },
-    )
-    watch(
-      () => unref(connection.mode),
-      (mode, previous) => {
-        if (mode !== 'auth' || previous === 'auth') return
-        cloudRows.value = []
-        cacheHost.value = null
-        lastFetchedAt.value = null
-        writeCache('', '[schedule] cache clear failed')
-      },
-    )
+    if (isConnected.value) void refreshOnce()
     return {
       schedule,
       isLoading: readonly(isLoading),
@@ -183,5 +215,5 @@ export function createSchedule({ settings, connection, request, native, subscrib
     }
   }
 
-  return { use, refreshLocalSchedules, refresh, schedule, updateRowLocally, rowByNum }
+  return { start, use, refreshLocalSchedules, refresh, schedule, updateRowLocally, rowByNum }
 }

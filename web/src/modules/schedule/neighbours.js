@@ -28,4 +28,8 @@ export function subscribeScheduleChanges(handler) {
   return useRealtime().onScheduleChanged(handler)
 }
 
+export function subscribeRealtimeReconnect(handler) {
+  return useRealtime().onReconnect(handler)
+}
+
 export const plannerSettings = useRoastPlannerSettings

@@ -4,6 +4,7 @@ import { useConnection } from '../connection/index.js'
 import { newUuidV4 } from '../device/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { useSettings } from '../settings/index.js'
+import { forPage } from '../pageScope.js'
 import { createTeam } from './createTeam.js'
 
 export { MAX_INVITE_ATTEMPTS, TEAM_ERRORS, TEAM_KEY, TEAM_OUTBOX_KEY, createTeam, memberFromCloudRow } from './createTeam.js'
@@ -16,12 +17,14 @@ let team = null
  * for a member not yet sent; update(cloudId, { name, email }) and suspend(cloudId) need the cloud.
  */
 export function useTeam() {
-  team ??= createTeam({
-    settings: useSettings(),
-    connection: useConnection(),
-    api: useCloudApi(),
-    realtime: useRealtime(),
-    newUuid: newUuidV4,
-  })
+  team ??= forPage(() =>
+    createTeam({
+      settings: useSettings(),
+      connection: useConnection(),
+      api: useCloudApi(),
+      realtime: useRealtime(),
+      newUuid: newUuidV4,
+    }),
+  )
   return team
 }
