@@ -47,7 +47,15 @@ void register_inventory_commands(CommandTable& table) {
   });
   table.add("inventory_truncate_all", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_lock(*database, [&](sqlite3* conn) { return records::truncate_inventory(conn); });
+    // The pending events of these types survive the wipe in the same transaction (absent: none).
+    auto kept = optional_arg<JsonArray>(call, "keepEventTypes");
+    Json types = Json::array();
+    if (kept) {
+      for (const auto& type : kept->value) {
+        if (type.is_string()) types.push_back(type);
+      }
+    }
+    return with_lock(*database, [&](sqlite3* conn) { return records::truncate_inventory(conn, types.dump()); });
   });
   register_catalogue_local_commands(table);
   register_lot_commands(table);

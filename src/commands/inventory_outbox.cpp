@@ -1,8 +1,10 @@
 #include "commands/inventory_outbox.hpp"
 
+#include <memory>
 #include <string>
 
 #include "commands/db_command.hpp"
+#include "commands/outbox_lease.hpp"
 #include "commands/text_answer.hpp"
 #include "lib/args.hpp"
 #include "lib/clock.hpp"
@@ -62,6 +64,20 @@ void register_outbox_commands(CommandTable& table) {
       }
       return records::respond_event_uuid(event_uuid);
     });
+  });
+
+  // One drain per core: the lease belongs to this command table, so to this core and its run.
+  auto lease = std::make_shared<OutboxDrainLease>();
+  table.add("inventory_outbox_lease", CommandClass::sync, [lease](Call& call) -> Result<Value> {
+    auto holder = arg<std::string>(call, "holder");
+    auto ttl_ms = arg<std::int64_t>(call, "ttlMs");
+    Value answer = Value::object();
+    answer["granted"] = lease->acquire(holder, now_ms(), ttl_ms);
+    return answer;
+  });
+  table.add("inventory_outbox_lease_release", CommandClass::sync, [lease](Call& call) -> Result<Value> {
+    lease->release(arg<std::string>(call, "holder"));
+    return Value(nullptr);
   });
 }
 

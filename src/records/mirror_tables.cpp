@@ -26,13 +26,17 @@ struct MirrorSql {
   const char* insert;
 };
 
+// A pulled row never overrides a row whose local change has not reached the cloud yet: the cloud's
+// copy predates that change (a lot deleted here would come back, an edit would be undone); the
+// next pull after the change is delivered brings the row in step.
 #define QUILLMOR_MIRROR_SQL(table)                                                                            \
   MirrorSql {                                                                                                 \
     "SELECT local_uuid, id, data, sync_status, created_at, updated_at, deleted_at FROM " table                \
     " WHERE deleted_at IS NULL ORDER BY created_at DESC",                                                     \
         "SELECT local_uuid FROM " table " WHERE id = ?1",                                                     \
         "UPDATE " table " SET data = ?2, sync_status = 'synced', updated_at = ?3, deleted_at = ?4 "           \
-        "WHERE local_uuid = ?1",                                                                              \
+        "WHERE local_uuid = ?1 AND NOT EXISTS (SELECT 1 FROM sync_outbox WHERE sync_outbox.local_uuid = ?1 "  \
+        "AND completed_at IS NULL)",                                                                          \
         "INSERT INTO " table " (local_uuid, id, data, sync_status, created_at, updated_at, deleted_at) "      \
         "VALUES (?1, ?2, ?3, 'synced', ?4, ?5, ?6)"                                                           \
   }

@@ -164,5 +164,46 @@ TEST(MirrorTables, FailedWipeEmptiesNothing) {
   EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM schedules"), 1);
 }
 
+TEST(MirrorTables, PulledRowNeverOverridesARowWithPendingEvents) {
+  RecordsHarness h;
+  h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(40, R"({"weight_balance":5000})"), cloud_row(41, "{}")}}});
+  // Lot 40 deleted here while offline: its delete waits in the outbox.
+  h.exec("UPDATE dry_inventory SET deleted_at = 9 WHERE id = 40");
+  const auto lot = h.query("SELECT local_uuid FROM dry_inventory WHERE id = 40")[0][0].get<std::string>();
+  h.ok("inventory_outbox_enqueue_generic", {{"eventType", "lot.delete"}, {"payloadJson", "{}"}, {"localUuid", lot}});
+
+  h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(40, R"({"weight_balance":5000})"), cloud_row(41, R"({"n":2})")}}});
+  EXPECT_EQ(h.query("SELECT id, deleted_at, data FROM dry_inventory ORDER BY id"),
+            Json::parse(R"([[40, 9, "{\"weight_balance\":5000}"], [41, null, "{\"n\":2}"]])"));
+
+  // Once the delete is delivered, the cloud's word counts again.
+  h.exec("UPDATE sync_outbox SET completed_at = 10");
+  h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(40, R"({"weight_balance":1})")}}});
+  EXPECT_EQ(h.scalar("SELECT deleted_at IS NULL FROM dry_inventory WHERE id = 40"), 1);
+}
+
+TEST(MirrorTables, WipeKeepsTheNamedPendingEventsAndUnlinksTheirWipedSchedules) {
+  RecordsHarness h;
+  h.exec(
+      "INSERT INTO schedules (local_uuid, local_num, id, dry_inventory_id, green_weight_kg, scheduled_date, created_at) "
+      "VALUES ('local-s', -1001, NULL, 1, 1.0, '2026-01-01', 1), ('synced-s', -1002, 77, 1, 1.0, '2026-01-01', 1);"
+      "INSERT INTO sync_outbox (event_uuid, event_type, payload, local_uuid, created_at) VALUES "
+      "('roast-a', 'roast.complete', '{\"roast_schedule_id\":null,\"didadir_local_schedule_uuid\":\"local-s\",\"x\":1}', 'r1', 1),"
+      "('cup-b', 'cupping.upsert', '{\"didadir_local_schedule_uuid\":\"synced-s\"}', 'c1', 2),"
+      "('prof-c', 'coffee_profile.upsert', '{\"name\":\"p\"}', 'p1', 3),"
+      "('roast-elsewhere', 'roast.complete', '{\"didadir_local_schedule_uuid\":\"not-here\"}', 'r2', 4),"
+      "('recv', 'receive', '{}', 'lot', 5),"
+      "('sched', 'schedule.create', '{}', 'local-s', 6);"
+      "INSERT INTO sync_outbox (event_uuid, event_type, payload, local_uuid, created_at, completed_at) VALUES "
+      "('old', 'roast.complete', '{}', 'r0', 0, 1)");
+  h.ok("inventory_truncate_all", {{"keepEventTypes", {"roast.complete", "cupping.upsert", "coffee_profile.upsert"}}});
+  EXPECT_EQ(h.query("SELECT event_uuid, payload FROM sync_outbox ORDER BY created_at"),
+            Json::parse(R"([["roast-a", "{\"roast_schedule_id\":null,\"x\":1}"],
+                           ["cup-b", "{\"roast_schedule_id\":77}"],
+                           ["prof-c", "{\"name\":\"p\"}"],
+                           ["roast-elsewhere", "{\"didadir_local_schedule_uuid\":\"not-here\"}"]])"));
+  EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM schedules"), 0);
+}
+
 }  // namespace
 }  // namespace quillmor::testing

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "commands/outbox_lease.hpp"
 #include "support/records_harness.hpp"
 
 namespace quillmor::testing {
@@ -184,6 +185,31 @@ TEST(Outbox, GenericEnqueueStoresAnyTextAndAnswersTheEventUuid) {
   EXPECT_EQ(pending[0]["local_uuid"], "roast-1");
   EXPECT_TRUE(pending[1]["local_uuid"].is_null());
   EXPECT_EQ(pending[0]["created_at"], h.scalar("SELECT created_at FROM sync_outbox WHERE event_uuid = '" + uuid + "'"));
+}
+
+TEST(Outbox, OneDrainLeaseAtATimePerCore) {
+  RecordsHarness h;
+  auto lease = [&](const char* holder, std::int64_t ttl) {
+    return h.ok("inventory_outbox_lease", {{"holder", holder}, {"ttlMs", ttl}})["granted"].get<bool>();
+  };
+  EXPECT_TRUE(lease("page-a", 60000));
+  EXPECT_FALSE(lease("page-b", 60000));
+  EXPECT_TRUE(lease("page-a", 60000)) << "the holder renews";
+  h.ok("inventory_outbox_lease_release", {{"holder", "page-b"}});
+  EXPECT_FALSE(lease("page-b", 60000)) << "only the holder gives it back";
+  h.ok("inventory_outbox_lease_release", {{"holder", "page-a"}});
+  EXPECT_TRUE(lease("page-b", 60000));
+  EXPECT_FALSE(lease("", 60000));
+}
+
+TEST(Outbox, DrainLeaseThatRanOutIsFreeAgain) {
+  commands::OutboxDrainLease lease;
+  EXPECT_TRUE(lease.acquire("page-a", 1000, 500));
+  EXPECT_FALSE(lease.acquire("page-b", 1499, 500));
+  // The page went away mid-pass without giving the lease back.
+  EXPECT_TRUE(lease.acquire("page-b", 1500, 500));
+  EXPECT_FALSE(lease.acquire("page-a", 1600, 500));
+  EXPECT_FALSE(lease.acquire("page-a", 1600, 0));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ export const upsertWarehouseLocations = (rows) => invokeCommand('inventory_upser
 export const upsertLots = (rows) => invokeCommand('inventory_upsert_dry_inventory', { rows })
 
 export const hasLocalData = () => invokeCommand('inventory_has_local_data')
-export const truncateAll = () => invokeCommand('inventory_truncate_all')
+// Pending events of `keepEventTypes` (records the wipe does not touch) stay queued, in the same transaction.
+export const truncateAll = (keepEventTypes = []) => invokeCommand('inventory_truncate_all', { keepEventTypes })
 
 // Local changes; each writes its row and one outbox event.
 export const createSupplierLocal = (supplierData, outboxPayload) =>
@@ -48,6 +49,9 @@ export const outboxFail = (eventUuid, error) => invokeCommand('inventory_outbox_
 export const outboxResetAttempts = () => invokeCommand('inventory_outbox_reset_attempts')
 export const outboxResetOne = (eventUuid) => invokeCommand('inventory_outbox_reset_one', { eventUuid })
 export const outboxDiscardOne = (eventUuid) => invokeCommand('inventory_outbox_discard_one', { eventUuid })
+// The core's one-drain-at-a-time lease: { granted } for `holder`, renewed by the holder while it drains.
+export const outboxLease = (holder, ttlMs) => invokeCommand('inventory_outbox_lease', { holder, ttlMs })
+export const outboxLeaseRelease = (holder) => invokeCommand('inventory_outbox_lease_release', { holder })
 export const outboxEnqueueGeneric = (eventType, payloadJson, localUuid = null) =>
   invokeCommand('inventory_outbox_enqueue_generic', { eventType, payloadJson, localUuid })
 

@@ -9,6 +9,10 @@
 //   cloud.setRoute('GET', '/api/bridge/beans', { hang: true })           // never answers
 //   cloud.setRoute('GET', '/api/bridge/beans', { hang: 'body', body: '[' }) // headers, then stalls
 //   cloud.setRoute('GET', '/api/bridge/beans', { drop: true })           // connection cut, no answer
+//   cloud.setChaos({ seed: 7, fail: 0.2, close: 0.1, delay: 0.1, delayMs: 3000, applies: (req) => ... })
+//                  // a seeded share of matching requests answers 500 unapplied, is applied and then
+//                  // cut before its answer, or is answered late; setChaos(null) ends it
+//   cloud.setDown(true)  // every request cut without an answer (an outage), until setDown(false)
 //   ... cloud.requests ...
 //   await cloud.close()
 import http from 'node:http'
@@ -80,6 +84,18 @@ function compilePath(path) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
+// A small seeded generator (mulberry32): the same seed gives the same run of chaos.
+function seededRandom(seed) {
+  let state = seed >>> 0
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0
+    let t = state
+    t = Math.imul(t ^ (t >>> 15), t | 1)
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+}
+
 function readBody(req) {
   return new Promise((resolve, reject) => {
     const chunks = []
@@ -110,6 +126,9 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
   const routes = []
   const store = {}
   const areaRoutes = AREA_ROUTE_MODULES.flatMap((build) => build(store, { realtimeSecret }))
+  let chaos = null
+  let down = false
+  const chaosLog = []
 
   function setRoute(method, path, answer) {
     const key = `${method.toUpperCase()} ${path}`
@@ -201,6 +220,29 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
       return
     }
     const context = { ...record, params: found.params, token, authorised, tenantName: authorised ? accepted.get(token) : null }
+    if (down) {
+      res.socket?.destroy()
+      return
+    }
+    if (chaos && chaos.applies(context)) {
+      const roll = chaos.random()
+      if (roll < chaos.fail) {
+        chaosLog.push({ kind: 'fail', method: req.method, path: url.pathname })
+        await send(res, { status: 500, body: { message: 'Chaos: failed.' } })
+        return
+      }
+      if (roll < chaos.fail + chaos.close) {
+        // The cloud did the work; the answer is lost on the way back.
+        chaosLog.push({ kind: 'close', method: req.method, path: url.pathname })
+        await found.route.handle(context)
+        res.socket?.destroy()
+        return
+      }
+      if (roll < chaos.fail + chaos.close + chaos.delay) {
+        chaosLog.push({ kind: 'delay', method: req.method, path: url.pathname })
+        await sleep(chaos.delayMs)
+      }
+    }
     await send(res, await found.route.handle(context))
   }
 
@@ -225,6 +267,17 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     store,
     setRoute,
     resetRoutes,
+    /** { seed, fail, close, delay, delayMs, applies(req) } shares of matching requests, or null. */
+    setChaos(options) {
+      chaos = options
+        ? { fail: 0, close: 0, delay: 0, delayMs: 3000, applies: () => true, ...options, random: seededRandom(options.seed ?? 1) }
+        : null
+    },
+    /** What the chaos did, in order: { kind: 'fail' | 'close' | 'delay', method, path }. */
+    chaosLog,
+    setDown(value) {
+      down = Boolean(value)
+    },
     /** Requests other than CORS preflights, optionally only those to one path. */
     calls(path) {
       return requests.filter((r) => r.method !== 'OPTIONS' && (path === undefined || r.path === path))

@@ -3,6 +3,8 @@
 // none, upserts match by cloud id and replace data whole, lists leave soft-deleted rows out.
 // Its functions have the names of native/inventory.js.
 let clock = 1_000
+// Uuids stay unique across the cores of one test file: the fake cloud remembers event uuids.
+let uuid = 0
 
 const TABLES = ['beans', 'suppliers', 'locations', 'lots']
 
@@ -10,7 +12,7 @@ export function createMemoryInventoryCore() {
   const tables = Object.fromEntries(TABLES.map((name) => [name, []]))
   const schedules = new Map()
   const outbox = []
-  let uuid = 0
+  const lease = { holder: null }
   const nextUuid = (prefix) => `${prefix}-${++uuid}`
 
   const listOf = (name) => async () => tables[name].filter((row) => row.deleted_at === null).map((row) => ({ ...row }))
@@ -74,10 +76,27 @@ export function createMemoryInventoryCore() {
       for (const event of outbox) if (event.completed_at === null) event.attempts = 0
       return null
     },
-    async truncateAll() {
+    async truncateAll(keepEventTypes = []) {
       for (const name of TABLES) tables[name].length = 0
+      const kept = outbox.filter((e) => e.completed_at === null && keepEventTypes.includes(e.event_type))
       outbox.length = 0
+      outbox.push(...kept)
       schedules.clear()
+      return null
+    },
+    async outboxResetOne(eventUuid) {
+      const event = eventOf(eventUuid)
+      if (event && event.completed_at === null) event.attempts = 0
+      return null
+    },
+    // The core's drain lease, without its expiry (no test here outlives it).
+    async outboxLease(holder) {
+      if (lease.holder !== null && lease.holder !== holder) return { granted: false }
+      lease.holder = holder
+      return { granted: true }
+    },
+    async outboxLeaseRelease(holder) {
+      if (lease.holder === holder) lease.holder = null
       return null
     },
     async outboxEnqueueGeneric(eventType, payloadJson, localUuid = null) {

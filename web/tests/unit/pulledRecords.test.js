@@ -7,6 +7,7 @@ const quiet = { warn: () => {} }
 // The realtime client's table routing, reduced to what a module registers with.
 const tableCallbacks = new Map()
 const onTableChanged = (table, callback) => tableCallbacks.set(table, [...(tableCallbacks.get(table) ?? []), callback])
+const reconnectCallbacks = []
 const announceTableChange = (table) => (tableCallbacks.get(table) ?? []).forEach((callback) => callback(table))
 
 function setup({ answer = { ok: true, data: { data: [{ id: 1 }] } }, connected = true, desktop = true, upsert } = {}) {
@@ -27,6 +28,7 @@ function setup({ answer = { ok: true, data: { data: [{ id: 1 }] } }, connected =
     connection,
     cloud,
     onTableChanged,
+    onReconnect: (callback) => reconnectCallbacks.push(callback),
     isDesktop: () => desktop,
     now: () => 42,
     logger: quiet,
@@ -35,6 +37,14 @@ function setup({ answer = { ok: true, data: { data: [{ id: 1 }] } }, connected =
 }
 
 describe('pulled record lists', () => {
+  it('catches up with one pull when the realtime channel comes back', async () => {
+    const { records, cloud } = setup()
+    records.start()
+    await vi.waitFor(() => expect(cloud.request).toHaveBeenCalledTimes(1))
+    reconnectCallbacks.at(-1)()
+    await vi.waitFor(() => expect(cloud.request).toHaveBeenCalledTimes(2))
+  })
+
   it('pulls, writes the mapped rows, reloads the list and notes the time', async () => {
     const { records, store, cloud } = setup()
     await records.pull()

@@ -6,9 +6,11 @@ import { ref } from 'vue'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { createSyncEngine } from '../../src/modules/inventory/createSyncEngine.js'
 import { holdOutboxDrain, isDrainHeld } from '../../src/modules/inventory/drainHold.js'
-import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { createDrainLease } from '../../src/modules/inventory/drainLease.js'
+import { catalogueOf, seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
+import { localPseudoId } from '../../src/modules/inventory/pseudoId.js'
 
 const TOKEN = 'qmr_live_sync-engine'
 let cloud
@@ -23,12 +25,15 @@ afterEach(() => {
   delete cloud.store.catalogue
 })
 
+let pages = 0
+
 function engineUnderTest({ core = createMemoryInventoryCore(), connected = true } = {}) {
   const api = createCloudApi({ connection: { host: cloud.host, token: TOKEN }, timeoutMs: 5000 })
   const logger = { info: vi.fn(), warn: vi.fn() }
   const refreshLocal = vi.fn(async () => {})
   const isConnected = ref(connected)
-  const engine = createSyncEngine({ native: core, request: api.request, isShell: () => true, isConnected, refreshLocal, logger, isHeld: isDrainHeld })
+  const lease = createDrainLease({ native: core, holder: `page-${++pages}` })
+  const engine = createSyncEngine({ native: core, request: api.request, isShell: () => true, isConnected, refreshLocal, logger, isHeld: isDrainHeld, lease })
   return { engine, core, logger, refreshLocal, isConnected }
 }
 
@@ -164,15 +169,112 @@ describe('drain', () => {
     expect(pending(core)).toEqual([])
   })
 
-  it('ends the pass at a dropped connection; the events after it keep their attempts', async () => {
+  it('an outage only delays: no answer is no attempt, through more passes than the cap', async () => {
     const { engine, core, refreshLocal } = engineUnderTest()
-    core.enqueue('supplier.upsert', { name: 'A' }, 's-a')
-    core.enqueue('cupping.upsert', { score: 80 }, 'c-1')
+    const first = core.enqueue('supplier.upsert', { name: 'A' }, 's-a')
+    const second = core.enqueue('cupping.upsert', { score: 80 }, 'c-1')
     cloud.setRoute('POST', '/api/bridge/suppliers', { drop: true })
-    await engine.drainOutbox()
-    expect(pending(core).map((e) => [e.attempts, e.last_error?.split(':')[0] ?? null])).toEqual([[1, 'network_error'], [0, null]])
+    for (let pass = 0; pass < 7; pass++) await engine.drainOutbox()
+    expect(pending(core).map((e) => [e.attempts, e.last_error])).toEqual([[0, null], [0, null]])
     expect(cloud.calls('/api/bridge/cuppings')).toEqual([])
-    expect(refreshLocal).toHaveBeenCalledTimes(1)
+    expect(refreshLocal).toHaveBeenCalledTimes(7)
+    // The details say why both wait.
+    expect(engine.waitReasons.value.get(first)).toEqual({ kind: 'offline' })
+    expect(engine.waitReasons.value.get(second)).toEqual({ kind: 'offline' })
+
+    cloud.resetRoutes()
+    await engine.drainOutbox()
+    expect(pending(core)).toEqual([])
+    expect(engine.waitReasons.value.size).toBe(0)
+  })
+
+  it('a held event names what it waits for, and its own Retry releases its row', async () => {
+    const { engine, core } = engineUnderTest()
+    const lot = core.addRow('lots', {}, { id: 501 })
+    seedCatalogue(cloud.store, { lots: [{ id: 501, available_kg: 5 }] })
+    const head = core.enqueue('lot.update', { notes: 'first' }, lot, { attempts: 5 })
+    const held = core.enqueue('lot.writeoff', { weight_grams: 100 }, lot)
+    await engine.drainOutbox()
+    expect(writes()).toEqual([])
+    expect(engine.waitReasons.value.get(held)).toEqual({ kind: 'behind', headUuid: head, headType: 'lot.update' })
+
+    await engine.retryEvent(held)
+    expect(writes().map((r) => `${r.method} ${r.path}`)).toEqual([
+      'PATCH /api/bridge/inventory/lots/501',
+      'POST /api/bridge/inventory/lots/501/writeoff',
+    ])
+    expect(pending(core)).toEqual([])
+  })
+
+  it('a start the cloud refuses for good does not keep the roast record or the batch’s later steps back', async () => {
+    const { engine, core } = engineUnderTest()
+    cloud.store.schedule.rows.push({ id: 77, status: 'planned', weight_state: 'weighed_out' })
+    core.enqueue('schedule.start', { schedule_id: 77, instance_uuid: 'i', live_session_uuid: 'roast-1' }, 'roast-1', { attempts: 5 })
+    core.enqueue('roast.complete', { roast_schedule_id: 77, uuid: 'roast-1' }, 'roast-1')
+    core.enqueue('schedule.weigh_in_roasted', { schedule_id: 77, roasted_weight_kg: 10.2 })
+    await engine.drainOutbox()
+    expect(writes().map((r) => r.path)).toEqual(['/api/bridge/roasts', '/api/bridge/schedules/77/weigh-in-roasted'])
+    expect(pending(core).map((e) => e.event_type)).toEqual(['schedule.start'])
+    cloud.store.schedule.rows.length = 0
+  })
+
+  it.each([
+    ['a cloud schedule', { schedule_id: 78 }, null, (core) => core],
+    ['a local schedule that has its cloud id', { didadir_local_schedule_uuid: 'sched-l' }, 'sched-l', (core) => core.schedules.set('sched-l', 78)],
+  ])('keeps the steps of %s in order: a failed start holds its weigh-in until the next pass', async (_name, ref, rowUuid, prepare) => {
+    const { engine, core } = engineUnderTest()
+    prepare(core)
+    cloud.store.schedule.rows.push({ id: 78, status: 'planned', weight_state: 'pending' })
+    core.enqueue('schedule.weighed_out', { ...ref, actual_green_kg: 12 }, rowUuid)
+    core.enqueue('schedule.start', { ...ref, instance_uuid: 'i', live_session_uuid: 'roast-2' }, 'roast-2')
+    // Queued against the cloud row, once the local schedule had synced.
+    core.enqueue('schedule.weigh_in_roasted', { schedule_id: 78, roasted_weight_kg: 10 })
+    let failStart = true
+    cloud.setRoute('POST', '/api/bridge/schedules/:id/start', (req) => {
+      if (failStart) return { status: 500, body: {} }
+      const row = cloud.store.schedule.rows.find((r) => r.id === 78)
+      row.status = 'active'
+      return { body: { data: row } }
+    })
+    await engine.drainOutbox()
+    expect(writes().map((r) => r.path)).toEqual(['/api/bridge/schedules/78/mark-weighed', '/api/bridge/schedules/78/start'])
+    failStart = false
+    await engine.drainOutbox()
+    expect(writes().map((r) => r.path.split('/').pop())).toEqual(['mark-weighed', 'start', 'start', 'weigh-in-roasted'])
+    expect(cloud.store.schedule.rows[0].status).toBe('done')
+    // Every body names its event, so a repeat is recognised.
+    const uuids = new Set(core.outbox.map((e) => e.event_uuid))
+    for (const call of writes()) expect(uuids.has(call.json.didadir_event_uuid)).toBe(true)
+    cloud.store.schedule.rows.length = 0
+  })
+
+  it('a roast of a batch planned on an unsynced lot waits for the lot and names its cloud id', async () => {
+    const { engine, core } = engineUnderTest()
+    const lot = core.addRow('lots', { weight_balance: 5000 })
+    const pseudo = localPseudoId(lot)
+    core.enqueue('roast.complete', { uuid: 'roast-3', dry_inventory_id: pseudo }, 'roast-3', { attempts: 0 })
+    await engine.drainOutbox()
+    expect(writes()).toEqual([])
+    expect([...engine.waitReasons.value.values()]).toEqual([{ kind: 'parent', parent: 'lots' }])
+
+    core.enqueue('receive', { bean_id: 3, weight_grams: 5000 }, lot)
+    // The receive was queued first in real life; here the roast waits, then goes in the same pass.
+    core.outbox.reverse()
+    await engine.drainOutbox()
+    const roast = cloud.calls('/api/bridge/roasts')[0]
+    expect(roast.json.dry_inventory_id).toBe(core.tables.lots[0].id)
+    expect(roast.json.dry_inventory_id).toBeGreaterThan(0)
+  })
+
+  it('two pages on one core drain one at a time: every event is sent once', async () => {
+    const core = createMemoryInventoryCore()
+    const pages = [0, 1].map(() => engineUnderTest({ core }).engine)
+    for (let i = 0; i < 6; i++) core.enqueue('supplier.upsert', { name: `S${i}` }, `s-${i}`)
+    cloud.setRoute('POST', '/api/bridge/suppliers', (req) => ({ delayMs: 20, body: { data: { id: 100 + Number(req.json.name.slice(1)) } } }))
+    await Promise.all([pages[0].drainOutbox(), pages[1].drainOutbox(), pages[0].drainOutbox()])
+    await Promise.all([pages[1].drainOutbox(), pages[0].drainOutbox()])
+    expect(cloud.calls('/api/bridge/suppliers')).toHaveLength(6)
+    expect(pending(core)).toEqual([])
   })
 
   it('settles a refused roast start and says who holds the schedule', async () => {
@@ -238,6 +340,37 @@ describe('pull', () => {
     expect(core.tables.beans.find((b) => b.id === 8).deleted_at).toBe(Date.parse('2026-05-01T10:00:00Z'))
     expect(engine.lastSyncAt.value).toEqual(expect.any(Number))
     expect(engine.isLoading.value).toBe(false)
+  })
+
+  it('a synced lot the cloud no longer lists is no longer on hand, unless its own change is still on its way', async () => {
+    const { engine, core } = engineUnderTest()
+    seedCatalogue(cloud.store, { lots: [{ id: 40, bean_id: 7, available_kg: 2 }] })
+    const listed = core.addRow('lots', { weight_balance: 2000 }, { id: 40 })
+    const ranOut = core.addRow('lots', { weight_balance: 3000, notes: 'last bags' }, { id: 41 })
+    const editedHere = core.addRow('lots', { weight_balance: 4000 }, { id: 42 })
+    core.enqueue('lot.update', { notes: 'moved' }, editedHere, { attempts: 5 })
+    const localOnly = core.addRow('lots', { weight_balance: 5000 })
+
+    await engine.pullCatalogue()
+    expect(core.rowData('lots', listed).weight_balance).toBe(2000)
+    expect(core.rowData('lots', ranOut)).toEqual({ weight_balance: 0, notes: 'last bags' })
+    expect(core.rowData('lots', editedHere).weight_balance).toBe(4000)
+    expect(core.rowData('lots', localOnly).weight_balance).toBe(5000)
+
+    // A failed greens read says nothing about what is on hand.
+    core.tables.lots.find((r) => r.id === 40).data = JSON.stringify({ weight_balance: 2000 })
+    cloud.setRoute('GET', '/api/bridge/greens', { status: 500, body: {} })
+    catalogueOf(cloud.store).lots.length = 0
+    await engine.pullCatalogue()
+    expect(core.rowData('lots', listed).weight_balance).toBe(2000)
+  })
+
+  it('folds a burst of announcements into one running pull and one more', async () => {
+    const { engine } = engineUnderTest()
+    cloud.setRoute('GET', '/api/bridge/beans', { delayMs: 50, body: { data: [] } })
+    await Promise.all(Array.from({ length: 10 }, () => engine.pullCatalogue()))
+    expect(cloud.calls('/api/bridge/beans')).toHaveLength(2)
+    expect(cloud.calls('/api/bridge/greens')).toHaveLength(2)
   })
 
   it('skips a table whose read fails and reports an answer without a data list', async () => {

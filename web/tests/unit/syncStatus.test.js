@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { outboxCounts, eventAge, pillTooltipLines } from '../../src/modules/sync/outboxSummary.js'
 import { clearLocalInventory, pushAllLocal } from '../../src/modules/sync/reconcile.js'
+import { waitReasonText } from '../../src/modules/sync/waitReason.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
 
@@ -88,7 +89,7 @@ describe('first-connect choice', () => {
     const core = createMemoryInventoryCore()
     core.addRow('beans', {})
     core.enqueue('bean.upsert', { name: 'B' }, 'b')
-    core.enqueue('roast.complete', { t: 1 }, 'r-1')
+    const roast = core.enqueue('roast.complete', { t: 1 }, 'r-1')
     core.enqueue('schedule.create', {}, 's')
     core.enqueue('coffee_profile.upsert', { p: 1 }, 'p-1')
     core.enqueue('cupping.upsert', { c: 1 }, null)
@@ -99,5 +100,21 @@ describe('first-connect choice', () => {
       ['coffee_profile.upsert', '{"p":1}', 'p-1'],
       ['cupping.upsert', '{"c":1}', null],
     ])
+    // Kept under its own uuid: a roast the cloud already has is recognised, not applied twice.
+    expect(core.outbox[0].event_uuid).toBe(roast)
+  })
+})
+
+describe('why an event waits', () => {
+  const t = (key, values) => (values ? `${key} ${JSON.stringify(values)}` : key)
+  it.each([
+    [undefined, ''],
+    [{ kind: 'behind', headUuid: 'e1', headType: 'schedule.weighed_out' }, 'syncWaiting.behind {"type":"syncDetails.types.scheduleWeighedOut"}'],
+    [{ kind: 'behind', headUuid: 'e1', headType: 'lot.update' }, 'syncWaiting.behind {"type":"lot.update"}'],
+    [{ kind: 'parent', parent: 'lots' }, 'syncWaiting.parent.lots'],
+    [{ kind: 'parent', parent: 'nonsense' }, ''],
+    [{ kind: 'offline' }, 'syncWaiting.offline'],
+  ])('%j reads %s', (reason, text) => {
+    expect(waitReasonText(reason, t)).toBe(text)
   })
 })

@@ -1,15 +1,19 @@
 // Keeps the local mirror and the cloud in step while connected: pulls the cloud catalogue into the
 // mirror tables and drains the outbox into the cloud, one event at a time, in order.
-import { readonly, ref } from 'vue'
+import { readonly, ref, shallowRef } from 'vue'
 import { coalescedPull } from '../cloud/coalescedPull.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { catalogueCloudRow, greenLotCloudRow } from './catalogueRows.js'
 import { cloudIdOfAnswer, isCloudId } from './cloudIds.js'
 import { parseMirrorRow } from './createInventory.js'
 import { OUTBOX_KINDS } from './outboxKinds.js'
+import { localPseudoId } from './pseudoId.js'
 
 export const MAX_ATTEMPTS = 5
 export { DRAIN_INTERVAL_MS } from './syncTriggers.js'
+
+// For a page that is the only one on its outbox (tests of the engine alone).
+const SOLE_DRAINER = Object.freeze({ acquire: async () => true, renew: async () => true, release: async () => {} })
 
 const errorText = (error) => (typeof error === 'string' ? error : (error?.message ?? String(error)))
 
@@ -21,6 +25,8 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * refreshLocal: reloads the inventory module's lists
  * kinds: the outbox kinds (outboxKinds.js)
  * isHeld: () => true while the drain must not send (drainHold.js)
+ * lease: { acquire(), renew(), release() } → whether this page may drain (drainLease.js); every
+ *   page on one core drains the same outbox, so only the lease holder sends
  */
 export function createSyncEngine({
   native,
@@ -30,6 +36,7 @@ export function createSyncEngine({
   refreshLocal,
   kinds = OUTBOX_KINDS,
   isHeld = () => false,
+  lease = SOLE_DRAINER,
   logger = console,
   now = () => Date.now(),
 }) {
@@ -37,6 +44,7 @@ export function createSyncEngine({
   const lastSyncAt = ref(null)
   const syncError = ref(null)
   const claimConflict = ref(null)
+  const waitReasons = shallowRef(new Map())
   let draining = false
   // Cloud ids the core was told of during this page's life, by the local uuid of their row; they
   // spare a reload of the lists for every parent a later event names.
@@ -51,9 +59,19 @@ export function createSyncEngine({
     return answer.data.data
   }
 
-  async function storedLotData() {
+  async function storedLots() {
     const rows = await native.listLots()
-    return new Map((Array.isArray(rows) ? rows : []).filter((r) => r.id !== null).map((r) => [r.id, parseMirrorRow(r).data]))
+    return (Array.isArray(rows) ? rows : []).filter((r) => r.id !== null).map(parseMirrorRow)
+  }
+
+  // The greens list names the lots on hand. A synced lot it no longer names ran out (or went) in
+  // the cloud: it is no longer on hand here either, unless a local change of it is still on its way.
+  async function emptiedLotRows(greens, stored, at) {
+    const listed = new Set(greens.map((green) => green.lot_id))
+    const waiting = new Set((await native.outboxPending()).map((event) => event.local_uuid).filter(isText))
+    return stored
+      .filter((row) => !listed.has(row.id) && !waiting.has(row.local_uuid) && Number(row.data.weight_balance) !== 0)
+      .map((row) => ({ id: row.id, data: JSON.stringify({ ...row.data, weight_balance: 0 }), created_at: row.created_at, updated_at: at, deleted_at: null }))
   }
 
   // Announcements arriving while a pull runs fold into one more pull after it (one running, at most
@@ -74,8 +92,10 @@ export function createSyncEngine({
       if (locations) await native.upsertWarehouseLocations(rowsOf(locations))
       if (suppliers) await native.upsertSuppliers(rowsOf(suppliers))
       if (greens) {
-        const stored = await storedLotData()
-        await native.upsertLots(greens.map((green) => greenLotCloudRow(green, stored.get(green.lot_id) ?? null, at)))
+        const stored = await storedLots()
+        const byId = new Map(stored.map((row) => [row.id, row.data]))
+        const emptied = await emptiedLotRows(greens, stored, at)
+        await native.upsertLots([...greens.map((green) => greenLotCloudRow(green, byId.get(green.lot_id) ?? null, at)), ...emptied])
       }
       await refreshLocal()
       lastSyncAt.value = now()
@@ -96,7 +116,7 @@ export function createSyncEngine({
       )
       return snapshot
     }
-    return async function cloudIdOf(table, localUuid) {
+    async function cloudIdOf(table, localUuid) {
       if (learnedIds.has(localUuid)) return learnedIds.get(localUuid)
       let id = null
       if (table === 'schedules') id = await native.scheduleCloudIdByLocalUuid(localUuid)
@@ -110,9 +130,42 @@ export function createSyncEngine({
       learnedIds.set(localUuid, id)
       return id
     }
+    async function lotByPseudoId(pseudoId) {
+      const lots = (await lists()).lots ?? []
+      return lots.find((row) => isText(row.local_uuid) && localPseudoId(row.local_uuid) === pseudoId) ?? null
+    }
+    return { cloudIdOf, lotByPseudoId }
   }
 
-  async function sendEvent(event, cloudIdOf) {
+  // What keeps an event in order with others: the row it stands for, and for an event that acts on
+  // a schedule that schedule, by its local uuid and by its cloud id once known, so a step queued
+  // against the local schedule and one queued against its cloud row still go out in turn.
+  async function orderKeysOf(event, payload, kind, lookups) {
+    const keys = new Set()
+    if (isText(event.local_uuid)) keys.add(event.local_uuid)
+    if (!kind?.actsOnSchedule || payload === null) return keys
+    const localUuid = payload.didadir_local_schedule_uuid
+    if (isText(localUuid)) {
+      keys.add(localUuid)
+      const cloudId = await lookups.cloudIdOf('schedules', localUuid).catch(() => null)
+      if (cloudId !== null) keys.add(`schedule#${cloudId}`)
+    }
+    for (const id of [payload.schedule_id, payload.roast_schedule_id]) {
+      if (isCloudId(id)) keys.add(`schedule#${id}`)
+    }
+    return keys
+  }
+
+  function parsedPayload(event) {
+    try {
+      const payload = JSON.parse(event.payload)
+      return payload !== null && typeof payload === 'object' && !Array.isArray(payload) ? payload : null
+    } catch {
+      return null
+    }
+  }
+
+  async function sendEvent(event, lookups) {
     const kind = kinds[event.event_type]
     const payload = JSON.parse(event.payload)
     if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) {
@@ -121,18 +174,18 @@ export function createSyncEngine({
     payload.didadir_event_uuid = event.event_uuid
     if (!kind) {
       await native.outboxFail(event.event_uuid, `Unknown event_type: ${event.event_type}`)
-      return 'failed'
+      return { outcome: 'failed' }
     }
-    const ctx = { event, cloudIdOf }
+    const ctx = { event, ...lookups }
     for (const step of kind.resolve ?? []) {
       const outcome = await step(payload, ctx)
       if (outcome?.defer !== undefined) {
         logger.info(outcome.text, outcome.defer)
-        return 'deferred'
+        return { outcome: 'deferred', text: outcome.text }
       }
       if (outcome?.fail !== undefined) {
         await native.outboxFail(event.event_uuid, outcome.fail)
-        return 'failed'
+        return { outcome: 'failed' }
       }
     }
     const { method, path, body } = kind.request(payload, ctx)
@@ -141,9 +194,12 @@ export function createSyncEngine({
       const cloudId = cloudIdOfAnswer(answer.data?.data)
       await native.outboxComplete(event.event_uuid, cloudId, JSON.stringify(answer.data ?? null))
       if (cloudId !== null && isText(event.local_uuid)) learnedIds.set(event.local_uuid, cloudId)
-      return 'sent'
+      return { outcome: 'sent' }
     }
     const { error } = answer
+    // No answer at all: the cloud did not refuse this event, it was not reached. That is no
+    // attempt; the event keeps its count and goes out when the cloud is back.
+    if (error.code === 'network_error') return { outcome: 'offline' }
     if (kind.settleOnError?.(error, ctx)) {
       const refusal = error.body ?? {}
       claimConflict.value = {
@@ -153,55 +209,101 @@ export function createSyncEngine({
         at: now(),
       }
       await native.outboxComplete(event.event_uuid, null, JSON.stringify(refusal))
-      return 'sent'
+      return { outcome: 'sent' }
     }
     await native.outboxFail(event.event_uuid, `${error.code}: ${error.message}`)
-    return error.code === 'network_error' ? 'offline' : 'failed'
+    return { outcome: 'failed' }
+  }
+
+  function waitingFor(text) {
+    if (text.includes('bean not synced')) return 'beans'
+    if (text.includes('supplier not synced')) return 'suppliers'
+    if (text.includes('lot not synced')) return 'lots'
+    return 'schedules'
   }
 
   async function drainPass() {
     const pending = await native.outboxPending()
-    const cloudIdOf = passLookups()
-    // A row whose event could not go out this pass keeps its later events back too: sent ahead,
-    // a later update would be overwritten by the retry of the earlier one.
-    const heldRows = new Set()
-    const holdRow = (event) => {
-      if (isText(event.local_uuid)) heldRows.add(event.local_uuid)
+    const lookups = passLookups()
+    // Why each event that stayed pending did so, for the pending-sync details.
+    const reasons = new Map()
+    // An event that could not go out this pass keeps the later events of its row (and of its
+    // schedule) back too: sent ahead, a later change would be overwritten by the retry of the
+    // earlier one, or a batch's steps would reach the cloud out of turn. Each held key remembers
+    // the event at the head of the queue.
+    const heads = new Map()
+    const hold = (keys, event) => {
+      for (const key of keys) if (!heads.has(key)) heads.set(key, event)
     }
-    for (const event of pending) {
-      if (isText(event.local_uuid) && heldRows.has(event.local_uuid)) continue
-      if (event.attempts >= MAX_ATTEMPTS) {
-        holdRow(event)
+    const headOf = (keys) => {
+      for (const key of keys) if (heads.has(key)) return heads.get(key)
+      return null
+    }
+    for (let i = 0; i < pending.length; i++) {
+      const event = pending[i]
+      const kind = kinds[event.event_type]
+      const keys = await orderKeysOf(event, parsedPayload(event), kind, lookups)
+      const head = headOf(keys)
+      if (head) {
+        reasons.set(event.event_uuid, { kind: 'behind', headUuid: head.event_uuid, headType: head.event_type })
+        hold(keys, head)
         continue
       }
-      let outcome
+      if (event.attempts >= MAX_ATTEMPTS) {
+        if (!kind?.capStopsHolding) hold(keys, event)
+        continue
+      }
+      if (!(await lease.renew())) break
+      let sent
       try {
-        outcome = await sendEvent(event, cloudIdOf)
+        sent = await sendEvent(event, lookups)
       } catch (error) {
-        outcome = 'failed'
+        sent = { outcome: 'failed' }
         await native.outboxFail(event.event_uuid, errorText(error)).catch((failure) => {
           logger.warn('[outbox] recording a failure failed', failure)
         })
       }
-      if (outcome !== 'sent') holdRow(event)
-      if (outcome === 'offline') break
+      if (sent.outcome === 'sent') continue
+      hold(keys, event)
+      if (sent.outcome === 'deferred') reasons.set(event.event_uuid, { kind: 'parent', parent: waitingFor(sent.text) })
+      if (sent.outcome === 'offline') {
+        for (const rest of pending.slice(i)) reasons.set(rest.event_uuid, { kind: 'offline' })
+        break
+      }
     }
+    waitReasons.value = reasons
   }
 
   async function drainOutbox() {
     if (!active() || draining || isHeld()) return
     draining = true
+    let leased = false
     try {
-      await drainPass()
+      // Every page on this core drains the same outbox: only the one holding the core's lease sends.
+      leased = await lease.acquire()
+      if (leased) await drainPass()
     } catch (error) {
       logger.warn('[outbox] drain pass failed', error)
     } finally {
+      try {
+        if (leased) await lease.release()
+      } catch (error) {
+        logger.warn('[outbox] giving the drain lease back failed', error)
+      }
       try {
         await refreshLocal()
       } finally {
         draining = false
       }
     }
+  }
+
+  /** Retries one event: its own count and that of the event its row waits behind, then drains. */
+  async function retryEvent(eventUuid) {
+    const reason = waitReasons.value.get(eventUuid)
+    await native.outboxResetOne(eventUuid)
+    if (reason?.kind === 'behind') await native.outboxResetOne(reason.headUuid)
+    await drainOutbox()
   }
 
   async function retryAllOutbox() {
@@ -221,9 +323,14 @@ export function createSyncEngine({
     clearClaimConflict: () => {
       claimConflict.value = null
     },
+    /** Why each still pending event waited in the last pass: Map event uuid → { kind: 'behind',
+     *  headUuid, headType } | { kind: 'parent', parent: 'beans'|'suppliers'|'lots'|'schedules' } |
+     *  { kind: 'offline' }. */
+    waitReasons: readonly(waitReasons),
     pullCatalogue,
     drainOutbox,
     retryAllOutbox,
+    retryEvent,
   }
 }
 

@@ -6,10 +6,12 @@ import * as native from '../../native/inventory.js'
 import { isDesktopShell } from '../../native/index.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
+import { newUuidV4 } from '../device/index.js'
 import { forPage } from '../pageScope.js'
 import { useRealtime } from '../realtime/index.js'
 import { createGreenLots } from './createGreenLots.js'
 import { createInventory } from './createInventory.js'
+import { createDrainLease } from './drainLease.js'
 import { createSyncEngine } from './createSyncEngine.js'
 import { startSyncTriggers } from './syncTriggers.js'
 import { isDrainHeld, whenDrainReleased } from './drainHold.js'
@@ -52,6 +54,7 @@ function build() {
     isConnected: readyToSync,
     refreshLocal: inventory.refreshLocal,
     isHeld: isDrainHeld,
+    lease: createDrainLease({ native, holder: newUuidV4() }),
   })
   whenDrainReleased(() => void engine.drainOutbox())
   void inventory.refreshLocal()
@@ -76,6 +79,8 @@ export function useInventory() {
     syncError: engine.syncError,
     claimConflict: engine.claimConflict,
     clearClaimConflict: engine.clearClaimConflict,
+    waitReasons: engine.waitReasons,
+    retryEvent: engine.retryEvent,
     refreshLocal: inventory.refreshLocal,
     refresh,
     drainOutbox: engine.drainOutbox,

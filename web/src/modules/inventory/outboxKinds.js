@@ -7,14 +7,18 @@
 //     resolve: [resolveReference({ localKey, idKey, table, deferText })],  // optional
 //     request: (payload, ctx) => ({ method: 'POST', path: cloudPath('things'), body: payload }),
 //     settleOnError: (error, ctx) => false,  // optional: true settles a refusal instead of retrying
+//     actsOnSchedule: true,   // optional: ordered with the other events of the schedule it names
+//     capStopsHolding: true,  // optional: once capped it no longer holds back the events after it
 //   }
 // `resolve` steps run in order on the parsed payload (didadir_event_uuid already set) and may
 // change it; a step answers nothing when it is done, { defer: parentLocalUuid, text } when a parent
 // has no cloud id yet (the event waits for a later pass), or { fail: text } to record a failure.
-// `ctx` gives `event` (the outbox row) and `cloudIdOf(table, localUuid)` for tables 'beans',
-// 'suppliers', 'lots' and 'schedules'. A body that is a string is sent as it stands.
+// `ctx` gives `event` (the outbox row), `cloudIdOf(table, localUuid)` for tables 'beans',
+// 'suppliers', 'lots' and 'schedules', and `lotByPseudoId(id)` (the listed lot a negative stand-in
+// id names, or null). A body that is a string is sent as it stands. Every body carries the event's
+// didadir_event_uuid, by which the cloud recognises a delivery it has applied already.
 import { cloudPath } from '../cloud/cloudUrl.js'
-import { requireCloudId } from './cloudIds.js'
+import { isCloudId, requireCloudId } from './cloudIds.js'
 
 const isText = (value) => typeof value === 'string' && value !== ''
 const absent = (value) => value === undefined || value === null
@@ -89,7 +93,32 @@ function lotKind(type, method, pathFor) {
 }
 
 function scheduleActionKind(type, action, bodyFor) {
-  return { resolve: [resolveSchedule(type)], request: (payload) => ({ method: 'POST', path: schedulePath(payload, action), body: bodyFor(payload) }) }
+  return {
+    resolve: [resolveSchedule(type)],
+    request: (payload) => ({
+      method: 'POST',
+      path: schedulePath(payload, action),
+      body: { ...bodyFor(payload), didadir_event_uuid: payload.didadir_event_uuid },
+    }),
+    actsOnSchedule: true,
+  }
+}
+
+// A roast planned on a lot that had no cloud id yet names it by the lot's negative stand-in id;
+// the lot's cloud id takes its place once the lot has one (until then the roast waits).
+async function resolveRoastLot(payload, ctx) {
+  const id = payload.dry_inventory_id
+  if (!Number.isSafeInteger(id) || id >= 0) return undefined
+  const lot = await ctx.lotByPseudoId(id)
+  if (!lot) {
+    // No lot here answers to it (discarded, or planned on another machine): the roast goes without it.
+    payload.dry_inventory_id = null
+    return undefined
+  }
+  const cloudId = isCloudId(lot.id) ? lot.id : await ctx.cloudIdOf('lots', lot.local_uuid)
+  if (cloudId === null) return { defer: lot.local_uuid, text: '[outbox] roast.complete deferred — lot not synced yet' }
+  payload.dry_inventory_id = cloudId
+  return undefined
 }
 
 const postTo = (...segments) => ({ request: (payload) => ({ method: 'POST', path: cloudPath(...segments), body: payload }) })
@@ -149,16 +178,18 @@ export const OUTBOX_KINDS = Object.freeze({
   'schedule.weigh_in_roasted': scheduleActionKind('schedule.weigh_in_roasted', 'weigh-in-roasted', (p) => ({
     roasted_weight_kg: p.roasted_weight_kg,
   })),
-  'schedule.cancel': scheduleActionKind('schedule.cancel', 'cancel', () => '{}'),
+  'schedule.cancel': scheduleActionKind('schedule.cancel', 'cancel', () => ({})),
   'schedule.start': {
     ...scheduleActionKind('schedule.start', 'start', (p) => ({
       instance_uuid: p.instance_uuid,
       live_session_uuid: p.live_session_uuid,
       actual_charge_temperature: p.actual_charge_temperature ?? null,
-      didadir_event_uuid: p.didadir_event_uuid,
     })),
     // Another station has claimed the schedule: retrying cannot succeed, the user is told instead.
     settleOnError: (error) => error.code === 'server_error' && error.status === 409,
+    // A start the cloud keeps refusing only marks the batch as started; the roast record and the
+    // schedule's later steps must still go out.
+    capStopsHolding: true,
   },
   // A roast of a schedule planned here waits, like a cupping, until that schedule has its cloud id.
   'roast.complete': {
@@ -169,7 +200,10 @@ export const OUTBOX_KINDS = Object.freeze({
         table: 'schedules',
         deferText: '[outbox] roast.complete deferred — schedule not synced yet',
       }),
+      resolveRoastLot,
     ],
     ...postTo('roasts'),
+    // The finished roast moves its batch on in the cloud: it goes after the batch's earlier steps.
+    actsOnSchedule: true,
   },
 })

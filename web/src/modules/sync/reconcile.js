@@ -37,10 +37,12 @@ export async function pushAllLocal({ native, request }) {
   return { pushed, failed }
 }
 
-/** Clears the local inventory and its events, keeping the queued events of records it does not hold. */
+/**
+ * Clears the local inventory and its events, keeping the queued events of records it does not hold
+ * (under their own uuids, in the wipe's own transaction, so nothing is lost or sent twice).
+ */
 export async function clearLocalInventory({ native }) {
   const kept = (await native.outboxPending()).filter((event) => KEPT_BY_OVERWRITE.has(event.event_type))
-  await native.truncateAll()
-  for (const event of kept) await native.outboxEnqueueGeneric(event.event_type, event.payload, event.local_uuid)
+  await native.truncateAll([...KEPT_BY_OVERWRITE])
   return kept.length
 }

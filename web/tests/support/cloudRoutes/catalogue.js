@@ -14,6 +14,8 @@ export function catalogueOf(store) {
     locations: [],
     lots: [],
     byEvent: new Map(),
+    // Every write applied, in order: { type, event_uuid, lot_id }.
+    applied: [],
   }
   return store.catalogue
 }
@@ -42,7 +44,10 @@ function guard(handle) {
 function once(catalogue, eventUuid, apply) {
   if (typeof eventUuid === 'string' && catalogue.byEvent.has(eventUuid)) return catalogue.byEvent.get(eventUuid)
   const answer = apply()
-  if (typeof eventUuid === 'string' && answer.status === 200) catalogue.byEvent.set(eventUuid, answer)
+  if (answer.status === 200) {
+    catalogue.applied.push({ type: answer.type, event_uuid: eventUuid ?? null, lot_id: answer.lotId ?? null })
+    if (typeof eventUuid === 'string') catalogue.byEvent.set(eventUuid, answer)
+  }
   return answer
 }
 
@@ -106,7 +111,7 @@ export default (store) => {
   const write = (type, lotIdOf = () => null) =>
     guard((req) => {
       const catalogue = catalogueOf(store)
-      return once(catalogue, req.json?.didadir_event_uuid, () => applyWrite(catalogue, type, req.json ?? {}, lotIdOf(req)))
+      return once(catalogue, req.json?.didadir_event_uuid, () => ({ ...applyWrite(catalogue, type, req.json ?? {}, lotIdOf(req)), type, lotId: lotIdOf(req) }))
     })
   const lotId = (req) => Number(req.params.id)
   return [

@@ -3,6 +3,7 @@
 // ("roast.complete": store.postedRoasts lists what the bridge posted, store.cloudRoasts what the
 // cloud lists).
 import { recordListRoutes } from '../cloudRecordRoutes.js'
+import { applyScheduleWriteOnce } from './schedule.js'
 
 export default (store) => {
   store.scheduleStarts ??= []
@@ -13,11 +14,13 @@ export default (store) => {
       path: '/api/bridge/schedules/:id/start',
       handle: (req) => {
         if (!req.authorised) return { status: 401, body: { message: 'Unauthenticated.' } }
-        const row = (store.schedule?.rows ?? []).find((r) => String(r.id) === String(req.params.id))
-        if (!row) return { status: 404, body: { message: 'Schedule not found.' } }
-        row.status = 'active'
-        store.scheduleStarts.push({ id: row.id, ...(req.json ?? {}) })
-        return { status: 200, body: { data: row } }
+        return applyScheduleWriteOnce(store, req, 'start', () => {
+          const row = (store.schedule?.rows ?? []).find((r) => String(r.id) === String(req.params.id))
+          if (!row) return { status: 404, body: { message: 'Schedule not found.' } }
+          row.status = 'active'
+          store.scheduleStarts.push({ id: row.id, ...(req.json ?? {}) })
+          return { status: 200, body: { data: { ...row } } }
+        })
       },
     },
   ]
