@@ -7,6 +7,7 @@ import { isDesktopShell, listenEvent } from '../../native/index.js'
 import { useHardware } from '../hardware/index.js'
 import { useDevSimulator } from '../live/devSimulator.js'
 import { candidatePortOf, hardwareSessionHoldsFeed } from './candidatePort.js'
+import { forPage } from '../pageScope.js'
 
 export const RECONCILE_DELAY_MS = 250
 
@@ -79,8 +80,11 @@ function initialise() {
     delete devices[payload?.id]
     scheduleReconcile()
   }).catch(() => {})
-  watch(() => useDevSimulator().state.value, scheduleReconcile)
-  watch(() => hardwareSessionHoldsFeed(useHardware().status.value?.state), scheduleReconcile)
+  // The live screen that first asked can be left; the feed choice keeps following for the page.
+  forPage(() => {
+    watch(() => useDevSimulator().state.value, scheduleReconcile)
+    watch(() => hardwareSessionHoldsFeed(useHardware().status.value?.state), scheduleReconcile)
+  })
 }
 
 export function useTelemetrySource() {
