@@ -246,7 +246,10 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     await send(res, await found.route.handle(context))
   }
 
+  let inFlight = 0
   const server = http.createServer((req, res) => {
+    inFlight += 1
+    res.once('close', () => (inFlight -= 1))
     handle(req, res).catch((error) => {
       if (!res.headersSent) res.writeHead(500, { ...corsHeaders(), 'Content-Type': 'text/plain' })
       res.end(`fake cloud failed: ${error?.stack ?? error}`)
@@ -278,6 +281,8 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     setDown(value) {
       down = Boolean(value)
     },
+    /** Requests received and not yet answered or cut. */
+    inFlight: () => inFlight,
     /** Requests other than CORS preflights, optionally only those to one path. */
     calls(path) {
       return requests.filter((r) => r.method !== 'OPTIONS' && (path === undefined || r.path === path))
