@@ -56,3 +56,21 @@ test('an announcement of the cuppings or the profiles table brings the new rows 
   realtime.announce('ext_quillmor_roast_profiles', { kind: 'updated' })
   await page.waitForFunction(() => document.querySelector('[data-testid="profile-name"]')?.textContent.trim() === 'Sidama filter')
 })
+
+test('after the socket drops and comes back, what was announced meanwhile is caught up with one pull', async () => {
+  await realtime.waitForSubscriber(CHANNEL)
+  await page.click('[data-testid="nav-cuppings"]')
+  await page.waitForSelector('[data-testid="cuppings-count"]')
+  const shown = () => page.evaluate(() => document.querySelector('[data-testid="cuppings-count"]')?.textContent.trim())
+  const before = await shown()
+
+  realtime.dropAll()
+  await realtime.waitForNoSubscribers(CHANNEL)
+  // Announced while no socket listened: lost, unless the page catches up on its own.
+  cloud.store.cuppings.push({ id: 52, coffee_name_snapshot: 'Guji', cupping_date: '2026-03-06', total_score: 86, updated_at: '2026-03-06T09:00:00Z' })
+  realtime.announce('ext_quillmor_cuppings', { kind: 'created' })
+  await realtime.waitForSubscriber(CHANNEL)
+  await page.waitForFunction((previous) => document.querySelector('[data-testid="cuppings-count"]')?.textContent.trim() !== previous, before)
+  const rows = await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('cuppings_list', {}))
+  assert.ok(rows.some((row) => row.id === 52))
+})
