@@ -238,12 +238,18 @@ test('an offline day reaches a failing, cutting and slow cloud exactly once, in 
     for (const event of await pendingOf(page)) {
       assert.equal(event.attempts, before.get(event.event_uuid) ?? 0, `${event.event_type} was counted for the outage`)
     }
-    // The details say why each event waits.
+    // The details say why each event waits: none is left without a reason on screen.
     await page.click('[data-testid="sync-pill"]')
     await page.waitForSelector('[data-testid="sync-details-row"]')
-    const rows = page.locator('[data-testid="sync-details-row"]')
-    const firstRowText = await rows.first().innerText()
-    assert.match(firstRowText, /could not be reached|Waits for|HTTP 500/)
+    const reasons = await page.locator('[data-testid="sync-details-row"]').evaluateAll((rows) =>
+      rows.map((row) => ({
+        waiting: row.querySelector('[data-testid="sync-waiting"]')?.textContent.trim() ?? '',
+        error: row.querySelector('.sync-details__error')?.textContent.trim() ?? '',
+      })),
+    )
+    assert.ok(reasons.length > 0)
+    for (const reason of reasons) assert.ok(reason.waiting !== '' || reason.error.replace('—', '').trim() !== '', JSON.stringify(reason))
+    assert.ok(reasons.some((reason) => /could not be reached/.test(reason.waiting)), 'the outage is named')
     await page.keyboard.press('Escape')
     cloud.setDown(false)
 
