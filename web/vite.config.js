@@ -2,36 +2,28 @@ import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
+import { iconFontSubset } from './vite/iconFont.js'
 
 // The build output is compressed into the executable, so paths are absolute from the app root and
 // no development-only files are emitted.
-// Both web views (WebKitGTK and Chromium) read WOFF2, so the icon font ships in that format only;
-// the stylesheet of the icon package also names EOT, WOFF and TTF copies, which would be bundled.
-function iconFontWoff2Only() {
-  return {
-    name: 'quillmor-icon-font-woff2-only',
-    enforce: 'pre',
-    transform(code, id) {
-      if (!id.includes('@mdi/font/css/materialdesignicons')) return null
-      const woff2 = /url\("([^"]*materialdesignicons-webfont\.woff2[^"]*)"\)\s*format\("woff2"\)/.exec(code)
-      if (!woff2) throw new Error('the icon font stylesheet no longer names a WOFF2 file')
-      const fontFace = /@font-face\s*{[^}]*}/
-      const replacement = `@font-face {
-  font-family: "Material Design Icons";
-  src: url("${woff2[1]}") format("woff2");
-  font-weight: normal;
-  font-style: normal;
-  font-display: block;
-}`
-      return { code: code.replace(fontFace, replacement), map: null }
-    },
-  }
+const here = fileURLToPath(new URL('.', import.meta.url))
+const iconFont = iconFontSubset({
+  root: here,
+  sourceDirs: [fileURLToPath(new URL('./src', import.meta.url))],
+  extraFiles: [fileURLToPath(new URL('./node_modules/vuetify/lib/iconsets/mdi.js', import.meta.url))],
+  cacheDir: fileURLToPath(new URL('./node_modules/.cache/quillmor-icon-font', import.meta.url)),
+})
+
+// The locale a catalogue file (catalogues/<locale>.json or catalogues/<area>/<locale>.json) is of.
+function catalogueChunk(id) {
+  const match = /\/i18n\/catalogues\/(?:[^/]+\/)?([A-Za-z0-9-]+)\.json$/.exec(id)
+  return match && match[1] !== 'en-GB' ? `messages-${match[1]}` : null
 }
 
 // Only the framework's components and directives the templates use are bundled, each with its
 // own styles: the page's first screen loads a fraction of the whole framework.
 export default defineConfig({
-  plugins: [iconFontWoff2Only(), vue({ template: { transformAssetUrls } }), vuetify({ autoImport: true })],
+  plugins: [iconFont, vue({ template: { transformAssetUrls } }), vuetify({ autoImport: true })],
   base: '/',
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
@@ -44,6 +36,14 @@ export default defineConfig({
     // The shell serves every file from memory; inlining small files would only hide them from the table.
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          // A locale's base and area catalogue files arrive as one file (en-GB stays in the script).
+          groups: [{ debugName: 'catalogues', name: catalogueChunk }],
+        },
+      },
+    },
   },
   test: {
     include: ['tests/unit/**/*.test.js'],

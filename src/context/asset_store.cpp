@@ -110,4 +110,33 @@ std::optional<ResolvedAsset> resolve_page_asset(const AssetStore& store, std::st
   return std::nullopt;
 }
 
+namespace {
+
+bool is_hash_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// "/assets/<stem>-<hash>.<ext>" with an eight-character hash of the bundler's alphabet.
+bool has_content_hash(std::string_view path) {
+  constexpr std::string_view kFolder = "/assets/";
+  constexpr std::size_t kHashLength = 8;
+  if (!path.starts_with(kFolder)) return false;
+  std::string_view name = path.substr(kFolder.size());
+  if (name.find('/') != std::string_view::npos) return false;
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == name.size() - 1 || dot < kHashLength + 2) return false;
+  const std::string_view hash = name.substr(dot - kHashLength, kHashLength);
+  if (name[dot - kHashLength - 1] != '-') return false;
+  for (char c : hash) {
+    if (!is_hash_character(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view cache_control_for(std::string_view served_path) {
+  return has_content_hash(served_path) ? "public, max-age=31536000, immutable" : "no-store";
+}
+
 }  // namespace quillmor::context

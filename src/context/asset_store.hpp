@@ -54,6 +54,14 @@ const AssetEntry* find_page_entry(const AssetStore& store, std::string_view requ
 // The MIME type for a file, from its extension, else from its first bytes.
 std::string content_type_for(std::string_view path, std::string_view body);
 
+// How long a web view may keep a served file. A bundled file whose name carries its content hash
+// ("/assets/<name>-<8 characters>.<ext>") never changes under that name: it is kept for good, so
+// neither the HTTP cache nor the script engine's code cache has to start over. Everything else (the
+// page itself, which names the current hashes, and any unhashed file) is never stored.
+// `served_path` is the path of the file actually served, not the request's (a missing asset falls
+// back to the page, which must not be kept under the asset's name).
+std::string_view cache_control_for(std::string_view served_path);
+
 // Brotli helpers shared with the tests and the generator's checks.
 std::optional<std::string> brotli_decompress(std::string_view compressed, std::size_t original_size);
 

@@ -312,7 +312,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
     auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, request_.version());
     response->set(http::field::content_type, asset->content_type);
-    response->set(http::field::cache_control, "no-store");
+    response->set(http::field::cache_control, asset->cache_control);
     response->set(http::field::vary, "Accept-Encoding");
     if (target.token && authorised) {
       response->set(http::field::set_cookie,

@@ -21,6 +21,7 @@ struct ServedAsset {
   std::string content_type;
   std::string body;
   bool brotli = false;  // body is Brotli-compressed
+  std::string cache_control = "no-store";
 };
 // accepts_brotli: the client takes "Content-Encoding: br"; only then may the body be compressed.
 using AssetLookup = std::function<std::optional<ServedAsset>(std::string_view path, bool accepts_brotli)>;

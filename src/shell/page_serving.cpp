@@ -11,7 +11,8 @@ AssetLookup page_asset_lookup(const context::AssetStore& store, BridgeTransport 
       if (const auto* entry = context::find_page_entry(store, path)) {
         auto type = context::content_type_for(entry->path, {});
         if (!type.starts_with("text/html") && type != "application/octet-stream") {
-          return ServedAsset{std::move(type), std::string(entry->compressed), true};
+          return ServedAsset{std::move(type), std::string(entry->compressed), true,
+                             std::string(context::cache_control_for(entry->path))};
         }
       }
     }
@@ -19,6 +20,7 @@ AssetLookup page_asset_lookup(const context::AssetStore& store, BridgeTransport 
     if (!asset) return std::nullopt;
     ServedAsset served;
     served.content_type = asset->content_type;
+    served.cache_control = context::cache_control_for(asset->path);
     served.body = asset->content_type.starts_with("text/html") ? inject_script(asset->body, script) : std::move(asset->body);
     return served;
   };

@@ -113,6 +113,24 @@ TEST(ContentType, FromExtensionElseFromContent) {
   EXPECT_EQ(content_type_for("/noext", "binary"), "application/octet-stream");
 }
 
+TEST(CacheControl, HashedBundleFilesAreKeptForGoodEverythingElseNever) {
+  constexpr std::string_view kKept = "public, max-age=31536000, immutable";
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"/assets/index-DZuqlPKl.js", kKept},
+      {"/assets/materialdesignicons-webfont-Dp5v-WZN.woff2", kKept},
+      {"/assets/LiveRoastScreen-D9o_VAq5.css", kKept},
+      {"/index.html", "no-store"},
+      {"/favicon.svg", "no-store"},
+      {"/assets/index.js", "no-store"},           // no hash
+      {"/assets/index-abc.js", "no-store"},       // too short to be one
+      {"/assets/index-DZuql.Kl.js", "no-store"},  // not of the hash alphabet
+      {"/assets/sub/index-DZuqlPKl.js", "no-store"},
+      {"/other/index-DZuqlPKl.js", "no-store"},
+      {"/assets/-DZuqlPKl.", "no-store"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(cache_control_for(path), expected) << path;
+}
+
 TEST(EmbeddedAssets, HoldTheBuiltPageAndEveryFileDecodes) {
   AssetStore store(embedded_asset_entries());
   ASSERT_GT(store.entries().size(), 3u);

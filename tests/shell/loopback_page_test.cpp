@@ -138,6 +138,25 @@ TEST_F(LoopbackPageTest, SendsTheStoredBrotliBytesOnlyToClientsThatTakeThem) {
   EXPECT_EQ(refused.body(), plain.body());
 }
 
+TEST_F(LoopbackPageTest, HashedFilesAreKeptForGoodThePageAndItsFallbackNever) {
+  const std::string chromium = "gzip, deflate, br, zstd";
+  auto page = get(with_token("/"), {}, chromium);
+  ASSERT_EQ(page.result(), http::status::ok);
+  EXPECT_EQ(page[http::field::cache_control], "no-store");
+  std::smatch script;
+  ASSERT_TRUE(std::regex_search(page.body(), script, std::regex(R"re(src="(/assets/[^"]+\.js)")re")));
+  for (const std::string& encoding : {std::string(), chromium}) {
+    auto asset = get(with_token(script[1]), {}, encoding);
+    ASSERT_EQ(asset.result(), http::status::ok);
+    EXPECT_EQ(asset[http::field::cache_control], "public, max-age=31536000, immutable") << encoding;
+  }
+  // A hashed name the bundle does not have falls back to the page: that answer is never kept.
+  auto missing = get(with_token("/assets/gone-ABCDEFGH.js"), {}, chromium);
+  ASSERT_EQ(missing.result(), http::status::ok);
+  EXPECT_NE(missing.body().find("<div id=\"app\"></div>"), std::string::npos);
+  EXPECT_EQ(missing[http::field::cache_control], "no-store");
+}
+
 TEST(AcceptEncoding, BrotliOnlyWhenNamedWithAQualityAboveZero) {
   const std::pair<const char*, bool> cases[] = {
       {"br", true},           {"gzip, deflate, br", true}, {"gzip;q=1.0, BR;q=0.5", true},

@@ -1,7 +1,9 @@
 // The page's internationalisation instance (composition mode) and the lookups every module uses.
+// Only en-GB, the fallback of every lookup, comes with the script; the chosen locale's catalogue is
+// fetched when it is first needed (see catalogues.js).
 import { createI18n } from 'vue-i18n'
 import { useSettings } from '../modules/settings/index.js'
-import { CATALOGUES } from './catalogues.js'
+import { REFERENCE_CATALOGUE, loadCatalogue } from './catalogues.js'
 import { DEFAULT_LOCALE, detectLocale, isSupportedLocale } from './locales.js'
 
 export * from './locales.js'
@@ -12,14 +14,15 @@ export function createAppI18n(locale = detectLocale()) {
     globalInjection: true,
     locale,
     fallbackLocale: DEFAULT_LOCALE,
-    messages: CATALOGUES,
+    messages: { [DEFAULT_LOCALE]: REFERENCE_CATALOGUE },
     // A key missing in a locale falls back to en-GB by design; that is not worth a console line.
     missingWarn: false,
     fallbackWarn: false,
   })
 }
 
-export const i18n = createAppI18n()
+const startLocale = detectLocale()
+export const i18n = createAppI18n(startLocale)
 
 export const t = (...args) => i18n.global.t(...args)
 export const tm = (key) => i18n.global.tm(key)
@@ -28,8 +31,30 @@ export const rt = (...args) => i18n.global.rt(...args)
 /** The current locale code, observable (i18n.global.locale is a ref in composition mode). */
 export const currentLocale = i18n.global.locale
 
-export function setLocale(code) {
+/** Fetches a locale's catalogue into the instance once; later calls answer at once. */
+export async function loadLocaleMessages(code) {
+  if (i18n.global.availableLocales.includes(code)) return
+  const messages = await loadCatalogue(code)
+  if (!i18n.global.availableLocales.includes(code)) i18n.global.setLocaleMessage(code, messages)
+}
+
+/**
+ * Settles once the starting locale's texts are in (the page mounts after it). A catalogue that
+ * cannot be read leaves the page in en-GB rather than without a first screen.
+ */
+export const localeReady = loadLocaleMessages(startLocale).catch((error) => {
+  console.error(`[i18n] the ${startLocale} catalogue could not be loaded; using ${DEFAULT_LOCALE}:`, error)
+  if (i18n.global.locale.value === startLocale) i18n.global.locale.value = DEFAULT_LOCALE
+})
+
+let latestChoice = 0
+
+/** Switches to a supported locale once its texts are in; of quick successive choices the last wins. */
+export async function setLocale(code) {
   if (!isSupportedLocale(code)) return
+  const choice = ++latestChoice
+  await loadLocaleMessages(code)
+  if (choice !== latestChoice) return
   i18n.global.locale.value = code
   if (typeof document !== 'undefined') document.documentElement.lang = code
   // Read back through the local-storage mirror by detectLocale at the next start.

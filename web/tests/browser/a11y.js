@@ -399,3 +399,13 @@ export async function namelessControls(page) {
       .map((el) => `${window.__a11y?.describe?.(el) ?? el.outerHTML.slice(0, 80)} has no accessible name`)
   })
 }
+
+/** Icons shown without a glyph (the build keeps only the glyphs the sources name). */
+export async function glyphlessIcons(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('.v-icon.mdi')]
+      .filter((el) => el.checkVisibility())
+      .filter((el) => ['none', 'normal', '""'].includes(getComputedStyle(el, '::before').content))
+      .map((el) => [...el.classList].find((name) => name.startsWith('mdi-')) ?? el.outerHTML.slice(0, 80)),
+  )
+}

@@ -3,7 +3,7 @@
 // screen, each Preferences section), dialogs that hand the focus back, a connect form that stays
 // put. Each test file runs one part in one theme, so they run side by side.
 import assert from 'node:assert/strict'
-import { contrastProblems, focusProblems, namelessControls } from './a11y.js'
+import { contrastProblems, focusProblems, glyphlessIcons, namelessControls } from './a11y.js'
 import { startProgram } from './support.js'
 
 const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
@@ -24,6 +24,7 @@ async function assertReadableAndReachable(page, what, within = 'body') {
   const focus = await focusProblems(page, { within })
   assert.deepEqual(focus.problems, [], `${what}: focus marks`)
   assert.deepEqual(await namelessControls(page), [], `${what}: accessible names`)
+  assert.deepEqual(await glyphlessIcons(page), [], `${what}: icons without a glyph`)
   return focus.stops
 }
 

@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest'
 import { createI18n } from 'vue-i18n'
-import { CATALOGUES, mergeCatalogue } from '../../src/i18n/catalogues.js'
+import {
+  CATALOGUE_LOCALES,
+  REFERENCE_CATALOGUE,
+  loadAllCatalogues,
+  loadCatalogue,
+  mergeCatalogue,
+} from '../../src/i18n/catalogues.js'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
 
 // Lists a catalogue's keys; a list counts as one text and its items' inner shape is compared apart.
@@ -27,6 +33,8 @@ const MAY_LACK = {
   'authMarketing.features': ['de-DE', 'it-IT', 'fr-FR', 'es-ES', 'es-419', 'pt-BR', 'ja-JP'],
 }
 
+// Each locale is read the way the page reads it when that locale is chosen.
+const CATALOGUES = await loadAllCatalogues()
 const reference = leaves(CATALOGUES['en-GB'])
 const others = Object.keys(CATALOGUES).filter((code) => code !== 'en-GB')
 
@@ -43,7 +51,18 @@ describe('catalogues', () => {
   })
 
   it('there is one catalogue per supported locale', () => {
+    expect([...CATALOGUE_LOCALES].sort()).toEqual([...LOCALE_CODES].sort())
     expect(Object.keys(CATALOGUES).sort()).toEqual([...LOCALE_CODES].sort())
+  })
+
+  it('en-GB comes with the script; another locale is read once, with its area files merged in', async () => {
+    expect(await loadCatalogue('en-GB')).toBe(REFERENCE_CATALOGUE)
+    // An area file's texts (the live screen's) sit beside the base file's in the merged catalogue.
+    expect(REFERENCE_CATALOGUE.liveWaiting).toBeTypeOf('object')
+    expect(CATALOGUES['de-DE'].common.save).toBe('Speichern')
+    expect(Object.keys(CATALOGUES['de-DE'].liveWaiting).sort()).toEqual(Object.keys(REFERENCE_CATALOGUE.liveWaiting).sort())
+    expect(await loadCatalogue('de-DE')).toBe(CATALOGUES['de-DE'])
+    await expect(loadCatalogue('xx-XX')).rejects.toThrow('no catalogue for locale "xx-XX"')
   })
 
   it.each(others)('%s has exactly the keys of en-GB, with the same placeholders and list shapes', (code) => {

@@ -9,9 +9,9 @@ describe('lookups', () => {
     expect(t('common.pagination.range', { from: 1, to: 50, total: 51 })).toBe('1–50 of 51')
   })
 
-  it('a key missing in the current locale comes from en-GB; missing in both shows the key', () => {
+  it('a key missing in the current locale comes from en-GB; missing in both shows the key', async () => {
     i18n.global.mergeLocaleMessage('en-GB', { probe: { onlyInEnglish: 'Only in English' } })
-    setLocale('de-DE')
+    await setLocale('de-DE')
     expect(t('probe.onlyInEnglish')).toBe('Only in English')
     expect(t('no.such.key')).toBe('no.such.key')
   })

@@ -2,8 +2,11 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { describe, expect, it } from 'vitest'
-import { CATALOGUES } from '../../src/i18n/catalogues.js'
+import { loadAllCatalogues } from '../../src/i18n/catalogues.js'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
+
+// Every locale as the page reads it when that locale is chosen.
+const CATALOGUES = await loadAllCatalogues()
 
 // Every message key the page's code names must exist in every locale: a key that is missing
 // shows the raw key on screen (or, where en-GB has it, English in the middle of a translation).

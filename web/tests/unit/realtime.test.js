@@ -167,6 +167,45 @@ describe('realtime routing and lifecycle', () => {
     expect(made[0].disconnect).toHaveBeenCalled()
     expect(realtime.isRunning()).toBe(false)
   })
+
+  it('fetches the client class only at the first connection, once, and not for a connection that ended meanwhile', async () => {
+    const { Fake, made } = scriptedPusher()
+    const pending = []
+    const loadPusher = vi.fn(() => new Promise((resolve) => pending.push(() => resolve(Fake))))
+    const connection = connectionState()
+    const realtime = createRealtime({ connection, loadPusher, logger: quietLogger() })
+    expect(loadPusher).not.toHaveBeenCalled()
+
+    // Connected, then gone before the code arrived: nothing is opened.
+    connection.mode.value = 'connected'
+    await nextTick()
+    connection.mode.value = 'offline'
+    await nextTick()
+    expect(loadPusher).toHaveBeenCalledOnce()
+    pending.shift()()
+    // Lets the fetched class's promise callbacks run.
+    await new Promise(setImmediate)
+    expect(made).toHaveLength(0)
+
+    // The next connection uses the class already fetched.
+    connection.mode.value = 'connected'
+    await nextTick()
+    expect(made).toHaveLength(1)
+    expect(made[0].channel).toBe(CHANNEL)
+    expect(realtime.isRunning()).toBe(true)
+    expect(loadPusher).toHaveBeenCalledOnce()
+  })
+
+  it('a client that cannot be fetched leaves polling in charge, with a warning', async () => {
+    const logger = quietLogger()
+    const connection = connectionState()
+    connection.mode.value = 'connected'
+    const realtime = createRealtime({ connection, loadPusher: () => Promise.reject(new Error('offline')), logger })
+    await eventually(() =>
+      expect(logger.warn).toHaveBeenCalledWith('[realtime] client could not be loaded — polling will handle it', expect.any(Error)),
+    )
+    expect(realtime.isRunning()).toBe(false)
+  })
 })
 
 describe('realtime against a protocol server', () => {

@@ -31,14 +31,19 @@ function tableOf(data) {
 
 /**
  * connection: { isConnected, host, token } (refs)
- * Pusher: the Pusher-protocol client class (new Pusher(key, options))
+ * Pusher: the Pusher-protocol client class (new Pusher(key, options)), or instead
+ * loadPusher: an async function answering that class, called at the first connection (the page
+ *   fetches the client's code only once it has a cloud to talk to)
  */
-export function createRealtime({ connection, Pusher, logger = console }) {
+export function createRealtime({ connection, Pusher = null, loadPusher = null, logger = console }) {
   const scheduleCallbacks = new Set()
   const tableCallbacks = new Map()
   const reconnectCallbacks = new Set()
   let wasDisconnected = false
   let client = null
+  // Bumped by every stop: a client class that arrives after its connection ended is not used.
+  let generation = 0
+  let ClientClass = Pusher
 
   function announce(data) {
     const table = tableOf(data)
@@ -62,6 +67,7 @@ export function createRealtime({ connection, Pusher, logger = console }) {
   }
 
   function stop() {
+    generation += 1
     const current = client
     client = null
     if (!current) return
@@ -77,9 +83,23 @@ export function createRealtime({ connection, Pusher, logger = console }) {
 
   function start(host, token) {
     stop()
+    if (ClientClass) return open(ClientClass, host, token)
+    const wanted = generation
+    loadPusher().then(
+      (loaded) => {
+        ClientClass ??= loaded
+        if (wanted === generation) open(ClientClass, host, token)
+      },
+      (error) => {
+        if (wanted === generation) logger.warn('[realtime] client could not be loaded — polling will handle it', error)
+      },
+    )
+  }
+
+  function open(Client, host, token) {
     let created = null
     try {
-      created = new Pusher(REALTIME_APP_KEY, realtimeClientOptions(host, token))
+      created = new Client(REALTIME_APP_KEY, realtimeClientOptions(host, token))
       client = created
       // A replaced client's late notifications are not this connection's.
       for (const name of ['connected', 'disconnected', 'error']) {
