@@ -1,9 +1,11 @@
-// The roast view of the real page against the real core, fed "roast:sample" events at 20 a second:
-// the page's main-thread time per second of ticks on a short (600) and on a full (7,200) live
-// buffer, beside the same page idle for as long (the reference, measured in the same run). The
-// samples go through the page's own subscription: the bench keeps the handlers the page gives
-// the native bridge and calls them as the bridge does when the core sends an event.
-// Usage: node bench/web/live_screen_bench.mjs <quillmor binary>
+// The roast view of the real page against the real core during a hardware session: the core's
+// simulated machine read every 50 ms, so the page gets what a session at 20 Hz sends ("roast:tick"
+// and "hardware:samples" per reading, "hardware:diagnostics" about once a second, the status
+// changes), through the real bridge. Measured from a Chromium trace of the page's main thread over
+// a 60 s roast, beside the same roast view with no session for as long (the reference, measured
+// in the same run): main-thread time per tick over idle, the tasks' p99 and the longest task, and
+// the chart's refresh times (the page's "live-chart-refresh" timings).
+// Usage: node bench/web/live_screen_bench.mjs <quillmor binary> [seconds]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
@@ -17,9 +19,9 @@ const playwright = await import(require.resolve('playwright-core'))
 const chromium = playwright.chromium ?? playwright.default.chromium
 
 const binary = process.argv[2]
-if (!binary) throw new Error('usage: live_screen_bench.mjs <quillmor binary>')
-const TICKS_PER_SECOND = 20
-const SECONDS = 10
+if (!binary) throw new Error('usage: live_screen_bench.mjs <quillmor binary> [seconds]')
+const SECONDS = Number(process.argv[3] ?? 60)
+const READ_INTERVAL_MS = 50
 
 function startHost(home) {
   const child = spawn(binary, ['--headless'], {
@@ -37,56 +39,54 @@ function startHost(home) {
   })
 }
 
-// Runs before the page's scripts: the bridge's `listen` is wrapped so the bench holds every handler.
-function keepBridgeHandlers() {
+// Runs before the page's scripts: counts the events the bridge delivers, and collects the chart's
+// refresh timings.
+function observePage() {
+  window.__benchEvents = {}
+  window.__benchRefreshes = []
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (entry.name === 'live-chart-refresh') window.__benchRefreshes.push(entry.duration)
+  }).observe({ type: 'measure' })
   const define = Object.defineProperty
-  window.__benchHandlers = new Map()
   Object.defineProperty = function (target, key, descriptor) {
     if (target === window && key === '__QUILLMOR_IPC__' && descriptor && descriptor.value) {
       const bridge = descriptor.value
-      const listen = (event, handler) => {
-        if (!window.__benchHandlers.has(event)) window.__benchHandlers.set(event, [])
-        window.__benchHandlers.get(event).push(handler)
-        return bridge.listen(event, handler)
-      }
+      const listen = (event, handler) =>
+        bridge.listen(event, (message) => {
+          window.__benchEvents[event] = (window.__benchEvents[event] ?? 0) + 1
+          return handler(message)
+        })
       descriptor = { ...descriptor, value: Object.freeze({ ...bridge, listen }) }
     }
     return define.call(Object, target, key, descriptor)
   }
 }
 
-// In the page: `count` samples at once, or ticks at 20 a second for `seconds`; a smooth roast curve.
-function feed({ count = 0, seconds = 0, ticksPerSecond }) {
-  const handlers = window.__benchHandlers.get('roast:sample') ?? []
-  window.__benchElapsed ??= 0
-  const push = () => {
-    window.__benchElapsed += 1 / ticksPerSecond
-    const t = window.__benchElapsed
-    const payload = {
-      timestampMs: Date.now(),
-      elapsedSeconds: t,
-      btC: 200 - 100 * Math.exp(-t / 60) + 0.02 * t + Math.sin(t * 7) * 0.3,
-      etC: 230 + 10 * Math.sin(t / 300),
-      rorCPerMin: 8,
-      gasPct: 40,
-      fanPct: 30,
-      drumRpm: 60,
-      quality: 'ok',
-    }
-    for (const handler of handlers) handler({ event: 'roast:sample', id: 0, payload })
+const quantile = (values, q) => {
+  if (values.length === 0) return NaN
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
+}
+
+// The renderer main thread's top-level tasks (ms) in a trace: the thread named CrRendererMain
+// with the most task time.
+function mainThreadTasks(trace) {
+  const events = JSON.parse(trace.toString('utf8')).traceEvents ?? []
+  const mains = new Set(
+    events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`),
+  )
+  const byThread = new Map()
+  for (const e of events) {
+    if (e.ph !== 'X' || e.name !== 'RunTask' || !mains.has(`${e.pid}:${e.tid}`)) continue
+    const key = `${e.pid}:${e.tid}`
+    if (!byThread.has(key)) byThread.set(key, [])
+    byThread.get(key).push(e.dur / 1000)
   }
-  for (let i = 0; i < count; i++) push()
-  if (seconds === 0) return Promise.resolve()
-  return new Promise((done) => {
-    let left = seconds * ticksPerSecond
-    const timer = setInterval(() => {
-      push()
-      if (--left === 0) {
-        clearInterval(timer)
-        done()
-      }
-    }, 1000 / ticksPerSecond)
-  })
+  let best = []
+  for (const tasks of byThread.values()) {
+    if (tasks.reduce((a, b) => a + b, 0) > best.reduce((a, b) => a + b, 0)) best = tasks
+  }
+  return best
 }
 
 const browser = await chromium.launch({
@@ -98,44 +98,64 @@ const home = mkdtempSync(join(tmpdir(), 'quillmor-live-screen-'))
 const host = await startHost(home)
 try {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'en-GB' })
-  await context.addInitScript(keepBridgeHandlers)
+  await context.addInitScript(observePage)
   const page = await context.newPage()
-  const cdp = await context.newCDPSession(page)
-  await cdp.send('Performance.enable')
   await page.goto(host.url, { waitUntil: 'load' })
   await page.evaluate(() => localStorage.setItem('didadir.devToolbar', '1'))
   await page.reload({ waitUntil: 'load' })
   const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
   if ((await first.getAttribute('data-testid')) === 'use-offline') await first.click()
   await page.waitForSelector('[data-testid="app-shell"]')
+  // No session: the page's own launch session is stopped, so the reference hears no ticks.
+  await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
   await page.click('[data-testid="nav-live"]')
   await page.waitForSelector('[data-testid="destination-live"] [data-testid="open-schedule"]')
   await page.click('[data-testid="dev-active"]')
   await page.waitForSelector('[data-testid="roast-view"]')
-  await page.waitForFunction(() => window.__benchHandlers.has('roast:sample'))
 
-  // Main-thread busy time (every task: script, layout, paint, garbage) over `fn`, per second.
-  const busy = async (fn) => {
-    const taskTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value
-    const before = await taskTime()
+  const traced = async (fn) => {
+    await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] })
+    const events = await page.evaluate(() => ({ ...window.__benchEvents }))
+    const refreshes = await page.evaluate(() => window.__benchRefreshes.length)
     await fn()
-    return ((await taskTime()) - before) * 1000 / SECONDS
+    const tasks = mainThreadTasks(await browser.stopTracing())
+    const after = await page.evaluate(() => ({ ...window.__benchEvents }))
+    const ticks = (after['roast:tick'] ?? 0) - (events['roast:tick'] ?? 0)
+    const refreshTimes = await page.evaluate((from) => window.__benchRefreshes.slice(from), refreshes)
+    return { tasks, ticks, refreshTimes, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / SECONDS }
   }
-  const idle = await busy(() => page.waitForTimeout(SECONDS * 1000))
-  await page.evaluate(feed, { count: 600, ticksPerSecond: TICKS_PER_SECOND })
-  await page.waitForTimeout(1500)
-  const short = await busy(() => page.evaluate(feed, { seconds: SECONDS, ticksPerSecond: TICKS_PER_SECOND }))
-  await page.evaluate(feed, { count: 7200, ticksPerSecond: TICKS_PER_SECOND })
-  await page.waitForTimeout(1500)
-  const full = await busy(() => page.evaluate(feed, { seconds: SECONDS, ticksPerSecond: TICKS_PER_SECOND }))
+  const wait = (seconds) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), seconds * 1000)
+
+  const idle = await traced(() => wait(SECONDS))
+
+  // The session the page would start for a simulated machine, read every 50 ms.
+  await page.evaluate(async (readIntervalMs) => {
+    const ipc = window.__QUILLMOR_IPC__
+    const presets = await ipc.invoke('hardware_presets', {})
+    const simulated = presets.find((preset) => (preset.profile ?? preset).connector === 'simulated')
+    const profile = { ...(simulated.profile ?? simulated), id: 'bench-simulated', readIntervalMs }
+    const valid = await ipc.invoke('hardware_profile_validate', { json: JSON.stringify(profile) })
+    await ipc.invoke('hardware_start', { profile: valid })
+  }, READ_INTERVAL_MS)
+  await page.waitForFunction(() => (window.__benchEvents['roast:tick'] ?? 0) > 20)
+  // The roast begins: charge, so the clock, the phase bar and the curve run as in a real roast.
+  const charge = page.locator('[data-testid="event-charge"]')
+  if (await charge.isEnabled()) await charge.click()
+  const live = await traced(() => wait(SECONDS))
+  await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
   await context.close()
 
-  const ms = (t) => `${t.toFixed(1)} ms`
-  console.log(`roast view in chromium, ${TICKS_PER_SECOND} ticks a second, main-thread time per second (reference: the same page idle)`)
-  console.log(`idle: ${ms(idle)} per second`)
-  console.log(`600-sample buffer: ${ms(short)} per second, ${(short / idle).toFixed(2)}x reference, ${ms((short - idle) / TICKS_PER_SECOND)} per tick over idle`)
-  console.log(`7,200-sample buffer: ${ms(full)} per second, ${(full / idle).toFixed(2)}x reference, ${ms((full - idle) / TICKS_PER_SECOND)} per tick over idle`)
-  console.log(`ratio full/short buffer: ${(full / short).toFixed(2)}`)
+  const ms = (t) => `${t.toFixed(2)} ms`
+  const tickRate = live.ticks / SECONDS
+  const perTick = (live.busyPerSecond - idle.busyPerSecond) / tickRate
+  console.log(`roast view in chromium during a simulated hardware session read every ${READ_INTERVAL_MS} ms, ${SECONDS} s each (reference: the same view with no session)`)
+  console.log(`ticks received: ${live.ticks} (${tickRate.toFixed(1)} a second); chart refreshes: ${live.refreshTimes.length}`)
+  console.log(`main thread: idle ${ms(idle.busyPerSecond)} per second, session ${ms(live.busyPerSecond)} per second, ${(live.busyPerSecond / idle.busyPerSecond).toFixed(2)}x reference`)
+  console.log(`main thread per tick over idle: ${ms(perTick)}`)
+  console.log(`tasks p99: session ${ms(quantile(live.tasks, 0.99))}, idle ${ms(quantile(idle.tasks, 0.99))}`)
+  console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
+  console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
+  console.log(`chart refresh: median ${ms(quantile(live.refreshTimes, 0.5))}, p95 ${ms(quantile(live.refreshTimes, 0.95))}`)
 } finally {
   await browser.close()
   await host.stop()

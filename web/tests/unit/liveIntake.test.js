@@ -182,8 +182,9 @@ describe('event intake', () => {
       quality: 'ok',
     }
     bridge.emit('roast:tick', tick)
+    // Applied with the next animation frame.
+    await vi.waitFor(() => expect(samples.value).toHaveLength(1))
     expect(hw.tick.value).toEqual(tick)
-    expect(samples.value).toHaveLength(1)
     expect(samples.value[0]).toEqual({
       timestampMs: 5,
       elapsedSeconds: 1.5,
@@ -218,6 +219,7 @@ describe('event intake', () => {
     bridge.emit('hardware:status', { state: 'connected', connector: 'simulated', message: null })
     expect(hw.isStreaming.value).toBe(true)
     bridge.emit('hardware:samples', [{ channelId: 'bt' }])
+    // The diagnostics apply at once, after the channel batch that came before them.
     bridge.emit('hardware:diagnostics', { sampleRateHz: 1 })
     bridge.emit('hardware:error', { kind: 'io', detail: 'gone' })
     expect([hw.channels.value, hw.diagnostics.value, hw.lastError.value]).toEqual([
@@ -225,6 +227,40 @@ describe('event intake', () => {
       { sampleRateHz: 1 },
       { kind: 'io', detail: 'gone' },
     ])
+  })
+
+  it("a frame's ticks reach the buffer together: every sample in order for the detectors, one refresh for the screen", async () => {
+    const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, diagnostics: { state: '' } }) })
+    const hw = hardware.useHardware()
+    await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5))
+    const { samples } = live.useLiveRoast()
+    const { onLiveSample } = await import('../../src/modules/live/liveSamples.js')
+    const { watchEffect } = await import('vue')
+    const seenByDetector = []
+    const stop = onLiveSample((list) => seenByDetector.push(list[list.length - 1].elapsedSeconds))
+    const refreshes = []
+    watchEffect(() => refreshes.push(samples.value.length))
+    const tickAt = (elapsedSeconds) => ({ timestampMs: elapsedSeconds * 1000, elapsedSeconds, btC: 150, etC: 200, rorCPerMin: 5 })
+
+    for (const t of [1, 1.05, 1.1, 1.15]) bridge.emit('roast:tick', tickAt(t))
+    bridge.emit('hardware:samples', [{ channelId: 'bt', value: 150 }])
+    expect(samples.value).toHaveLength(0)
+    await vi.waitFor(() => expect(samples.value).toHaveLength(4))
+    expect(elapsedOf(samples.value)).toEqual([1, 1.05, 1.1, 1.15])
+    expect(seenByDetector).toEqual([1, 1.05, 1.1, 1.15])
+    expect(hw.tick.value.elapsedSeconds).toBe(1.15)
+    expect(hw.channels.value).toEqual([{ channelId: 'bt', value: 150 }])
+    await nextTick()
+    expect(refreshes).toEqual([0, 4])
+
+    // A status change, or a clear of the buffer, comes after the ticks sent before it.
+    bridge.emit('roast:tick', tickAt(1.2))
+    bridge.emit('hardware:status', { state: 'disconnected', connector: 'simulated', message: null })
+    expect(samples.value).toHaveLength(5)
+    bridge.emit('roast:tick', tickAt(1.25))
+    live.clearLiveSamples()
+    expect(samples.value).toHaveLength(0)
+    stop()
   })
 
   it('a failed hardware subscription ends the chain', async () => {

@@ -1,6 +1,7 @@
 // The latest payloads of the five hardware events, shared by the whole page, and how each event
 // reaches them and the live buffer.
 import { computed, readonly, shallowRef } from 'vue'
+import { liveFrameQueue } from '../live/frameQueue.js'
 import { pushLiveSample, setLiveConnection, startLiveFeed } from '../live/liveSamples.js'
 
 export const IDLE_STATUS = Object.freeze({ state: 'idle', connector: '', message: null })
@@ -52,28 +53,36 @@ export function sampleOfTick(payload) {
   }
 }
 
+// The two streams (a tick and a channel batch per reading) are applied once per animation frame;
+// the rare events apply at once, after whatever of the streams came before them.
+const inNextFrame = (apply) => (payload) => liveFrameQueue.enqueue(() => apply(payload))
+const atOnce = (apply) => (payload) => {
+  liveFrameQueue.flush()
+  apply(payload)
+}
+
 // Event name → what its payload does, in the order the page subscribes.
 export const HARDWARE_EVENT_HANDLERS = Object.freeze([
   [
     'roast:tick',
-    (payload) => {
+    inNextFrame((payload) => {
       tick.value = payload
       pushLiveSample(sampleOfTick(payload))
-    },
+    }),
   ],
-  ['hardware:samples', (payload) => (channels.value = Array.isArray(payload) ? payload : [])],
+  ['hardware:samples', inNextFrame((payload) => (channels.value = Array.isArray(payload) ? payload : []))],
   [
     'hardware:status',
-    (payload) => {
+    atOnce((payload) => {
       statusEvents += 1
       // "connecting" is a session's first state (a reconnection is "reconnecting"): a new session
       // counts its elapsed time from 0.
       if (payload?.state === 'connecting') startLiveFeed()
       applyStatus(payload)
-    },
+    }),
   ],
-  ['hardware:diagnostics', (payload) => (diagnostics.value = payload)],
-  ['hardware:error', (payload) => (lastError.value = payload)],
+  ['hardware:diagnostics', atOnce((payload) => (diagnostics.value = payload))],
+  ['hardware:error', atOnce((payload) => (lastError.value = payload))],
 ])
 
 function applyStatus(payload) {

@@ -3,6 +3,7 @@
 // screen reads from here. The buffer holds one feed at a time: each feed counts its elapsed time
 // from its own start, so samples of an earlier feed would fold a stale curve into the roast.
 import { customRef, readonly, ref } from 'vue'
+import { liveFrameQueue } from './frameQueue.js'
 
 /** Two hours at one sample per second. */
 export const LIVE_SAMPLE_CAPACITY = 7200
@@ -61,7 +62,10 @@ export function startLiveFeed() {
   clearLiveSamples()
 }
 
+// Clearing and trimming come after the samples the core sent before them, even those still
+// waiting for the next frame.
 export function clearLiveSamples() {
+  liveFrameQueue.flush()
   if (buffer.length === 0) return
   buffer.length = 0
   notify()
@@ -69,6 +73,7 @@ export function clearLiveSamples() {
 
 /** Drops every sample before the first one at or after `t` seconds; none qualifying drops nothing. */
 export function trimLiveSamplesBefore(t) {
+  liveFrameQueue.flush()
   if (buffer.length === 0) return
   const first = buffer.findIndex((sample) => sample.elapsedSeconds >= t)
   if (first <= 0) return

@@ -3,6 +3,7 @@
 // useDevSimulator, all into the same buffer.
 import { computed, toValue } from 'vue'
 import { isDesktopShell, listenEvent } from '../../native/index.js'
+import { liveFrameQueue } from './frameQueue.js'
 import { buildLiveCurve } from './liveCurve.js'
 import { liveSampleState, pushLiveSample, setLiveConnection, startLiveFeed } from './liveSamples.js'
 
@@ -12,10 +13,13 @@ function subscribeUsbFeed() {
   if (usbFeedSubscribed || !isDesktopShell()) return
   usbFeedSubscribed = true
   // Independent subscriptions: one failing leaves the other in place.
-  listenEvent('roast:sample', ({ payload }) => pushLiveSample(payload)).catch((error) => {
+  // Samples are applied once per animation frame (see frameQueue.js); a connection change comes
+  // after the samples sent before it.
+  listenEvent('roast:sample', ({ payload }) => liveFrameQueue.enqueue(() => pushLiveSample(payload))).catch((error) => {
     console.warn('[useLiveRoast] failed to subscribe to roast:sample', error)
   })
   listenEvent('roast:connection', ({ payload }) => {
+    liveFrameQueue.flush()
     // Each connection of the driver counts its elapsed time from 0 again.
     if (payload?.kind === 'connected') startLiveFeed()
     setLiveConnection(payload?.kind, payload?.host ?? null, payload?.message ?? null)

@@ -1,0 +1,81 @@
+// Live events applied once per animation frame, in order, and never held back by a window that
+// draws no frames.
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { createFrameQueue } from '../../src/modules/live/frameQueue.js'
+
+// A frame source the test advances by hand.
+function frames() {
+  const pending = new Map()
+  let next = 1
+  return {
+    requestFrame: (callback) => (pending.set(next, callback), next++),
+    cancelFrame: (id) => pending.delete(id),
+    draw() {
+      const callbacks = [...pending.values()]
+      pending.clear()
+      for (const callback of callbacks) callback()
+    },
+    get waiting() {
+      return pending.size
+    },
+  }
+}
+
+afterEach(() => vi.useRealTimers())
+
+describe('frame queue', () => {
+  it("applies a frame's work together, in order, with one frame asked for", () => {
+    const screen = frames()
+    const queue = createFrameQueue(screen)
+    const applied = []
+    for (const n of [1, 2, 3]) queue.enqueue(() => applied.push(n))
+    expect(applied).toEqual([])
+    expect(screen.waiting).toBe(1)
+    screen.draw()
+    expect(applied).toEqual([1, 2, 3])
+    queue.enqueue(() => applied.push(4))
+    screen.draw()
+    expect(applied).toEqual([1, 2, 3, 4])
+  })
+
+  it('flush applies what is queued at once and gives the frame back', () => {
+    const screen = frames()
+    const queue = createFrameQueue(screen)
+    const applied = []
+    queue.enqueue(() => applied.push('tick'))
+    queue.flush()
+    applied.push('status')
+    expect(applied).toEqual(['tick', 'status'])
+    expect(screen.waiting).toBe(0)
+    queue.flush()
+    expect(applied).toEqual(['tick', 'status'])
+  })
+
+  it('a window that draws no frames still gets its work, after the fallback time', () => {
+    vi.useFakeTimers()
+    const screen = frames()
+    const queue = createFrameQueue({ ...screen, fallbackMs: 250 })
+    const applied = []
+    queue.enqueue(() => applied.push(1))
+    vi.advanceTimersByTime(249)
+    expect(applied).toEqual([])
+    vi.advanceTimersByTime(1)
+    expect(applied).toEqual([1])
+    expect(screen.waiting).toBe(0)
+  })
+
+  it('one failing piece of work spares the rest', () => {
+    const screen = frames()
+    const queue = createFrameQueue(screen)
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const applied = []
+    queue.enqueue(() => {
+      throw new Error('bad tick')
+    })
+    queue.enqueue(() => applied.push('next'))
+    screen.draw()
+    expect(applied).toEqual(['next'])
+    expect(error).toHaveBeenCalledWith('[live] applying a live event failed', expect.any(Error))
+    error.mockRestore()
+  })
+})
