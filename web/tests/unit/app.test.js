@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { defineComponent, h, nextTick } from 'vue'
 import * as components from 'vuetify/components'
@@ -28,6 +28,8 @@ vi.mock('../../src/components/connect/ConnectScreen.vue', async () => {
     navigation().navigate('schedule')
   }
   return {
+    // The root fetches the screen on first use and takes the module's default export.
+    __esModule: true,
     default: define({
       props: { version: { type: String, default: '' } },
       setup(props) {
@@ -75,6 +77,25 @@ async function mountApp() {
 }
 
 const $ = (selector) => document.querySelector(selector)
+
+// The root fetches its screens and dialogs on first use; fetched once here, each then arrives within
+// the ticks that flush() waits.
+beforeAll(() =>
+  Promise.all(
+    [
+      '../../src/components/connect/ConnectScreen.vue',
+      '../../src/components/frame/AppShell.vue',
+      '../../src/components/sync/SyncStatusPill.vue',
+      '../../src/components/preferences/PreferencesDialog.vue',
+      '../../src/components/HelpDialog.vue',
+      '../../src/components/sync/ReconcileWizardDialog.vue',
+      '../../src/components/frame/UpdateBanner.vue',
+      '../../src/components/frame/DevModeToolbar.vue',
+    ].map((path) => import(/* @vite-ignore */ path)),
+  ),
+  // A loaded machine compiles these slowly; that is no failure.
+  60000,
+)
 
 beforeEach(async () => {
   connectScreen.mounts = 0
