@@ -1,4 +1,4 @@
-import { createApp } from 'vue'
+import { createApp, watch } from 'vue'
 
 import App from './App.vue'
 import { i18n, localeReady } from './i18n/index.js'
@@ -15,6 +15,8 @@ useSettings()
 // 2. The component framework with the two themes and the shared component defaults.
 // Components and directives come in with the templates that use them (the build's framework plugin).
 const vuetify = createAppVuetify()
+// Its own texts and dates follow the page's language (a watcher for the page's whole life).
+watch(i18n.global.locale, (code) => (vuetify.locale.current.value = code), { immediate: true })
 
 // 3. Focusing a text field selects its content, page-wide.
 installSelectAllOnFocus(document)

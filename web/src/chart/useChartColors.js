@@ -17,21 +17,6 @@ export const CHART_COLOR_DEFAULTS = Object.freeze({
   drop: '#ff4d5e',
 })
 
-// Fixed English labels: the Preferences swatches show them in every language.
-export const CHART_COLOR_LABELS = Object.freeze({
-  bt: 'Bean Temp',
-  et: 'Environment Temp',
-  ror: 'Rate of Rise',
-  target: 'Target Profile',
-  gas: 'Gas',
-  fan: 'Fan',
-  drum: 'Drum',
-  charge: 'Charge',
-  dryEnd: 'Dry End',
-  firstCrack: 'First Crack',
-  drop: 'Drop',
-})
-
 export const CHART_COLOR_GROUPS = Object.freeze({
   lines: Object.freeze(['bt', 'et', 'ror', 'target']),
   lanes: Object.freeze(['gas', 'fan', 'drum']),

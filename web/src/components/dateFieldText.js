@@ -1,14 +1,17 @@
-// Texts of the date field: dates are kept as YYYY-MM-DD and shown as "May 3 2026".
-const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']
+// Texts of the date field: dates are kept as YYYY-MM-DD and shown in the user's language with a short
+// month ("3 May 2026", "3. Mai 2026", "2026年5月3日").
+import { currentLocale } from '../i18n/index.js'
 
-export function formatDateFieldText(value) {
+export function formatDateFieldText(value, locale = currentLocale.value) {
   if (!value) return ''
   const parts = String(value).split('-')
   const numbers = parts.map((p) => Number(p))
   if (parts.length !== 3 || numbers.some((n) => !Number.isInteger(n) || n === 0)) return String(value)
   const [year, month, day] = numbers
   if (month > 12) return String(value)
-  return `${MONTHS[month - 1]} ${day} ${year}`
+  const date = new Date(year, month - 1, day)
+  if (date.getDate() !== day) return String(value)
+  return new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }).format(date)
 }
 
 /** A picked date in the local calendar, zero-padded. */

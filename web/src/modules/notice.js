@@ -26,3 +26,35 @@ export function createNotice() {
 
   return { state: readonly(state), show, close }
 }
+
+let pageNotice = null
+
+/** The page's one message bar, shared by the root that shows it and every screen that reports to it. */
+export function useNotice() {
+  pageNotice ??= createNotice()
+  return pageNotice
+}
+
+// A message to show after the page loads again (a restored database is read afresh by reloading).
+const CARRIED_KEY = 'didadir.carriedNotice'
+
+export function carryNoticeOverReload(message, storage = globalThis.sessionStorage) {
+  try {
+    storage?.setItem(CARRIED_KEY, JSON.stringify(message))
+  } catch {
+    // Without session storage the reload still happens; only the message is lost.
+  }
+}
+
+/** The message carried over the last reload, taken once, or null. */
+export function takeCarriedNotice(storage = globalThis.sessionStorage) {
+  try {
+    const text = storage?.getItem(CARRIED_KEY)
+    if (!text) return null
+    storage.removeItem(CARRIED_KEY)
+    const message = JSON.parse(text)
+    return message && typeof message === 'object' ? message : null
+  } catch {
+    return null
+  }
+}

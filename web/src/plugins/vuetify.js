@@ -6,7 +6,9 @@ import '../styles/readable.css'
 import '../styles/tables.css'
 import { createVuetify } from 'vuetify'
 import { aliases, mdi } from 'vuetify/iconsets/mdi'
+import { DEFAULT_LOCALE } from '../i18n/locales.js'
 import { DARK_THEME, THEMES } from '../modules/theme/themes.js'
+import { FRAMEWORK_MESSAGES } from './frameworkLocales.js'
 
 export const COMPONENT_DEFAULTS = {
   VBtn: { variant: 'flat', rounded: 'lg', class: 'text-none btn-pro' },
@@ -19,6 +21,7 @@ export function createAppVuetify(extra = {}) {
     theme: { defaultTheme: DARK_THEME, themes: THEMES },
     defaults: COMPONENT_DEFAULTS,
     icons: { defaultSet: 'mdi', aliases, sets: { mdi } },
+    locale: { locale: DEFAULT_LOCALE, fallback: DEFAULT_LOCALE, messages: FRAMEWORK_MESSAGES },
     ...extra,
   })
 }

@@ -409,3 +409,139 @@ export async function glyphlessIcons(page) {
       .map((el) => [...el.classList].find((name) => name.startsWith('mdi-')) ?? el.outerHTML.slice(0, 80)),
   )
 }
+
+// The visible text boxes of the page, for the layout checks below: each text node's line boxes and
+// each shown placeholder's box, with what to call it in a message. Text under an overlay drawn
+// above it (a dialog over a screen) is left out, as is text of a hidden or transparent element.
+function visibleTextBoxes() {
+  const describe = (element) => {
+    const marked = element.closest('[data-testid]')
+    const label = element.getAttribute?.('aria-label') || element.textContent?.trim().slice(0, 40) || element.tagName
+    return `${marked ? `[${marked.dataset.testid}] ` : ''}${element.tagName.toLowerCase()} "${label}"`
+  }
+  const overlayOf = (el) => el?.closest?.('.v-overlay') ?? null
+  const topOverlay = [...document.querySelectorAll('.v-overlay--active')].filter((o) => o.querySelector('.v-overlay__content')?.checkVisibility()).pop() ?? null
+  const covered = (el) => {
+    if (!topOverlay || topOverlay.classList.contains('v-tooltip') || topOverlay.classList.contains('v-snackbar')) return false
+    return !topOverlay.contains(el) && !overlayOf(el)?.classList.contains('v-snackbar')
+  }
+  const boxes = []
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, {
+    acceptNode: (node) => (node.data.trim() ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT),
+  })
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const el = node.parentElement
+    if (!el || el.closest('script, style, noscript, svg, .v-tooltip, [aria-hidden="true"]')) continue
+    if (!el.checkVisibility({ opacityProperty: true, visibilityProperty: true }) || covered(el)) continue
+    const range = document.createRange()
+    range.selectNodeContents(node)
+    for (const rect of range.getClientRects()) {
+      if (rect.width < 1 || rect.height < 1) continue
+      boxes.push({ node, el, rect, text: node.data.trim().slice(0, 40), where: describe(el) })
+    }
+  }
+  for (const input of document.querySelectorAll('input, textarea')) {
+    if (input.value || !input.placeholder || !input.checkVisibility({ opacityProperty: true, visibilityProperty: true }) || covered(input)) continue
+    if (Number(getComputedStyle(input, '::placeholder').opacity) === 0) continue
+    const style = getComputedStyle(input)
+    const context = new OffscreenCanvas(1, 1).getContext('2d')
+    context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`
+    const r = input.getBoundingClientRect()
+    const left = r.left + parseFloat(style.paddingLeft)
+    const top = r.top + parseFloat(style.paddingTop)
+    const height = Math.min(r.height - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom), parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.5)
+    const full = context.measureText(input.placeholder).width
+    const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)
+    const width = Math.min(full, room)
+    boxes.push({ node: input, el: input, rect: new DOMRect(left, top, width, height), text: input.placeholder.slice(0, 40), where: `${describe(input)} placeholder`, full, room })
+  }
+  return boxes
+}
+
+/**
+ * Texts drawn over other texts (a field's label over its placeholder, a caption over a neighbour's
+ * label): every pair of visible text boxes that overlap by more than two pixels each way.
+ */
+export async function overlappingTexts(page) {
+  return page.evaluate(`(() => {
+    const boxes = (${visibleTextBoxes})()
+    const problems = []
+    for (let i = 0; i < boxes.length; i++) {
+      for (let j = i + 1; j < boxes.length; j++) {
+        const a = boxes[i].rect
+        const b = boxes[j].rect
+        if (boxes[i].node === boxes[j].node) continue
+        const x = Math.min(a.right, b.right) - Math.max(a.left, b.left)
+        const y = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top)
+        // Line boxes are taller than their glyphs; a third of the smaller line is real overlap.
+        if (x > 2 && y > Math.min(a.height, b.height) / 3) problems.push(boxes[i].where + ' "' + boxes[i].text + '" overlaps ' + boxes[j].where + ' "' + boxes[j].text + '"')
+      }
+    }
+    return [...new Set(problems)]
+  })()`)
+}
+
+/**
+ * Texts cut short: an element that ends its text in an ellipsis because it has no room, or text
+ * running out of an ancestor that hides what overflows. Scrolling containers are not clipping.
+ */
+export async function clippedTexts(page) {
+  return page.evaluate(`(() => {
+    const boxes = (${visibleTextBoxes})()
+    const problems = []
+    for (const box of boxes) {
+      if (box.node === box.el) {
+        if (box.full > box.room + 1) problems.push(box.where + ' "' + box.text + '" is cut: ' + Math.ceil(box.full) + ' px of text in ' + Math.floor(box.room) + ' px')
+        continue
+      }
+      for (let el = box.el; el && el !== document.body; el = el.parentElement) {
+        const style = getComputedStyle(el)
+        if (style.overflowX === 'auto' || style.overflowX === 'scroll') break
+        if (style.overflowX !== 'hidden' && style.overflowX !== 'clip') continue
+        const r = el.getBoundingClientRect()
+        const cut = Math.max(r.left - box.rect.left, box.rect.right - r.right)
+        const ellipsis = style.textOverflow === 'ellipsis' && el.scrollWidth > el.clientWidth + 1
+        if (cut > 1 || ellipsis) {
+          problems.push(box.where + ' "' + box.text + '" is cut' + (ellipsis ? ' by an ellipsis (' + el.scrollWidth + ' px of text in ' + el.clientWidth + ' px)' : ' by ' + cut.toFixed(0) + ' px'))
+          break
+        }
+      }
+    }
+    return [...new Set(problems)]
+  })()`)
+}
+
+/**
+ * Words of the reference language shown on a screen in another language. `english` lists the words
+ * (lower case) that occur in the reference catalogue but nowhere in the screen's own; program
+ * codes in snake_case and English month abbreviations in dates count as English too. Visible text,
+ * placeholders and accessible names are read.
+ */
+export async function englishTexts(page, english) {
+  return page.evaluate(
+    `(() => {
+    const english = new Set(${JSON.stringify(english)})
+    const boxes = (${visibleTextBoxes})()
+    // Code to type and text marked as English on purpose (a language's English name) are not read.
+    const texts = boxes.filter((box) => !box.el.closest('code, kbd, [lang^="en"]')).map((box) => ({ where: box.where, text: box.node === box.el ? box.el.placeholder : box.node.data }))
+    for (const el of document.querySelectorAll('[aria-label], [title]')) {
+      if (!el.checkVisibility() || el.closest('[aria-hidden="true"]')) continue
+      for (const attribute of ['aria-label', 'title']) {
+        const value = el.getAttribute(attribute)
+        if (value) texts.push({ where: el.tagName.toLowerCase() + ' ' + attribute, text: value })
+      }
+    }
+    const month = /\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\s+\\d/
+    const problems = []
+    for (const { where, text } of texts) {
+      // An address or a code to type (a connection string's example, a batch number's pattern) is not language.
+      if (text.includes('://')) continue
+      const words = text.match(/[A-Za-z][A-Za-z_]*[A-Za-z]/g) ?? []
+      const found = words.filter((word) => english.has(word.toLowerCase()) || /^[a-z]+_[a-z_]+$/.test(word))
+      if (month.test(text)) found.push(month.exec(text)[0])
+      if (found.length > 0) problems.push(where + ': "' + text.trim().slice(0, 60) + '" (' + found.join(', ') + ')')
+    }
+    return [...new Set(problems)]
+  })()`,
+  )
+}

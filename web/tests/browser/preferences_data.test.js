@@ -79,7 +79,7 @@ test('the launch backup is taken once a day: not again on a restart, again once 
   await waitFor(async () => (await automatic()).length === 2, 'the next day’s automatic backup')
 })
 
-test('Back up now, then Restore brings back a setting changed after the backup', async () => {
+test('Back up now says so; Restore brings back a setting changed after the backup, on every screen at once', async () => {
   await openSection('data')
   // Counted from the core: the list on screen may still be loading, or show the list from before the
   // last launch's automatic backup was written.
@@ -87,6 +87,7 @@ test('Back up now, then Restore brings back a setting changed after the backup',
   await page.click('[data-testid="backup-now"]')
   await waitFor(async () => (await page.locator('[data-testid="backup-row"][data-reason="manual"]').count()) === 1, 'the manual backup row')
   assert.equal(await page.locator('[data-testid="backup-row"]').count(), rowsBefore + 1)
+  assert.equal(await page.locator('[data-testid="message-text"]').textContent(), 'Backup made.')
   assert.match(await page.locator('[data-testid="backup-row"][data-reason="manual"]').textContent(), /Manual.*\d+(\.\d)? (B|KB|MB)/)
 
   await openSection('units')
@@ -97,8 +98,13 @@ test('Back up now, then Restore brings back a setting changed after the backup',
   await page.locator('[data-testid="backup-row"][data-reason="manual"] [data-testid="backup-restore"]').click()
   await page.waitForSelector('[data-testid="restore-dialog"]')
   await page.click('[data-testid="restore-confirm"]')
-  await page.waitForSelector('[data-testid="restore-dialog"]', { state: 'detached' })
+  // The page starts again from the restored database and says what happened.
+  await page.waitForFunction(() => /^Database restored from the backup of /.test(document.querySelector('[data-testid="message-text"]')?.textContent ?? ''))
   assert.equal((await invoke('settings_all'))['units.weight'], undefined)
+  await openSection('units')
+  await page.waitForSelector('[data-unit="metric"].v-btn--active')
+  assert.equal(await page.locator('[data-unit="imperial"].v-btn--active').count(), 0)
+  await openSection('data')
   await page.waitForSelector('[data-testid="backup-row"][data-reason="pre_restore"]')
 })
 

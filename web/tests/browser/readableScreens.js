@@ -3,7 +3,10 @@
 // screen, each Preferences section), dialogs that hand the focus back, a connect form that stays
 // put. Each test file runs one part in one theme, so they run side by side.
 import assert from 'node:assert/strict'
-import { contrastProblems, focusProblems, glyphlessIcons, namelessControls } from './a11y.js'
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { clippedTexts, contrastProblems, englishTexts, focusProblems, glyphlessIcons, namelessControls, overlappingTexts } from './a11y.js'
 import { startProgram } from './support.js'
 
 const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
@@ -213,4 +216,122 @@ export async function assertInventoryReadable(chromium, colorScheme) {
   } finally {
     await program.stop()
   }
+}
+
+// The words of the reference catalogue (en-GB) that a screen in `locale` must not show: every word of
+// three letters or more in en-GB that occurs nowhere in the locale's own catalogue. Proper names and
+// words both languages share (Name, Export, Quillmor) are in both and so are allowed.
+function catalogueWords(locale) {
+  const root = fileURLToPath(new URL('../../src/i18n/catalogues/', import.meta.url))
+  const files = [join(root, `${locale}.json`), ...readdirSync(root, { withFileTypes: true }).filter((e) => e.isDirectory()).map((e) => join(root, e.name, `${locale}.json`))]
+  const words = new Set()
+  const collect = (value) => {
+    if (typeof value === 'string') for (const word of value.match(/[A-Za-z][A-Za-z]+/g) ?? []) words.add(word.toLowerCase())
+    else if (value && typeof value === 'object') Object.values(value).forEach(collect)
+  }
+  for (const file of files) if (existsSync(file)) collect(JSON.parse(readFileSync(file, 'utf8')))
+  return words
+}
+
+export function englishOnlyWords(locale) {
+  const own = catalogueWords(locale)
+  return [...catalogueWords('en-GB')].filter((word) => word.length >= 3 && !own.has(word))
+}
+
+// The destinations' main dialogs: the button that opens each, on its destination's screen.
+const MAIN_DIALOGS = [
+  { destination: 'nav-schedule', opener: 'add-roast' },
+  { destination: 'nav-inventory', opener: 'inventory-receive' },
+  { destination: 'nav-green-beans', opener: 'green-beans-add' },
+  { destination: 'nav-cuppings', opener: 'cupping-add' },
+]
+
+/**
+ * The sweep: the connect screen, every destination, the main dialogs, Help and every Preferences
+ * section at the window's smallest size (1024 × 700), in one theme and one locale. On each: no text
+ * over another, no text cut short, every text readable, and (outside English) no English left. A
+ * dialog closes on Escape and gives the focus back to what opened it. Every problem is gathered, so
+ * one run names them all.
+ */
+export async function sweepScreens(chromium, colorScheme, locale) {
+  const program = await startProgram()
+  const english = locale.startsWith('en') ? null : englishOnlyWords(locale)
+  const problems = []
+  try {
+    const page = await openPage(chromium, program, { viewport: { width: 1024, height: 700 }, colorScheme, locale })
+    const check = async (what) => {
+      await animationsDone(page)
+      const found = [
+        ...(await overlappingTexts(page)),
+        ...(await clippedTexts(page)),
+        ...(english ? await englishTexts(page, english) : []),
+        ...(await contrastProblems(page)),
+      ]
+      problems.push(...found.map((problem) => `${what}: ${problem}`))
+    }
+    const viaKeyboard = async (opener, dialog, what, within) => {
+      await page.focus(`[data-testid="${opener}"]`)
+      await page.keyboard.press('Enter')
+      await page.waitForSelector(`[data-testid="${dialog}"]`)
+      await check(what)
+      if (within) await within()
+      await page.keyboard.press('Escape')
+      const closed = await page.waitForSelector(`[data-testid="${dialog}"]`, { state: 'hidden', timeout: 5000 }).then(() => true, () => false)
+      if (!closed) {
+        problems.push(`${what}: Escape does not close it`)
+        await page.reload({ waitUntil: 'load' })
+        await page.waitForSelector('[data-testid="app-shell"]')
+        return
+      }
+      const focused = await activeTestId(page)
+      if (focused !== opener) problems.push(`${what}: the focus went to ${focused} instead of ${opener} after Escape`)
+    }
+
+    await page.waitForSelector('[data-testid="connection-input"]')
+    await check('connect screen')
+    await page.click('[data-testid="use-offline"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    const destinations = await page.evaluate(() => [...document.querySelectorAll('.app-shell__rail [data-testid^="nav-"]')].map((el) => el.dataset.testid))
+    for (const destination of destinations) {
+      await page.click(`[data-testid="${destination}"]`)
+      await page.waitForSelector(`[data-testid="${destination}"][aria-current="page"]`)
+      await settle(page)
+      await check(destination)
+      for (const { opener } of MAIN_DIALOGS.filter((d) => d.destination === destination)) {
+        await page.focus(`[data-testid="${opener}"]`)
+        await page.keyboard.press('Enter')
+        await page.waitForSelector('.v-dialog.v-overlay--active .v-overlay__content')
+        await check(`${destination}, dialog of ${opener}`)
+        await page.keyboard.press('Escape')
+        const closed = await page.waitForFunction(() => !document.querySelector('.v-dialog.v-overlay--active'), null, { timeout: 5000 }).then(() => true, () => false)
+        if (!closed) {
+          problems.push(`dialog of ${opener}: Escape does not close it`)
+          await page.reload({ waitUntil: 'load' })
+          await page.waitForSelector('[data-testid="app-shell"]')
+          continue
+        }
+        const focused = await activeTestId(page)
+        if (focused !== opener) problems.push(`dialog of ${opener}: after Escape the focus is on ${focused}, not on its opener`)
+      }
+    }
+    await viaKeyboard('open-help', 'help-dialog', 'Help')
+    await viaKeyboard('open-preferences', 'preferences-dialog', 'Preferences', async () => {
+      const sections = await page.evaluate(() => [...document.querySelectorAll('[data-testid^="pref-section-"]')].map((el) => el.dataset.testid.slice('pref-section-'.length)))
+      let height = null
+      for (const section of sections) {
+        await page.click(`[data-testid="pref-section-${section}"]`)
+        await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${section}"]`)
+        await settle(page)
+        await check(`Preferences, ${section}`)
+        const box = await page.locator('.v-dialog.v-overlay--active .v-overlay__content').boundingBox()
+        if (height !== null && Math.abs(box.height - height) > 1) problems.push(`Preferences, ${section}: the dialog is ${box.height.toFixed(0)} px high, ${height.toFixed(0)} px before`)
+        height = box.height
+      }
+      await page.focus('[data-testid="pref-section-about"]')
+    })
+    problems.push(...page.pageErrors.map((error) => `page error: ${error}`))
+  } finally {
+    await program.stop()
+  }
+  assert.deepEqual(problems, [], `${locale}, ${colorScheme} theme`)
 }

@@ -210,12 +210,12 @@ describe('AuthFeatureCarousel', () => {
     expect(vi.getTimerCount()).toBe(0)
   })
 
-  it('a locale without its own feature list shows the en-GB cards', async () => {
+  it('a German page shows the cards in German', async () => {
     setLocale('de-DE')
     try {
       mountScreen(AuthFeatureCarousel, {})
       await nextTick()
-      expect(title()).toBe("Today's roast schedule")
+      expect(title()).toBe('Der heutige Röstplan')
       expect(document.querySelectorAll('[role="tab"]')).toHaveLength(6)
     } finally {
       setLocale('en-GB')

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { CONNECTION_SCHEME, LIVE_TOKEN_PREFIX, parseConnectionString } from '../../src/modules/connection/connectionString.js'
+import { CONNECTION_SCHEME, LIVE_TOKEN_PREFIX, connectionStringProblem, parseConnectionString } from '../../src/modules/connection/connectionString.js'
 
 describe('parseConnectionString', () => {
   it('the live-token prefix is nine lower-case letters and underscores ending in one', () => {
@@ -30,5 +30,21 @@ describe('parseConnectionString', () => {
     ['not a text', undefined, null],
   ])('%s', (_, text, parsed) => {
     expect(parseConnectionString(text)).toEqual(parsed)
+  })
+})
+
+describe('connectionStringProblem', () => {
+  it.each([
+    ['an empty field', '  ', null],
+    ['a good string', 'quillmor://qmr_live_x1@hill.quillmor.example/', null],
+    ['a web address', 'https://hill.quillmor.example', 'scheme'],
+    ['the scheme in capitals', 'QUILLMOR://qmr_live_x1@hill', 'scheme'],
+    ['no token', 'quillmor://@hill.quillmor.example', 'token'],
+    ['a token without the live prefix', 'quillmor://abc@hill.quillmor.example', 'token'],
+    ['no @ at all', 'quillmor://qmr_live_x1', 'token'],
+    ['no host', 'quillmor://qmr_live_x1@', 'host'],
+    ['a host with a path', 'quillmor://qmr_live_x1@hill.quillmor.example/api', 'host'],
+  ])('%s: %j', (_, text, problem) => {
+    expect(connectionStringProblem(text)).toBe(problem)
   })
 })

@@ -65,13 +65,27 @@ describe('usePagination', () => {
 
 describe('date field texts', () => {
   it.each([
-    ['2026-05-03', 'May 3 2026'],
-    ['2026-12-31', 'Dec 31 2026'],
-    ['', ''],
-    ['soon', 'soon'],
-    ['2026-00-10', '2026-00-10'],
-  ])('%j shows %j', (value, text) => {
-    expect(formatDateFieldText(value)).toBe(text)
+    ['2026-05-03', 'en-GB', '3 May 2026'],
+    ['2026-12-15', 'de-DE', '15. Dez. 2026'],
+    ['2026-12-15', 'ja-JP', '2026年12月15日'],
+    ['2026-12-31', 'en-US', 'Dec 31, 2026'],
+    ['', 'de-DE', ''],
+    ['soon', 'de-DE', 'soon'],
+    ['2026-00-10', 'de-DE', '2026-00-10'],
+    ['2026-02-31', 'de-DE', '2026-02-31'],
+  ])('%j in %s shows %j', (value, locale, text) => {
+    expect(formatDateFieldText(value, locale)).toBe(text)
+  })
+
+  it('follows the page language when none is given', async () => {
+    const { currentLocale } = await import('../../src/i18n/index.js')
+    const before = currentLocale.value
+    currentLocale.value = 'de-DE'
+    try {
+      expect(formatDateFieldText('2026-12-15')).toBe('15. Dez. 2026')
+    } finally {
+      currentLocale.value = before
+    }
   })
 
   it('a picked date is emitted in the local calendar, zero-padded', () => {

@@ -275,6 +275,30 @@ describe('hardware pane flows', () => {
   })
 
   it.each([
+    ['de-DE', 'TC4 (meins)', 'TC4 (meins) – Kopie'],
+    ['ja-JP', 'TC4（自分用）', 'TC4（自分用）のコピー'],
+  ])('in %s a saved preset and its duplicate are named in that language', async (code, own, copy) => {
+    const { currentLocale } = await import('../../src/i18n/index.js')
+    const before = currentLocale.value
+    currentLocale.value = code
+    try {
+      const hardware = fakeHardware({ presets: [tc4] })
+      const pane = useHardwarePane({ hardware, now: () => 5 })
+      await pane.open()
+      await pane.connect()
+      expect(hardware.stored().map((p) => p.name)).toEqual([own])
+      let tick = 6
+      const second = useHardwarePane({ hardware, now: () => tick++ })
+      await second.open()
+      second.select('user:5')
+      await second.duplicate()
+      expect(hardware.stored().map((p) => p.name)).toEqual([own, copy])
+    } finally {
+      currentLocale.value = before
+    }
+  })
+
+  it.each([
     ['a failed test', { test: async () => ({ ok: false, error: 'open /dev/ttyUSB7: No such file or directory', errorCode: 'io', samples: [] }) }, 'open /dev/ttyUSB7: No such file or directory', []],
     ['a test that throws', { test: async () => Promise.reject('bridge gone') }, 'Could not talk to the device: bridge gone', []],
     ['a start that fails', { start: async () => Promise.reject(new Error('busy')) }, 'Device tested OK but starting the live feed failed: busy', ['save', 'active user:1']],

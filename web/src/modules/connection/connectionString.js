@@ -20,3 +20,20 @@ export function parseConnectionString(text) {
   const match = CONNECTION_PATTERN.exec(text.trim())
   return match ? { token: match[1], host: match[2] } : null
 }
+
+const TOKEN_PATTERN = new RegExp(`^${escapeForPattern(LIVE_TOKEN_PREFIX)}[A-Za-z0-9_-]+$`)
+const HOST_PATTERN = /^[A-Za-z0-9.:-]+\/?$/
+
+/**
+ * What is wrong with a pasted connection string, as the part to fix: "scheme", "token" or "host";
+ * null for an empty text and for one that parses.
+ */
+export function connectionStringProblem(text) {
+  const trimmed = typeof text === 'string' ? text.trim() : ''
+  if (trimmed === '' || parseConnectionString(trimmed)) return null
+  if (!trimmed.startsWith(CONNECTION_SCHEME)) return 'scheme'
+  const rest = trimmed.slice(CONNECTION_SCHEME.length)
+  const at = rest.lastIndexOf('@')
+  if (at < 0 || !TOKEN_PATTERN.test(rest.slice(0, at))) return 'token'
+  return HOST_PATTERN.test(rest.slice(at + 1)) ? 'token' : 'host'
+}

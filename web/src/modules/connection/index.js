@@ -6,7 +6,7 @@ import { useDevice } from '../device/index.js'
 import { useSettings } from '../settings/index.js'
 import { createConnection } from './createConnection.js'
 
-export { CONNECTION_SCHEME, LIVE_TOKEN_PREFIX, parseConnectionString } from './connectionString.js'
+export { CONNECTION_SCHEME, LIVE_TOKEN_PREFIX, connectionStringProblem, parseConnectionString } from './connectionString.js'
 export { CONNECTION_SETTING_KEYS, connectFailureReason, createConnection } from './createConnection.js'
 
 let connection = null

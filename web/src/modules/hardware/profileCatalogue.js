@@ -26,16 +26,22 @@ const isBuiltIn = (id) => id === DEFAULT_PROFILE_ID || String(id).startsWith(PRE
 
 export const userProfileId = (nowMs) => `user:${nowMs}`
 
+/** How a copy of a profile is named; the pane passes the user's language. */
+export const PLAIN_COPY_NAMES = Object.freeze({
+  own: (name) => `${name} (mine)`,
+  copy: (name) => `${name} copy`,
+})
+
 /**
  * The stored list after saving `working`: a built-in entry is never overwritten (it is saved as a
- * new "user:" profile named "… (mine)"); an own profile is replaced in place; anything else is
- * appended. Returns the list and the profile as saved.
+ * new "user:" profile named as the user's own, "… (mine)"); an own profile is replaced in place;
+ * anything else is appended. Returns the list and the profile as saved.
  */
-export function listWithSaved(stored, working, nowMs) {
+export function listWithSaved(stored, working, nowMs, names = PLAIN_COPY_NAMES) {
   const saved = cloneProfile(working)
   if (isBuiltIn(saved.id)) {
     saved.id = userProfileId(nowMs)
-    saved.name = `${saved.name ?? ''} (mine)`
+    saved.name = names.own(saved.name ?? '')
   }
   const at = stored.findIndex((profile) => profile.id === saved.id)
   const list = [...stored]
@@ -44,8 +50,8 @@ export function listWithSaved(stored, working, nowMs) {
   return { list, saved }
 }
 
-export function duplicateOf(working, nowMs) {
-  return { ...cloneProfile(working), id: userProfileId(nowMs), name: `${working.name ?? ''} copy` }
+export function duplicateOf(working, nowMs, names = PLAIN_COPY_NAMES) {
+  return { ...cloneProfile(working), id: userProfileId(nowMs), name: names.copy(working.name ?? '') }
 }
 
 export const MAKER_LABELS = Object.freeze({

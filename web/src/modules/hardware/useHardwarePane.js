@@ -4,6 +4,7 @@
 import { computed, ref, shallowRef } from 'vue'
 import { autoProfile, candidateDevices, detectionTarget, templateFor } from './autoDetect.js'
 import { channelsWithTested, errorBanner, errorMessage, isConnectedState, statusDot, statusText } from './connectStatus.js'
+import { t } from '../../i18n/index.js'
 import { useHardware } from './index.js'
 import {
   duplicateOf,
@@ -19,6 +20,12 @@ import { serialPortItems } from './serialPorts.js'
 
 export const NO_PROFILE_ERROR =
   'No machine profile is selected. Pick one from the Machine profile dropdown above, then press Connect.'
+
+// A saved preset and a duplicate are named in the user's language.
+const COPY_NAMES = Object.freeze({
+  own: (name) => t('hardware.ownProfileName', { name }),
+  copy: (name) => t('hardware.copyProfileName', { name }),
+})
 
 export function useHardwarePane({ hardware = useHardware(), now = Date.now, logger = console } = {}) {
   const presets = ref([])
@@ -108,7 +115,7 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
   // Saves the working copy into the stored list (read afresh, so its order stays as stored).
   async function save() {
     const stored = await hardware.loadProfiles()
-    const { list, saved } = listWithSaved(stored, working.value, now())
+    const { list, saved } = listWithSaved(stored, working.value, now(), COPY_NAMES)
     working.value = saved
     ownProfiles.value = list
     selectedId.value = saved.id
@@ -242,7 +249,7 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
 
   const duplicate = () =>
     guardedSave(async () => {
-      working.value = duplicateOf(working.value, now())
+      working.value = duplicateOf(working.value, now(), COPY_NAMES)
       await save()
     })
 
