@@ -45,7 +45,8 @@ test('after a reload the hardware pane shows the running session as live, and af
     await waitFor(async () => (await sessionState(page)) === 'connected', 'the running session shown as connected')
     // Asked for after the reload, the session reads as its events told it before.
     assert.equal(await page.locator('[data-testid="hardware-session-state"]').innerText(), toldByEvents)
-    assert.match(toldByEvents, /^Connected\s+simulated$/)
+    // The connector is named in the user's language, the same before and after.
+    assert.match(toldByEvents, /^Connected\s+Simulator$/)
     await waitFor(async () => /^Live · [\d.]+ Hz$/.test(await statusLine(page)), 'the live rate')
 
     // Stopped, then reloaded: nothing runs, and the pane says so.

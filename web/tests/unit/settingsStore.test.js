@@ -50,6 +50,26 @@ describe('settings store', () => {
     expect(store.isReady.value).toBe(false)
   })
 
+  it('a key the native table held and no longer holds is unset at the next load, mirror included', async () => {
+    // As after a restore of a database from before the weight unit was changed.
+    const storage = memoryStorage({ 'didadir.print.labelPreset': 'a4' })
+    const bridge = fakeBridge({ table: { 'theme.mode': 'dark', 'units.weight': 'imperial' } })
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
+    await loaded(store, bridge)
+    expect(store.get('units.weight')).toBe('imperial')
+    await store.set('units.temperature', 'fahrenheit')
+    delete bridge.table['units.weight']
+    delete bridge.table['units.temperature']
+    await loaded(store, bridge)
+    expect(store.get('units.weight')).toBeNull()
+    expect(store.get('units.temperature')).toBeNull()
+    expect(storage.map.has('didadir.units.temperature')).toBe(false)
+    expect(storage.map.has('didadir.units.weight')).toBe(false)
+    expect(store.get('theme.mode')).toBe('dark')
+    // A key the native table never held stays where it is.
+    expect(store.get('print.labelPreset')).toBe('a4')
+  })
+
   it('the native answer replaces the cache and is mirrored', async () => {
     const storage = memoryStorage({ 'didadir.theme.mode': 'light' })
     const bridge = fakeBridge({ table: { 'theme.mode': 'dark', locale: 'de-DE' } })

@@ -30,6 +30,14 @@ function writeMirror(storage, key, value) {
   }
 }
 
+function removeMirror(storage, key) {
+  try {
+    storage?.removeItem(STORAGE_PREFIX + key)
+  } catch {
+    // A blocked local storage keeps the old value; the next start reads the native table anyway.
+  }
+}
+
 /**
  * native: { isDesktopShell(): boolean, settingsSet(key, value): Promise, settingsAll(): Promise }
  * storage: a Web Storage (or null when the page has none)
@@ -42,6 +50,9 @@ export function createSettingsStore({ native, storage, logger = console }) {
   // Writes made while the first native load is in flight: the older native answer must not shadow
   // them, in the cache or in the mirror.
   let writtenDuringLoad = null
+  // The keys the native table held at its last answer: one it no longer holds (a restored database
+  // from before the key was set) leaves the mirror too, so the mirror cannot bring it back.
+  let nativeKeys = new Set()
 
   function replaceCache(next) {
     cache.value = next
@@ -66,6 +77,7 @@ export function createSettingsStore({ native, storage, logger = console }) {
     if (!native.isDesktopShell()) return
     try {
       await native.settingsSet(key, text)
+      nativeKeys.add(key)
     } catch (error) {
       logger.error('[useSettings] settings_set failed:', error)
     }
@@ -104,6 +116,10 @@ export function createSettingsStore({ native, storage, logger = console }) {
           for (const [key, value] of Object.entries(loaded)) {
             if (!Object.prototype.hasOwnProperty.call(pending, key)) writeMirror(storage, key, value)
           }
+          for (const key of nativeKeys) {
+            if (!Object.prototype.hasOwnProperty.call(loaded, key) && !Object.prototype.hasOwnProperty.call(pending, key)) removeMirror(storage, key)
+          }
+          nativeKeys = new Set(Object.keys(loaded))
           replaceCache({ ...loaded, ...pending })
         } catch (error) {
           logger.warn('[useSettings] settings_all failed, falling back to localStorage', error)
