@@ -211,7 +211,7 @@ describe('AuthFeatureCarousel', () => {
   })
 
   it('a German page shows the cards in German', async () => {
-    setLocale('de-DE')
+    await setLocale('de-DE')
     try {
       mountScreen(AuthFeatureCarousel, {})
       await nextTick()

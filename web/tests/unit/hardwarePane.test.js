@@ -278,7 +278,8 @@ describe('hardware pane flows', () => {
     ['de-DE', 'TC4 (meins)', 'TC4 (meins) – Kopie'],
     ['ja-JP', 'TC4（自分用）', 'TC4（自分用）のコピー'],
   ])('in %s a saved preset and its duplicate are named in that language', async (code, own, copy) => {
-    const { currentLocale } = await import('../../src/i18n/index.js')
+    const { currentLocale, loadLocaleMessages } = await import('../../src/i18n/index.js')
+    await loadLocaleMessages(code)
     const before = currentLocale.value
     currentLocale.value = code
     try {
