@@ -289,9 +289,9 @@ describe('the frame', () => {
     expect($('[data-testid="nav-roasts"]').getAttribute('aria-current')).toBe('page')
     expect($('[data-testid="nav-live"]').hasAttribute('aria-current')).toBe(false)
     expect($('[data-testid="page-title"]').textContent).toBe('Roasts')
-    await vi.waitFor(() => expect($('[data-testid="destination-roasts"]')).not.toBeNull(), { timeout: 30000 })
+    await vi.waitFor(() => expect($('[data-testid="destination-roasts"]')).not.toBeNull(), { timeout: 60000 })
     expect(bridge.log).toContain('invoke settings_set')
-  }, 60000) // two lazily loaded screens: slow to transform on a loaded machine
+  }, 120000) // two lazily loaded screens: slow to transform on a loaded machine
 
   it.each([
     [{ mode: 'connected', host: 'acme.quillmor.example', tenantName: 'Acme Roasters' }, 'Acme Roasters'],
