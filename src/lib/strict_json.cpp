@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/bounded_json.hpp"
+
 namespace quillmor {
 
 Result<Json> parse_json_strict(std::string_view text) {
+  if (json_nesting_depth(text) > kMaxJsonDepth) return Error(json_depth_problem());
   std::vector<std::set<std::string>> open_objects;
   std::string repeated;
   auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -33,7 +36,7 @@ Result<Json> parse_json_strict(std::string_view text) {
     if (!repeated.empty()) return Error("duplicate field `" + repeated + "`");
     return value;
   } catch (const Json::exception& e) {
-    return Error(e.what());
+    return Error(short_problem(e.what()));
   }
 }
 

@@ -64,9 +64,9 @@ Result<Value> update_local_bean(sqlite3* conn, const std::string& bean_uuid, con
     if (!row) return Error(row.error()).context("loading bean for update");
     if (!*row) return Error("Bean not found");
     auto bean = parse_object(load->text(0));
-    if (!bean) return Error("stored bean data is not a JSON object").context("parsing current bean data");
+    if (!bean) return Error(bean.error()).context("stored bean data is not readable").context("parsing current bean data");
     auto patch = parse_object(patch_json);
-    if (!patch) return Error("patch is not a JSON object").context("parsing patch json");
+    if (!patch) return Error(patch.error()).context("patch is not a readable JSON object").context("parsing patch json");
     merge_shallow(*bean, *patch);
     auto text = dump_document(*bean);
     if (!text) return Error(text.error()).context("serialising merged bean data");

@@ -3,11 +3,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "lib/bounded_json.hpp"
+
 namespace quillmor::records {
 
-std::optional<Json> parse_object(const std::string& text) {
-  Json parsed = Json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+Result<Json> parse_object(const std::string& text) {
+  auto parsed = parse_json(text);
+  if (!parsed) return parsed.error();
+  if (!parsed->is_object()) return Error("not an object");
   return parsed;
 }
 

@@ -8,9 +8,9 @@
 
 namespace quillmor::records {
 
-// A stored record document (a mirror row's `data`): parsed only when it is a JSON object; a
-// key named twice keeps its last value.
-std::optional<Json> parse_object(const std::string& text);
+// A record document (a mirror row's `data`, a patch): parsed only when it is a JSON object nested
+// no deeper than kMaxJsonDepth; a key named twice keeps its last value. The error says which.
+Result<Json> parse_object(const std::string& text);
 
 // The document as compact text with its keys in ascending byte order; integers stay integers and
 // other numbers take their shortest round-trip form.

@@ -36,7 +36,7 @@ Result<double> decrement_lot_weight(sqlite3* conn, const std::string& lot_local_
   if (!stored) return stored.error();
   if (!*stored) return Error("Lot not found");
   auto lot = parse_object(**stored);
-  if (!lot) return Error("stored lot data is not a JSON object").context("parsing lot data");
+  if (!lot) return Error(lot.error()).context("stored lot data is not readable").context("parsing lot data");
   const double balance = weight_balance(*lot);
   const double remaining = balance - grams > 0 ? balance - grams : 0.0;
   const double taken = std::max(0.0, std::max(balance, 0.0) - remaining);
@@ -50,7 +50,7 @@ Result<bool> refund_lot_weight(sqlite3* conn, const std::string& lot_local_uuid,
   if (!stored) return stored.error();
   if (!*stored) return false;
   auto lot = parse_object(**stored);
-  if (!lot) return Error("stored lot data is not a JSON object").context("parsing lot data");
+  if (!lot) return Error(lot.error()).context("stored lot data is not readable").context("parsing lot data");
   (*lot)["weight_balance"] = weight_json(weight_balance(*lot) + grams);
   if (auto s = store_lot(conn, lot_local_uuid, now, *lot, "writing refunded lot"); !s) return s.error();
   return true;

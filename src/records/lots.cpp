@@ -51,9 +51,9 @@ Result<Value> update_local_lot(sqlite3* conn, const std::string& lot_uuid, const
     if (!row) return Error(row.error()).context("loading lot for update");
     if (!*row) return Error("Lot not found");
     auto lot = parse_object(load->text(0));
-    if (!lot) return Error("stored lot data is not a JSON object").context("parsing current lot data");
+    if (!lot) return Error(lot.error()).context("stored lot data is not readable").context("parsing current lot data");
     auto patch = parse_object(patch_json);
-    if (!patch) return Error("patch is not a JSON object").context("parsing patch json");
+    if (!patch) return Error(patch.error()).context("patch is not a readable JSON object").context("parsing patch json");
     merge_shallow(*lot, *patch);
     auto text = dump_document(*lot);
     if (!text) return Error(text.error()).context("serialising merged data");
@@ -93,7 +93,7 @@ Result<Value> set_local_lot_status(sqlite3* conn, const std::string& lot_uuid,
   if (!row) return Error(row.error()).context("loading lot for status set");
   if (!*row) return Value(nullptr);
   auto lot = parse_object(load->text(0));
-  if (!lot) return Error("stored lot data is not a JSON object").context("parsing lot data");
+  if (!lot) return Error(lot.error()).context("stored lot data is not readable").context("parsing lot data");
   if (status) {
     (*lot)["roast_status"] = *status;
   } else {

@@ -7,6 +7,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/bounded_json.hpp"
 #include "lib/clock.hpp"
 #include "records/row_mapper.hpp"
 
@@ -44,8 +45,9 @@ std::optional<std::int64_t> integer_key(const Json& object, const char* key) {
 
 Result<Value> insert_roast(sqlite3* conn, const std::string& local_uuid, const std::string& payload_json) {
   const auto now = now_ms();
-  Json payload = Json::parse(payload_json, nullptr, false);
-  if (payload.is_discarded()) return Error("payload is not one JSON value").context("parsing roast payload JSON");
+  auto parsed = parse_json(payload_json);
+  if (!parsed) return Error(parsed.error()).context("payload is not one JSON value").context("parsing roast payload JSON");
+  const Json& payload = *parsed;
   const Json meta = payload.is_object() && payload.contains("meta") ? payload["meta"] : Json();
   // The display columns are taken once here so that the history list never parses a payload.
   auto stmt = db::Statement::prepare(

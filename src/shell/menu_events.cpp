@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/app.hpp"
+#include "lib/bounded_json.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/json.hpp"
 
@@ -27,8 +28,8 @@ void run_menu_command(const std::shared_ptr<App>& app, const std::shared_ptr<Hos
   call.responder = Responder([target, report_success](bool ok, std::string json_text) {
     auto app = target.lock();
     if (!app) return;
-    Json answer = Json::parse(json_text, nullptr, false);
-    std::string text = answer.is_string() ? answer.get<std::string>() : json_text;
+    auto answer = parse_json(json_text);
+    std::string text = answer && answer->is_string() ? answer->get<std::string>() : json_text;
     if (!ok) {
       emit_text(*app, "screenshot:error", text);
     } else if (report_success) {

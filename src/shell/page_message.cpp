@@ -85,17 +85,17 @@ std::optional<std::string> readable_id(const Skim& found) {
 
 }  // namespace
 
-std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view text) {
+ReadMessage read_page_message(std::string_view text) {
   const Skim found = skim(text);
   if (found.depth > kMaxMessageDepth) {
-    return UnreadableMessage{readable_id(found),
-                             "invalid message: nested deeper than " + std::to_string(kMaxMessageDepth) + " levels"};
+    return UnreadableMessage{readable_id(found), "invalid message: " + json_depth_problem()};
   }
   Json message;
   try {
     message = Json::parse(text);
   } catch (const Json::exception& e) {
-    return UnreadableMessage{readable_id(found), std::string("invalid message: ") + e.what()};
+    // The reader quotes the token it stopped at, which may be most of the message.
+    return UnreadableMessage{readable_id(found), "invalid message: " + short_problem(e.what())};
   }
   if (!message.is_object()) return UnreadableMessage{std::nullopt, "invalid message: not an object"};
   auto id = message.find("id");

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <variant>
 
+#include "lib/bounded_json.hpp"
 #include "lib/json.hpp"
 
 namespace quillmor::shell {
 
-// Deeper nesting than any command takes; copying or writing a value walks it recursively, so a
-// message beyond this is refused before anything touches it.
-inline constexpr std::size_t kMaxMessageDepth = 512;
+// A message is bounded as every JSON text the core reads: beyond this it is refused before
+// anything touches it.
+inline constexpr std::size_t kMaxMessageDepth = kMaxJsonDepth;
 
 // One call as the page sends it: {"id": n, "cmd": "name", "args": {…}}.
 struct PageMessage {
@@ -27,9 +28,11 @@ struct UnreadableMessage {
   std::string problem;
 };
 
+using ReadMessage = std::variant<PageMessage, UnreadableMessage>;
+
 // Reads one page message without recursion over the raw text first: nesting beyond
-// kMaxMessageDepth is refused before the JSON reader builds anything.
-std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view text);
+// kMaxMessageDepth is refused before the JSON reader builds anything. Any thread may read.
+ReadMessage read_page_message(std::string_view text);
 
 // The core's answer to one call, in the socket's and the window's wire format.
 std::string answer_text(std::string_view id, bool ok, std::string_view json_value);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lib/bounded_json.hpp"
+
 namespace quillmor::hardware {
 namespace {
 
@@ -61,6 +63,7 @@ std::optional<double> json_reading_value(const Json& value) {
 }
 
 std::variant<Json, std::string> parse_device_json(std::string_view text) {
+  if (json_nesting_depth(text) > kMaxJsonDepth) return json_depth_problem();
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& error) {
@@ -68,6 +71,7 @@ std::variant<Json, std::string> parse_device_json(std::string_view text) {
     // devices' users read the message and where it stands.
     std::string message = error.what();
     if (const auto colon = message.find(": "); colon != std::string::npos) message = message.substr(colon + 2);
+    message = short_problem(message);
     // Line from 1; column: the bytes of that line up to and including the one where reading stopped.
     std::size_t line = 1;
     std::size_t column = 0;
