@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "lib/answer.hpp"
 #include "lib/args.hpp"
 #include "lib/strict_json.hpp"
 #include "lib/text.hpp"
@@ -160,23 +161,19 @@ Value update_check_result(std::string_view current, const UpdateManifest& manife
   return result;
 }
 
-Result<Value> check_for_update(AsyncRuntime& runtime, const UpdateFetchOptions& options) {
-  // The network wait runs on the blocking pool, so no worker of the runtime waits on it.
-  auto pending = runtime.spawn_blocking([options] { return fetch_update_manifest(options); });
-  std::optional<Result<UpdateManifest>> fetched;
-  try {
-    fetched.emplace(pending.get());
-  } catch (const std::exception& e) {
-    return Error(std::string("the update check did not complete: ") + e.what());
-  }
-  if (!*fetched) return fetched->error();
-  return update_check_result(kProductVersion, fetched->value());
+Result<Value> check_for_update(const UpdateFetchOptions& options) {
+  auto fetched = fetch_update_manifest(options);
+  if (!fetched) return fetched.error();
+  return update_check_result(kProductVersion, *fetched);
 }
 
 void register_app_update_commands(CommandTable& table) {
   table.add("check_for_update", CommandClass::async, [](Call& call) -> Result<Value> {
     if (!call.app) return Error("the update check did not complete: no runtime");
-    return check_for_update(call.app->runtime, default_update_fetch_options());
+    // The network wait runs on the update check's own threads: no worker waits on a server, and
+    // repeated checks against one that never answers are refused instead of piling up.
+    return answer_from_waiting_lane(call, WaitKind::update_check, "an update check is already running",
+                                    [] { return check_for_update(default_update_fetch_options()); });
   });
 }
 

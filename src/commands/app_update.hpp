@@ -49,8 +49,9 @@ Result<UpdateManifest> fetch_update_manifest(const UpdateFetchOptions& options);
 // {current, latest, updateAvailable, url, notes}.
 Value update_check_result(std::string_view current, const UpdateManifest& manifest);
 
-// The command's body: the fetch on the runtime's blocking pool, then the comparison with our version.
-Result<Value> check_for_update(AsyncRuntime& runtime, const UpdateFetchOptions& options);
+// The command's body: the fetch, waited for on the calling thread, then the comparison with our
+// version. The command runs it on the update check's own threads.
+Result<Value> check_for_update(const UpdateFetchOptions& options);
 
 void register_app_update_commands(CommandTable& table);
 

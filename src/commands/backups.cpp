@@ -53,7 +53,7 @@ Result<Value> backups_dir_path(Call&) {
 Result<Value> backups_reveal(Call& call) {
   auto folder = db::backups_dir();
   if (!folder) return folder.error();
-  return answer_from_blocking_pool(call, [folder = *folder]() -> Result<Value> {
+  return answer_from_waiting_lane(call, WaitKind::opener, platform::kOpenerBusy, [folder = *folder]() -> Result<Value> {
     if (auto s = platform::show_folder(folder); !s) {
       if (s.error().kind() == platform::kOpenerNotStarted) {
         return Error("could not open the folder: " + s.error().display());

@@ -100,7 +100,7 @@ void register_desktop_commands(CommandTable& table) {
   // Showing a folder or a file waits on the file manager or another program: the blocking pool
   // does that wait, never the main thread.
   table.add("open_screenshots_dir", CommandClass::sync, [](Call& call) -> Result<Value> {
-    return answer_from_blocking_pool(call, []() -> Result<Value> {
+    return answer_from_waiting_lane(call, WaitKind::opener, platform::kOpenerBusy, []() -> Result<Value> {
       auto path = open_screenshots_dir();
       if (!path) return path.error();
       return path_value(*path);
@@ -113,7 +113,7 @@ void register_desktop_commands(CommandTable& table) {
   });
   table.add("reveal_in_finder", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto path = arg<std::string>(call, "path");
-    return answer_from_blocking_pool(call, [path]() -> Result<Value> {
+    return answer_from_waiting_lane(call, WaitKind::opener, platform::kOpenerBusy, [path]() -> Result<Value> {
       // The file manager shows the item in its folder; the item itself is never opened or run.
       if (auto s = platform::show_item(path); !s) {
         if (s.error().kind() == platform::kOpenerNotStarted) return Error("open failed to run: " + s.error().display());

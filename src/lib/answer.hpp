@@ -49,4 +49,16 @@ Result<Value> answer_from_blocking_pool(Call& call, Work work) {
   return Value(nullptr);
 }
 
+// The same on the threads of one kind of wait (another program, the network): answered from
+// there, or at once with `busy` when that kind already has as many calls in flight as it allows.
+template <class Work>
+Result<Value> answer_from_waiting_lane(Call& call, WaitKind kind, const char* busy, Work work) {
+  Responder responder = call.answer_later();
+  const bool taken = call.app->runtime.spawn_waiting(kind, [responder, name = call.name, work = std::move(work)]() mutable {
+    answer(responder, name, work);
+  });
+  if (!taken) responder.err(busy);
+  return Value(nullptr);
+}
+
 }  // namespace quillmor

@@ -1,12 +1,47 @@
 #pragma once
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "lib/async_runtime.hpp"
 
 namespace quillmor {
 
-// The two thread pools behind AsyncRuntime, for code that needs their executors (timers).
+// Threads of their own for one kind of wait, with a bound on the calls in flight.
+class WaitLane {
+ public:
+  WaitLane(std::size_t threads, std::size_t max_in_flight)
+      : pool_(threads), max_in_flight_(max_in_flight), in_flight_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+  ~WaitLane() { pool_.join(); }
+
+  bool try_post(std::function<void()> task) {
+    if (in_flight_->fetch_add(1) >= max_in_flight_) {
+      in_flight_->fetch_sub(1);
+      return false;
+    }
+    boost::asio::post(pool_, [in_flight = in_flight_, task = std::move(task)] {
+      // The count goes down however the task ends.
+      struct Done {
+        std::atomic<std::size_t>& count;
+        ~Done() { count.fetch_sub(1); }
+      } done{*in_flight};
+      task();
+    });
+    return true;
+  }
+
+ private:
+  boost::asio::thread_pool pool_;
+  std::size_t max_in_flight_;
+  std::shared_ptr<std::atomic<std::size_t>> in_flight_;
+};
+
+// The thread pools behind AsyncRuntime, for code that needs their executors (timers).
 class AsyncPools {
  public:
   AsyncPools(std::size_t workers, std::size_t blocking) : workers_(workers), blocking_(blocking) {}
@@ -18,9 +53,24 @@ class AsyncPools {
   boost::asio::thread_pool& workers() { return workers_; }
   boost::asio::thread_pool& blocking_pool() { return blocking_; }
 
+  WaitLane& lane(WaitKind kind) {
+    switch (kind) {
+      case WaitKind::opener: return opener_;
+      case WaitKind::update_check: return update_check_;
+      case WaitKind::page_reading: break;
+    }
+    return page_reading_;
+  }
+
  private:
   boost::asio::thread_pool workers_;
   boost::asio::thread_pool blocking_;
+  // A file manager takes one request at a time anyway; a few more wait their turn.
+  WaitLane opener_{2, 8};
+  // One check runs; one more may wait for it. The page checks once at start and on demand.
+  WaitLane update_check_{1, 2};
+  // One large message per socket at a time (a socket reads on once its message is read).
+  WaitLane page_reading_{2, 1024};
 };
 
 }  // namespace quillmor

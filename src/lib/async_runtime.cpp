@@ -16,6 +16,10 @@ void AsyncRuntime::post_to_workers(std::function<void()> task) {
   boost::asio::post(pools_->workers(), std::move(task));
 }
 
+bool AsyncRuntime::spawn_waiting(WaitKind kind, std::function<void()> task) {
+  return pools_->lane(kind).try_post(std::move(task));
+}
+
 void AsyncRuntime::post_to_blocking_pool(std::function<void()> task) {
   boost::asio::post(pools_->blocking_pool(), std::move(task));
 }

@@ -11,6 +11,15 @@ namespace quillmor {
 
 class AsyncPools;
 
+// Waits on another program or the network, each kind on threads of its own so that they never
+// hold a worker or the blocking pool that other commands need. Each kind also bounds how many of
+// its calls may be in flight (running or queued); one more is refused at once.
+enum class WaitKind {
+  opener,        // the desktop's file manager or URL opener
+  update_check,  // the update server
+  page_reading,  // reading a large page message, so that other pages are served meanwhile
+};
+
 // Workers for asynchronous commands and the discovery task, plus a separate pool for work that
 // waits on devices, files or the network, so that such waits never starve the workers.
 // The pools themselves (Boost.Asio) live in lib/async_pools.hpp: only the few files that need an
@@ -35,6 +44,10 @@ class AsyncRuntime {
     post_to_blocking_pool([task] { (*task)(); });
     return future;
   }
+
+  // Runs the task on the kind's own threads. False, and the task dropped, when the kind already
+  // has as many calls in flight as it allows.
+  bool spawn_waiting(WaitKind kind, std::function<void()> task);
 
   AsyncPools& pools() { return *pools_; }
 

@@ -63,6 +63,9 @@ Status show_folder(const fs::path& folder) {
 }
 
 Status show_item(const fs::path& item) {
+  // The system calls end a path at its first NUL: "<file>\0/x" would be taken for <file> itself,
+  // and its "folder" for the file, which the opener would then open.
+  if (item.native().find('\0') != std::string::npos) return Error("no such item", kOpenerFailed);
   std::error_code ec;
   if (!item.is_absolute() || !fs::exists(item, ec)) return Error("no such item", kOpenerFailed);
   if (ask_file_manager("ShowItems", item)) return {};

@@ -10,6 +10,9 @@ namespace quillmor::platform {
 inline constexpr const char* kOpenerNotStarted = "opener_not_started";  // display(): the system's text
 inline constexpr const char* kOpenerFailed = "opener_failed";           // the opener ended with a failure
 
+// The answer to one more request while the desktop still has as many in hand as we let it queue.
+inline constexpr const char* kOpenerBusy = "the file manager is still busy with earlier requests";
+
 // Shows a folder in the desktop's file manager: the FileManager1 D-Bus service when the session
 // has one, else "xdg-open" on the folder (looked up on the search path), waiting for it to end.
 Status show_folder(const std::filesystem::path& folder);

@@ -65,7 +65,6 @@ class UpdateServer : public ::testing::Test {
     return o;
   }
   testing::CannedHttpServer server;
-  AsyncRuntime runtime{1, 2};
 };
 
 TEST_F(UpdateServer, ComparesTheServedVersionWithOurs) {
@@ -76,7 +75,7 @@ TEST_F(UpdateServer, ComparesTheServedVersionWithOurs) {
   };
   for (const auto& [latest, newer] : cases) {
     server.respond(200, Json{{"version", latest}}.dump());
-    auto answer = check_for_update(runtime, options());
+    auto answer = check_for_update(options());
     ASSERT_TRUE(answer) << answer.error().display();
     EXPECT_EQ((*answer)["current"], "1.1.34");
     EXPECT_EQ((*answer)["latest"], latest);
@@ -87,7 +86,7 @@ TEST_F(UpdateServer, ComparesTheServedVersionWithOurs) {
   EXPECT_EQ(server.requests().front(), "GET /didadir/latest.json HTTP/1.1");
 
   server.respond(200, R"({"version":"1.2.0","url":"https://example.test/get","notes":"faster"})");
-  auto answer = check_for_update(runtime, options());
+  auto answer = check_for_update(options());
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->dump(),
             R"({"current":"1.1.34","latest":"1.2.0","updateAvailable":true,"url":"https://example.test/get","notes":"faster"})");
@@ -95,18 +94,18 @@ TEST_F(UpdateServer, ComparesTheServedVersionWithOurs) {
 
 TEST_F(UpdateServer, FailuresBecomeErrorTexts) {
   server.respond(404, "nope", "text/plain");
-  auto missing = check_for_update(runtime, options());
+  auto missing = check_for_update(options());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().display().find("404"), std::string::npos) << missing.error().display();
 
   server.respond(200, R"({"url":"https://example.test"})");
-  auto no_version = check_for_update(runtime, options());
+  auto no_version = check_for_update(options());
   ASSERT_FALSE(no_version);
   EXPECT_NE(no_version.error().display().find("version"), std::string::npos);
 
   auto o = options();
   o.url = "http://127.0.0.1:1/didadir/latest.json";
-  auto refused = check_for_update(runtime, o);
+  auto refused = check_for_update(o);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().display().starts_with("error sending request")) << refused.error().display();
 }
@@ -116,7 +115,7 @@ TEST_F(UpdateServer, ServerThatNeverAnswersEndsWithinTheTimeOut) {
   auto o = options();
   o.total_timeout = 300ms;
   const auto start = std::chrono::steady_clock::now();
-  auto answer = check_for_update(runtime, o);
+  auto answer = check_for_update(o);
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(answer);
   EXPECT_LT(took, 5s);
