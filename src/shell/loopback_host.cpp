@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "lib/app.hpp"
 #include "lib/logging.hpp"
 #include "shell/page_router.hpp"
 
@@ -31,9 +32,17 @@ namespace {
 
 constexpr std::string_view kCookieName = "quillmor_token";
 
-// Bytes waiting for one command socket behind the frame being written. A client that stops
-// reading is closed past this, so a stalled page can never make the core keep its events.
+// Bytes waiting for one command socket, the frame being written included. A client that stops
+// reading is closed past this, so a stalled page can never make the core keep its events. Only a
+// message alone in the queue may be larger (the answer to a call of the page's own).
 constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+// Page messages from this size on are read on a thread of their own, so that the other pages'
+// calls and events go on meanwhile; the socket reads its next message once this one is read.
+constexpr std::size_t kLargeMessageBytes = 256 * 1024;
+
+// A read buffer grown by one large message is given back rather than kept for the socket's life.
+constexpr std::size_t kKeptReadBufferBytes = 1024 * 1024;
 
 // After a failed accept (at the descriptor limit, say) the pending connection is still there:
 // retrying at once would spin, so the host waits this long first.
@@ -137,6 +146,9 @@ std::string make_token() {
 }
 
 class WsSession;
+class HttpSession;
+
+using SharedText = std::shared_ptr<const std::string>;
 
 class LoopbackHost::Impl : public std::enable_shared_from_this<LoopbackHost::Impl> {
  public:
@@ -145,7 +157,11 @@ class LoopbackHost::Impl : public std::enable_shared_from_this<LoopbackHost::Imp
 
   void accept();
   void connection_closed();
-  void broadcast(const std::string& text);
+  void broadcast(const SharedText& text);
+  // A new connection joins those that have not shown the token yet; the oldest of them gives
+  // its room up when there are too many, so they can never keep the token holder out.
+  void admit_unproven(const std::shared_ptr<HttpSession>& session);
+  void proven(const HttpSession* session);
 
   std::shared_ptr<App> app;
   asio::io_context& io;
@@ -154,6 +170,7 @@ class LoopbackHost::Impl : public std::enable_shared_from_this<LoopbackHost::Imp
   std::string token;
   AssetLookup assets;
   std::set<std::weak_ptr<WsSession>, std::owner_less<std::weak_ptr<WsSession>>> sockets;
+  std::deque<std::weak_ptr<HttpSession>> unproven;
   int event_subscription = 0;
   std::size_t open_connections = 0;
   bool accepting = false;
@@ -190,12 +207,15 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     });
   }
 
-  void send(std::string text) {
+  void send(std::string text) { send_shared(std::make_shared<const std::string>(std::move(text))); }
+
+  // Events go to every socket as one shared text, never a copy per socket.
+  void send_shared(SharedText text) {
     if (closing_) return;
-    queued_bytes_ += text.size();
+    queued_bytes_ += text->size();
     outbox_.push_back(std::move(text));
     if (outbox_.size() == 1) return write_next();
-    if (queued_bytes_ - outbox_.front().size() > kMaxQueuedBytes) close_stalled();
+    if (queued_bytes_ > kMaxQueuedBytes) close_stalled();
   }
 
  private:
@@ -207,21 +227,42 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       }
       std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
-      self->handle(text);
+      if (self->buffer_.capacity() > kKeptReadBufferBytes) self->buffer_.shrink_to_fit();
+      if (text.size() >= kLargeMessageBytes && self->read_elsewhere(text)) return;
+      self->route(read_page_message(text));
       self->read();
     });
   }
 
+  // Reads a large message on the page-reading threads and routes it back on the io thread; the
+  // socket's next message waits until then, so its calls keep their order. False when those
+  // threads have no room (the message is then read here).
+  bool read_elsewhere(std::string& text) {
+    auto& io = host_->io;
+    auto self = shared_from_this();
+    auto shared = std::make_shared<std::string>(std::move(text));
+    const bool taken = host_->app->runtime.spawn_waiting(WaitKind::page_reading, [self, &io, shared] {
+      auto read = std::make_shared<ReadMessage>(read_page_message(*shared));
+      std::string().swap(*shared);
+      asio::post(io, [self, read] {
+        self->route(std::move(*read));
+        self->read();
+      });
+    });
+    if (!taken) text = std::move(*shared);
+    return taken;
+  }
+
   void write_next() {
     ws_.text(true);
-    ws_.async_write(asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    ws_.async_write(asio::buffer(*outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         self->outbox_.clear();
         self->queued_bytes_ = 0;
         self->host_->sockets.erase(self);
         return;
       }
-      self->queued_bytes_ -= self->outbox_.front().size();
+      self->queued_bytes_ -= self->outbox_.front()->size();
       self->outbox_.pop_front();
       if (!self->outbox_.empty() && !self->closing_) self->write_next();
     });
@@ -234,13 +275,13 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     log::warn(log::kShell, "closed a command socket that stopped reading", {{"queued_bytes", std::to_string(queued_bytes_)}});
     host_->sockets.erase(weak_from_this());
     outbox_.erase(std::next(outbox_.begin()), outbox_.end());
-    queued_bytes_ = outbox_.front().size();
+    queued_bytes_ = outbox_.front()->size();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close(ignored);
   }
 
-  void handle(const std::string& text) {
+  void route(ReadMessage read) {
     std::weak_ptr<WsSession> weak = weak_from_this();
     auto& io = host_->io;
     // Answers may come from any thread; the socket belongs to the io thread.
@@ -250,19 +291,17 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       });
     };
     // The host admits only our own page (token and origin) and speaks for the window "main".
-    route_page_message(host_->app, text, PageOrigin{{"main", true}, nullptr}, send);
+    route_read_message(host_->app, std::move(read), PageOrigin{{"main", true}, nullptr}, send);
   }
 
   websocket::stream<tcp::socket> ws_;
   std::unique_ptr<ConnectionSlot> slot_;
   std::shared_ptr<LoopbackHost::Impl> host_;
   beast::flat_buffer buffer_;
-  std::deque<std::string> outbox_;
+  std::deque<SharedText> outbox_;
   std::size_t queued_bytes_ = 0;
   bool closing_ = false;
 };
-
-namespace {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -270,6 +309,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       : stream_(std::move(socket)), slot_(std::move(slot)), host_(slot_->host()) {}
 
   void start() { read(); }
+
+  // Gives the connection's room up: its pending read ends, and the session with it.
+  void evict() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
 
  private:
   void read() {
@@ -289,16 +335,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (cookie != request_.end()) token = cookie_token(std::string_view(cookie->value().data(), cookie->value().size()));
     }
     const bool authorised = same_token(host_->token, token);
+    // A refused request ends its connection: a client without the token keeps no room here.
+    if (!authorised) return refuse();
+    host_->proven(this);
 
     if (websocket::is_upgrade(request_)) {
-      if (!authorised || target.path != "/ipc" || !own_origin()) {
-        return respond(http::status::forbidden, "text/plain", "forbidden");
-      }
+      if (target.path != "/ipc" || !own_origin()) return refuse();
       stream_.expires_never();
       std::make_shared<WsSession>(stream_.release_socket(), std::move(slot_))->start(std::move(request_));
       return;
     }
-    if (!authorised) return respond(http::status::forbidden, "text/plain", "forbidden");
     if (request_.method() != http::verb::get && request_.method() != http::verb::head) {
       return respond(http::status::method_not_allowed, "text/plain", "method not allowed");
     }
@@ -321,8 +367,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (asset->brotli) response->set(http::field::content_encoding, "br");
     response->body() = std::move(asset->body);
     response->keep_alive(request_.keep_alive());
-    response->prepare_payload();
     send(response);
+  }
+
+  void refuse() {
+    request_.keep_alive(false);
+    respond(http::status::forbidden, "text/plain", "forbidden");
   }
 
   // Only our own pages may open the command socket. Browsers always send Origin on a WebSocket;
@@ -339,11 +389,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     response->set(http::field::content_type, type);
     response->body() = std::move(body);
     response->keep_alive(request_.keep_alive());
-    response->prepare_payload();
     send(response);
   }
 
+  // A HEAD answer states the length of the body a GET would get and carries none, so that a
+  // kept-alive client reads the next answer where it starts.
   void send(std::shared_ptr<http::response<http::string_body>> response) {
+    response->prepare_payload();
+    if (request_.method() == http::verb::head) response->body().clear();
     http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
       if (ec || !response->keep_alive()) {
         beast::error_code ignored;
@@ -361,7 +414,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   http::request<http::string_body> request_;
 };
 
-}  // namespace
+void LoopbackHost::Impl::admit_unproven(const std::shared_ptr<HttpSession>& session) {
+  std::erase_if(unproven, [](const std::weak_ptr<HttpSession>& weak) { return weak.expired(); });
+  while (unproven.size() >= kMaxUnprovenConnections) {
+    if (auto oldest = unproven.front().lock()) oldest->evict();
+    unproven.pop_front();
+  }
+  unproven.push_back(session);
+}
+
+void LoopbackHost::Impl::proven(const HttpSession* session) {
+  std::erase_if(unproven, [session](const std::weak_ptr<HttpSession>& weak) {
+    auto held = weak.lock();
+    return !held || held.get() == session;
+  });
+}
 
 void LoopbackHost::Impl::accept() {
   if (open_connections >= kMaxOpenConnections) {
@@ -379,7 +446,9 @@ void LoopbackHost::Impl::accept() {
       });
       return;
     }
-    std::make_shared<HttpSession>(std::move(socket), std::make_unique<ConnectionSlot>(self))->start();
+    auto session = std::make_shared<HttpSession>(std::move(socket), std::make_unique<ConnectionSlot>(self));
+    self->admit_unproven(session);
+    session->start();
     self->accept();
   });
 }
@@ -389,7 +458,7 @@ void LoopbackHost::Impl::connection_closed() {
   if (!accepting && acceptor.is_open()) accept();
 }
 
-void LoopbackHost::Impl::broadcast(const std::string& text) {
+void LoopbackHost::Impl::broadcast(const SharedText& text) {
   // A send may close its socket and leave the set, so the set is not walked while sending.
   std::vector<std::shared_ptr<WsSession>> open;
   open.reserve(sockets.size());
@@ -401,7 +470,7 @@ void LoopbackHost::Impl::broadcast(const std::string& text) {
       it = sockets.erase(it);
     }
   }
-  for (const auto& socket : open) socket->send(text);
+  for (const auto& socket : open) socket->send_shared(text);
 }
 
 LoopbackHost::LoopbackHost(std::shared_ptr<App> app, asio::io_context& io)
@@ -410,7 +479,8 @@ LoopbackHost::LoopbackHost(std::shared_ptr<App> app, asio::io_context& io)
   impl_->event_subscription = impl_->app->events.subscribe([weak, &io](const std::string& name, const std::string& payload) {
     Value name_json = name;
     // Posting under the bus's lock keeps the emission order on the io thread.
-    asio::post(io, [weak, text = "{\"event\":" + name_json.dump() + ",\"payload\":" + payload + "}"] {
+    auto text = std::make_shared<const std::string>("{\"event\":" + name_json.dump() + ",\"payload\":" + payload + "}");
+    asio::post(io, [weak, text = std::move(text)] {
       if (auto impl = weak.lock()) impl->broadcast(text);
     });
   });

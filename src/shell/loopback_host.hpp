@@ -33,6 +33,10 @@ bool accepts_brotli(std::string_view accept_encoding);
 // until one closes; the operating system keeps the rest waiting in its backlog.
 inline constexpr std::size_t kMaxOpenConnections = 128;
 
+// Of those, connections that have not shown the token yet. One more makes the oldest of them close,
+// so that clients without the token can never take the room of the one that has it.
+inline constexpr std::size_t kMaxUnprovenConnections = 32;
+
 // Serves the page on 127.0.0.1 and carries commands and events over one WebSocket per page.
 // Every request needs the random token made at start. All its work runs on the io_context's
 // thread, which is the main thread: synchronous commands run there, one at a time.

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "lib/app.hpp"
+#include "lib/bounded_json.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/logging.hpp"
 #include "shell/page_message.hpp"
@@ -18,9 +19,12 @@ bool needs_shell_grant(const Call& call, const CommandEntry* entry) {
   return entry ? entry->access == CommandAccess::shell_grant : call.name.starts_with(kShellPrefix);
 }
 
+// A command name is the message's own text: a long one is quoted only as a short prefix.
+std::string quoted_name(const std::string& name) { return short_problem(name); }
+
 std::string unknown_command_text(const std::string& name) {
-  if (name.starts_with(kShellPrefix)) return "command " + name + " is not available in this application";
-  return command_not_found_text(name);
+  if (name.starts_with(kShellPrefix)) return "command " + quoted_name(name) + " is not available in this application";
+  return command_not_found_text(quoted_name(name));
 }
 
 }  // namespace
@@ -28,14 +32,14 @@ std::string unknown_command_text(const std::string& name) {
 void route_call(Call call, const context::Caller& caller) {
   const Responder responder = call.responder;
   if (auto allowed = context::check_caller(caller, call.name); !allowed) {
-    log::warn(log::kShell, "refused a command", {{"command", call.name}, {"error", allowed.error().display()}});
-    return responder.err(allowed.error().display());
+    log::warn(log::kShell, "refused a command", {{"command", quoted_name(call.name)}, {"error", short_problem(allowed.error().display())}});
+    return responder.err(short_problem(allowed.error().display()));
   }
   const CommandEntry* entry = call.app ? call.app->commands.find(call.name) : nullptr;
   if (needs_shell_grant(call, entry)) {
     if (auto granted = context::check_shell_command(caller, call.name); !granted) {
-      log::warn(log::kShell, "refused a shell command", {{"command", call.name}, {"error", granted.error().display()}});
-      return responder.err(granted.error().display());
+      log::warn(log::kShell, "refused a shell command", {{"command", quoted_name(call.name)}, {"error", short_problem(granted.error().display())}});
+      return responder.err(short_problem(granted.error().display()));
     }
   }
   const std::string name = call.name;
@@ -44,7 +48,11 @@ void route_call(Call call, const context::Caller& caller) {
 
 void route_page_message(const std::shared_ptr<App>& app, std::string_view text, const PageOrigin& origin,
                         const PageSend& send) {
-  auto read = read_page_message(text);
+  route_read_message(app, read_page_message(text), origin, send);
+}
+
+void route_read_message(const std::shared_ptr<App>& app, ReadMessage read, const PageOrigin& origin,
+                        const PageSend& send) {
   if (auto* unreadable = std::get_if<UnreadableMessage>(&read)) {
     log::warn(log::kShell, "refused a malformed message from the page", {{"error", unreadable->problem}});
     // The problem may quote the message's own bytes, which need not be valid UTF-8.

@@ -7,6 +7,7 @@
 
 #include "context/permissions.hpp"
 #include "lib/call.hpp"
+#include "shell/page_message.hpp"
 
 namespace quillmor::shell {
 
@@ -26,6 +27,10 @@ using PageSend = std::function<void(std::string message_json)>;
 // against the caller, and handed to its command through the dispatcher. Every message whose id can
 // be read is answered exactly once, errors included.
 void route_page_message(const std::shared_ptr<App>& app, std::string_view text, const PageOrigin& origin,
+                        const PageSend& send);
+
+// The same for a message already read (a host may read a large one on another thread).
+void route_read_message(const std::shared_ptr<App>& app, ReadMessage read, const PageOrigin& origin,
                         const PageSend& send);
 
 // The same for a call already read: the caller check, the shell grant of the shell's own commands,

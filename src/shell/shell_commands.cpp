@@ -9,6 +9,7 @@
 #include "lib/answer.hpp"
 #include "lib/app.hpp"
 #include "lib/args.hpp"
+#include "platform/file_manager.hpp"
 #include "shell/secret_commands.hpp"
 
 namespace quillmor::shell {
@@ -40,7 +41,13 @@ Result<Value> emit(Call& call) {
   if (auto valid = checked_event_name(event); !valid) return valid;
   auto payload = call.args.find("payload");
   if (!call.app) return Error("no application to emit through");
-  call.app->events.emit(event, payload == call.args.end() ? Json(nullptr) : *payload);
+  std::string text = payload == call.args.end() ? std::string("null") : payload->dump();
+  // Every open page receives the event, so one emit may carry only so much.
+  if (text.size() > kMaxEmitPayloadBytes) {
+    return Error("event payload too large: " + std::to_string(text.size()) + " bytes, at most " +
+                 std::to_string(kMaxEmitPayloadBytes));
+  }
+  call.app->events.emit_text(event, std::move(text));
   return Value(nullptr);
 }
 
@@ -52,7 +59,7 @@ Result<Value> open_url(Call& call, const std::shared_ptr<Opener>& opener) {
     return Error("opening with a named program is not supported; the default program opens " + url);
   }
   if (auto scope = context::check_opener_url(url); !scope) return scope.error();
-  return answer_from_blocking_pool(call, [opener, url]() -> Result<Value> {
+  return answer_from_waiting_lane(call, WaitKind::opener, platform::kOpenerBusy, [opener, url]() -> Result<Value> {
     if (auto s = opener->open_url(url); !s) return s.error();
     return Value(nullptr);
   });
@@ -65,7 +72,7 @@ Result<Value> reveal_item_in_dir(Call& call, const std::shared_ptr<Opener>& open
     if (!item.is_string()) return Error("paths must be a list of texts");
     paths.emplace_back(item.get<std::string>());
   }
-  return answer_from_blocking_pool(call, [opener, paths = std::move(paths)]() -> Result<Value> {
+  return answer_from_waiting_lane(call, WaitKind::opener, platform::kOpenerBusy, [opener, paths = std::move(paths)]() -> Result<Value> {
     if (auto s = opener->reveal(paths); !s) return s.error();
     return Value(nullptr);
   });

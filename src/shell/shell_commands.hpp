@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "platform/opener.hpp"
 
 namespace quillmor::shell {
+
+// The most one "plugin:event|emit" may carry, as JSON text: every open page receives it.
+inline constexpr std::size_t kMaxEmitPayloadBytes = 8 * 1024 * 1024;
 
 // What the shell's own commands work with.
 struct ShellServices {

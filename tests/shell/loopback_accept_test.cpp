@@ -1,8 +1,10 @@
 // The loopback host's accept loop in this process: it waits after a failed accept instead of
-// retrying at once, and it bounds the connections open at once.
+// retrying at once, it bounds the connections open at once, and connections without the token
+// never keep the token holder out.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,8 +36,8 @@ int connect_client(std::uint16_t port) {
   return fd;
 }
 
-void send_request(int fd) {
-  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+void send_request(int fd, const std::string& line = "GET /") {
+  const std::string request = line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
 }
 
@@ -97,20 +99,81 @@ TEST_F(LoopbackAccept, WaitsAfterAFailedAcceptAndRecovers) {
 }
 
 TEST_F(LoopbackAccept, BoundsTheConnectionsOpenAtOnce) {
+  // Kept-alive connections of the token holder (no page is served here: each answer is a 404).
+  const std::string with_token = "GET /x?token=" + host_.token();
   for (std::size_t i = 0; i < kMaxOpenConnections; ++i) {
     const int fd = client();
-    send_request(fd);
-    ASSERT_NE(answer_of(io_, fd).find("403"), std::string::npos) << "connection " << i;
+    send_request(fd, with_token);
+    ASSERT_NE(answer_of(io_, fd).find("404"), std::string::npos) << "connection " << i;
   }
   // One more waits in the backlog while all those stay open ...
   const int extra = client();
-  send_request(extra);
+  send_request(extra, with_token);
   io_.run_for(300ms);
   EXPECT_EQ(received(extra), "");
   // ... and is served as soon as one of them closes.
   ::close(clients_.front());
   clients_.erase(clients_.begin());
-  EXPECT_NE(answer_of(io_, extra).find("403"), std::string::npos);
+  EXPECT_NE(answer_of(io_, extra).find("404"), std::string::npos);
+}
+
+// True once the host has closed its end (what was answered before is read on the way).
+bool closed_by_host(boost::asio::io_context& io, int fd) {
+  char buffer[4096];
+  for (int i = 0; i < 400; ++i) {
+    io.run_one_for(25ms);
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
+  }
+  return false;
+}
+
+TEST_F(LoopbackAccept, ARefusedConnectionIsClosedAndTokenlessOnesNeverKeepTheTokenHolderOut) {
+  // A request without the token is answered 403, and its connection ends there.
+  const int refused = client();
+  send_request(refused);
+  EXPECT_NE(answer_of(io_, refused).find("403"), std::string::npos);
+  EXPECT_TRUE(closed_by_host(io_, refused));
+  // So is a keep-alive connection that showed the token once and then comes without it.
+  const int later = client();
+  send_request(later, "GET /x?token=" + host_.token());
+  EXPECT_NE(answer_of(io_, later).find("404"), std::string::npos);
+  send_request(later);
+  EXPECT_NE(answer_of(io_, later).find("403"), std::string::npos);
+  EXPECT_TRUE(closed_by_host(io_, later));
+
+  // More silent connections than the host may hold at once, none with the token ...
+  for (std::size_t i = 0; i < kMaxOpenConnections + 40; ++i) {
+    client();
+    io_.poll();
+  }
+  // ... and the token holder still gets in.
+  const int holder = client();
+  send_request(holder, "GET /x?token=" + host_.token());
+  EXPECT_NE(answer_of(io_, holder).find("404"), std::string::npos);
+}
+
+TEST_F(LoopbackAccept, AHeadAnswerStatesTheLengthAndCarriesNoBody) {
+  host_.set_asset_lookup([](std::string_view, bool) {
+    return std::optional<ServedAsset>(ServedAsset{"text/html", "<p>page</p>", false});
+  });
+  const int fd = client();
+  send_request(fd, "HEAD /?token=" + host_.token());
+  std::string head = answer_of(io_, fd);
+  // Whatever else arrives belongs to the next answer, so nothing may follow the header.
+  for (int i = 0; i < 20; ++i) {
+    io_.poll();
+    head += received(fd);
+  }
+  ASSERT_NE(head.find("200 OK"), std::string::npos) << head;
+  EXPECT_NE(head.find("Content-Length: 11"), std::string::npos) << head;
+  EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
+  // The connection carries the next answer, whole.
+  send_request(fd, "GET /?token=" + host_.token());
+  const std::string get = answer_of(io_, fd);
+  EXPECT_TRUE(get.starts_with("HTTP/1.1 200 OK")) << get;
+  EXPECT_TRUE(get.ends_with("<p>page</p>")) << get;
 }
 
 }  // namespace

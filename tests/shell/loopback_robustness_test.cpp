@@ -5,6 +5,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "support/headless_app.hpp"
@@ -45,6 +48,28 @@ TEST(LoopbackRobustness, EveryCallWithAReadableIdIsAnsweredAndTheCoreKeepsServin
   EXPECT_EQ(ipc.call("settings_all").value, json({{"k", "v"}}));
 }
 
+TEST(LoopbackRobustness, ARefusedMessageIsQuotedOnlyAsAShortPrefix) {
+  testing::HeadlessApp app;
+  testing::IpcClient ipc(app.port(), app.token());
+  const std::string bulk(16 * 1024 * 1024, 'q');
+  const std::string messages[] = {
+      R"({"id":3001,"cmd":"settings_all","args":{"x":")" + bulk + "\x01\"}}",  // an unescaped control character
+      R"({"id":3001,"cmd":"settings_all","args":{"x":")" + bulk,                // a text that never ends
+      R"({"id":3001,"cmd":")" + bulk + R"(","args":{}})",                          // a command no one has
+      R"({"id":3001,"cmd":"plugin:)" + bulk + R"(","args":{}})",                   // a shell command not granted
+  };
+  for (const auto& text : messages) {
+    auto answer = ipc.send_text(text, 3001, 60s);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    ASSERT_TRUE(answer->value.is_string());
+    EXPECT_LT(answer->value.get<std::string>().size(), 512u);
+  }
+  // The log line of each refusal is as short: the whole log stays far below one message.
+  EXPECT_TRUE(ipc.call("settings_all").ok);
+  EXPECT_LT(fs::file_size(app.home() / "quillmor.stdout"), 64u * 1024);
+}
+
 TEST(LoopbackRobustness, AClientThatStopsReadingIsClosedInsteadOfQueuedWithoutBound) {
   testing::HeadlessApp app;
   testing::IpcClient stalled(app.port(), app.token());
@@ -72,6 +97,35 @@ TEST(LoopbackRobustness, AClientThatStopsReadingIsClosedInsteadOfQueuedWithoutBo
   EXPECT_TRUE(emitter.call("settings_all").ok);
   testing::IpcClient again(app.port(), app.token());
   EXPECT_TRUE(again.call("settings_all").ok);
+}
+
+// The peak resident memory of a process, in bytes.
+std::size_t peak_memory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST(LoopbackRobustness, OneEmitIsBoundedAndReachesEverySocketWithoutACopyPerSocket) {
+  testing::HeadlessApp app;
+  testing::IpcClient emitter(app.port(), app.token());
+  // A payload past the bound is refused whole.
+  auto huge = emitter.call("plugin:event|emit", {{"event", "test:huge"}, {"payload", std::string(9 * 1024 * 1024, 'x')}}, 60s);
+  EXPECT_FALSE(huge.ok);
+  EXPECT_NE(huge.value.get<std::string>().find("event payload too large"), std::string::npos) << huge.value;
+
+  // Thirty pages that do not read: one event within the bound reaches them all, kept once.
+  std::vector<std::unique_ptr<testing::IpcClient>> pages;
+  for (int i = 0; i < 30; ++i) pages.push_back(std::make_unique<testing::IpcClient>(app.port(), app.token()));
+  EXPECT_TRUE(emitter.call("settings_all").ok);
+  const std::size_t before = peak_memory(app.pid());
+  const std::size_t payload = 7 * 1024 * 1024;
+  ASSERT_TRUE(emitter.call("plugin:event|emit", {{"event", "test:big"}, {"payload", std::string(payload, 'x')}}, 60s).ok);
+  EXPECT_TRUE(emitter.call("settings_all").ok);
+  EXPECT_LT(peak_memory(app.pid()) - before, 12 * payload);
+  ASSERT_TRUE(pages.back()->wait_event("test:big", 60s));
 }
 
 // A desktop opener that waits until the test opens its gate, as a file manager that takes its time.
