@@ -90,3 +90,37 @@ test('a bean created offline with a new supplier shows with its lots, and an edi
   assert.deepEqual((await invoke('inventory_outbox_pending')).map((e) => e.event_type), ['supplier.upsert', 'bean.upsert', 'receive', 'bean.upsert'])
   assert.deepEqual(pageErrors, [])
 })
+
+const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
+
+test('an edit keeps a supplier that is archived, and the open bean shows what was saved', async () => {
+  await invoke('inventory_upsert_suppliers', { rows: [cloudRow(41, { name: 'Old Importer', archived_at: '2025-01-01T00:00:00Z' })] })
+  await invoke('inventory_upsert_beans', {
+    rows: [cloudRow(90, { name: 'Sidamo', country: 'Ethiopia', supplier_contact_id: 41, producer: 'Coop', harvest_year: '2023/24' })],
+  })
+  await openGreenBeans()
+  await page.locator('[data-testid="green-beans-row"]', { hasText: 'Sidamo' }).click()
+  const detail = page.locator('[data-testid="bean-detail"]')
+  await detail.waitFor()
+  await page.click('[data-testid="bean-edit"]')
+  // The supplier the bean names is shown as kept, not as a bare id.
+  assert.equal((await detail.locator('[data-testid="bean-supplier"]').innerText()).includes('Current supplier (not in the list)'), true)
+  await field('bean-producer', 'bean-detail').fill('Kochere Union')
+  await page.click('[data-testid="bean-detail-save"]')
+  await page.waitForSelector('[data-testid="bean-edit"]')
+
+  const stored = (await invoke('inventory_beans_list')).find((row) => row.id === 90)
+  const data = JSON.parse(stored.data)
+  assert.deepEqual([data.producer, data.supplier_contact_id, data.harvest_year], ['Kochere Union', 41, '2023/24'])
+  const sent = (await invoke('inventory_outbox_pending')).at(-1)
+  assert.equal(JSON.parse(sent.payload).supplier_contact_id, 41)
+
+  // The open dialog follows the bean, not the row that was clicked.
+  await detail.locator('td', { hasText: 'Kochere Union' }).waitFor()
+  await page.click('[data-testid="bean-edit"]')
+  assert.equal(await field('bean-producer', 'bean-detail').inputValue(), 'Kochere Union')
+  await page.click('[data-testid="bean-detail"] button:has-text("Discard")')
+  await page.locator('[data-testid="bean-detail"] button[aria-label="Close"]').click()
+  await detail.waitFor({ state: 'hidden' })
+  assert.deepEqual(pageErrors, [])
+})

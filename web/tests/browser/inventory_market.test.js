@@ -61,6 +61,13 @@ test('a synced lot is listed for sale and the listing withdrawn', async () => {
     assert.equal((await page.locator(testId('sell-on-hand')).innerText()).trim(), 'Lot ET-7 · 12.3 kg on hand')
     assert.equal(await page.locator(`${testId('sell-weight')} input`).inputValue(), '12')
     await page.locator(`${testId('sell-price')} input`).fill('9.5')
+    // A date picked for a forward listing can be taken back: blank means available now.
+    const availableFrom = page.locator(`${testId('sell-available-from')} input`)
+    await availableFrom.click()
+    await page.locator('.v-date-picker-month__day:not(.v-date-picker-month__day--adjacent) button').last().click()
+    await page.waitForFunction((selector) => document.querySelector(selector)?.value !== '', `${testId('sell-available-from')} input`)
+    await page.locator(`${testId('sell-available-from')} .v-field__clearable`).click()
+    await page.waitForFunction((selector) => document.querySelector(selector)?.value === '', `${testId('sell-available-from')} input`)
     await page.click(testId('sell-submit'))
     await page.waitForSelector(testId('sell-success'))
     assert.deepEqual(cloud.store.marketListed, [{ dry_inventory_id: 1200, weight_kg: 12, price_per_kg: 9.5, available_from: null, notes: null }])

@@ -78,6 +78,15 @@ test('offline work reaches the cloud on connect: the invitation is POSTed once, 
   await cooldown.press('Tab')
   await waitFor(async () => (await nativeSettings())['roastPlannerSettings.dirty'] === 'true', 'the planner change flagged as unsent')
   assert.equal(JSON.parse((await nativeSettings()).roastPlannerSettings).cooldown_minutes, 7)
+  // A cleared number or time saves nothing and shows the value in force again.
+  await cooldown.fill('')
+  await cooldown.press('Tab')
+  assert.equal(await cooldown.inputValue(), '7')
+  const dayStart = page.locator('[data-planner="roast_start_time"] input')
+  await dayStart.fill('')
+  await dayStart.press('Tab')
+  assert.equal(await dayStart.inputValue(), '08:00')
+  assert.equal(JSON.parse((await nativeSettings()).roastPlannerSettings).roast_start_time, '08:00')
 
   // Offline the audit log only says where it lives.
   await openSection('audit')

@@ -104,7 +104,13 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     const [localLot] = await invoke(page, 'inventory_dry_inventory_list')
     assert.equal(localLot.id, lotId)
     assert.equal(localLot.sync_status, 'synced')
-    assert.equal(await page.locator('[data-testid="sync-pill"]').count(), 0)
+    // Connected with nothing waiting, the status is a calm mark that still opens the details.
+    await page.waitForSelector('[data-testid="sync-pill"][data-state="synced"]')
+    assert.equal((await pillText(page)).trim(), 'All synced')
+    await page.click('[data-testid="sync-pill"]')
+    await page.waitForSelector('[data-testid="sync-details-empty"]')
+    await page.keyboard.press('Escape')
+    await page.waitForSelector('[data-testid="sync-details-empty"]', { state: 'hidden' })
 
     // The cloud refuses the lot's update: it stays queued, and the next update of the lot waits.
     cloud.setRoute('PATCH', '/api/bridge/inventory/lots/:id', { status: 500, body: { message: 'maintenance' } })
@@ -125,7 +131,7 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     assert.deepEqual(tooltip.split('\n'), [
       '2 item(s) waiting to sync.',
       '1 previously failed; will retry.',
-      'Last error: server_error: HTTP 500',
+      "Last error: Quillmor couldn't process the request (HTTP 500). Ruzazoz will try again.",
       'Click for details.',
     ])
     await page.click('[data-testid="sync-pill"]')
@@ -136,7 +142,7 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     await page.locator('[data-testid="sync-retry-one"]').first().click()
     await page.waitForSelector('[data-testid="sync-details-empty"]')
     assert.deepEqual(patches(), ['first', 'first', 'first', 'second'])
-    assert.equal(await page.locator('[data-testid="sync-pill"]').count(), 0)
+    await page.waitForSelector('[data-testid="sync-pill"][data-state="synced"]')
 
     // A later pull lays the cloud's fields over the lot and keeps what only this device knows.
     catalogue.lots[0].available_kg = 10.25
@@ -149,6 +155,19 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     assert.equal(pulled.notes, 'second')
     assert.equal(pulled.didadir_local_bean_uuid, bean.local_uuid)
     assert.equal(writesTo(cloud).filter((r) => r.path === '/api/bridge/suppliers').length, 1)
+
+    // A refresh the cloud fails says so, in a sentence.
+    cloud.setRoute('GET', '/api/bridge/beans', { status: 500, body: { message: 'maintenance' } })
+    await page.click('[data-testid="nav-green-beans"]')
+    await page.click('[data-testid="green-beans-refresh"]')
+    await page.waitForSelector('[data-testid="green-beans-error"]')
+    assert.equal(
+      (await page.locator('[data-testid="green-beans-error"]').innerText()).trim(),
+      "Couldn't refresh the bean catalogue from Quillmor: Quillmor couldn't process the request (HTTP 500). Ruzazoz will try again.",
+    )
+    cloud.resetRoutes()
+    await page.click('[data-testid="green-beans-refresh"]')
+    await page.waitForSelector('[data-testid="green-beans-error"]', { state: 'detached' })
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await stopAll(run)

@@ -17,6 +17,9 @@ export function createMemoryInventoryCore() {
 
   const listOf = (name) => async () => tables[name].filter((row) => row.deleted_at === null).map((row) => ({ ...row }))
   const upsertInto = (name) => async (rows) => {
+    // Like the core, a batch with one row whose id is no whole number is refused whole.
+    const odd = rows.find((row) => !Number.isSafeInteger(row.id))
+    if (odd) throw new Error(`invalid args \`rows\`: invalid type: ${JSON.stringify(odd.id)}, expected i64`)
     for (const row of rows) {
       const found = tables[name].find((r) => r.id === row.id)
       if (found) Object.assign(found, { data: row.data, sync_status: 'synced', updated_at: row.updated_at, deleted_at: row.deleted_at ?? null })

@@ -6,6 +6,7 @@
 //   const server = await startRealtimeServer()          // 127.0.0.1:8080
 //   await server.waitForSubscriber('private-extension.ext_quillmor')
 //   server.announce('users')                            // "extension.data.updated" {table: "users"}
+//   server.sendRaw('42')                                // one frame exactly as given
 //   server.dropAll()                                    // connections cut; clients reconnect
 //   server.refuseAll()                                  // close code 4001: clients give up
 //   await server.close()
@@ -145,6 +146,10 @@ export async function startRealtimeServer({
     announce(table, { kind = 'updated', channel = 'private-extension.ext_quillmor', extra = {} } = {}) {
       const payload = table === undefined ? { ...extra } : { table, ...extra }
       for (const client of subscribers(channel)) client.socket.send(frame(`extension.data.${kind}`, payload, channel))
+    },
+    /** Sends one frame exactly as given (any text) to every subscriber of the channel. */
+    sendRaw(text, { channel = 'private-extension.ext_quillmor' } = {}) {
+      for (const client of subscribers(channel)) client.socket.send(text)
     },
     /** Cuts every connection without a close handshake, like a network drop. */
     dropAll() {

@@ -1,6 +1,7 @@
 // The green-bean catalogue rows, filters and the bean form's save values.
 import { describe, expect, it } from 'vitest'
 import {
+  beanEditInput,
   beanFormFrom,
   beanInputFromForm,
   catalogueRows,
@@ -80,5 +81,37 @@ describe('bean form', () => {
     form.producer = ''
     const input = beanInputFromForm({ ...form, batch_prefix: 'NEW' }, suppliers, { withCode: false })
     expect(input).toEqual({ name: 'B', country: 'KE', supplier_contact_id: 5, didadir_local_supplier_uuid: null })
+  })
+
+  it.each([
+    ['an archived or not pulled cloud supplier', { supplier_contact_id: 41 }, { supplier_contact_id: 41, didadir_local_supplier_uuid: null }],
+    ['a local supplier that is not listed', { didadir_local_supplier_uuid: 's-gone' }, { supplier_contact_id: null, didadir_local_supplier_uuid: 's-gone' }],
+    ['a listed supplier', { supplier_contact_id: 5 }, { supplier_contact_id: 5, didadir_local_supplier_uuid: null }],
+  ])('an edit of another field keeps %s', (_, supplier, expected) => {
+    const stored = { name: 'B', country: 'KE', harvest_year: '2023/24', sca_score: 86.25, process: 'Carbonic', producer: 'Coop', ...supplier }
+    const form = { ...beanFormFrom(stored), producer: 'New coop' }
+    expect(beanEditInput(form, stored, suppliers)).toEqual({
+      name: 'B',
+      country: 'KE',
+      producer: 'New coop',
+      harvest_year: '2023/24',
+      sca_score: 86.25,
+      process: 'Carbonic',
+      ...expected,
+    })
+  })
+
+  it('an edit saves what the user changed, a cleared supplier and cleared fields included', () => {
+    const stored = { name: 'B', country: 'KE', supplier_contact_id: 41, producer: 'Coop', altitude_min: 1800 }
+    const form = { ...beanFormFrom(stored), supplier: null, producer: '', altitude_min: '1900', name: ' C ' }
+    expect(beanEditInput(form, stored, suppliers)).toEqual({
+      name: 'C',
+      country: 'KE',
+      supplier_contact_id: null,
+      didadir_local_supplier_uuid: null,
+      altitude_min: 1900,
+    })
+    const moved = { ...beanFormFrom(stored), supplier: supplierChoiceValue(suppliers[1]) }
+    expect(beanEditInput(moved, stored, suppliers)).toMatchObject({ supplier_contact_id: null, didadir_local_supplier_uuid: 's-local' })
   })
 })

@@ -44,6 +44,23 @@ describe('cloud cuppings as the store reads them', () => {
   })
 
   it.each([
+    ['a whole number', 3, 3],
+    ['a fraction', 2.5, 3],
+    ['a number no column holds', 1e308, null],
+    ['minus that', -1e308, null],
+    ['a text', '4', null],
+    ['an object', { n: 1 }, null],
+  ])('reads a count or reference of %s as the store holds it', (_, value, expected) => {
+    const row = mapCloudCupping({ id: 1, defect_taints: value, bean_id: value, roast_schedule_id: value }, PULLED_AT)
+    expect([row.defect_taints, row.bean_id, row.roast_schedule_id]).toEqual([expected, expected, expected])
+  })
+
+  it('reads a text field that is not a text as absent', () => {
+    const row = mapCloudCupping({ id: 1, notes: 42, coffee_name_snapshot: ['x'], cupping_date: null, brew_method: 'v60' }, PULLED_AT)
+    expect([row.notes, row.coffee_name_snapshot, row.cupping_date, row.brew_method]).toEqual([null, null, null, 'v60'])
+  })
+
+  it.each([
     ['absent', undefined, PULLED_AT, null],
     ['empty', '', PULLED_AT, null],
     ['not a date', 'soon', PULLED_AT, PULLED_AT],

@@ -9,6 +9,8 @@ describe('cloud profiles as the store reads them', () => {
     ['a charge temperature text', { target_charge_temperature: '205.5' }, { target_charge_temperature: 205.5 }],
     ['a temperature text without a number', { target_drop_temperature: 'n/a' }, { target_drop_temperature: null }],
     ['a fractional first-crack time', { target_first_crack_time_seconds: 585.5 }, { target_first_crack_time_seconds: 586 }],
+    ['a time no column holds', { target_development_time_seconds: 1e308, target_agtron_whole: '55' }, { target_development_time_seconds: null, target_agtron_whole: null }],
+    ['a description that is no text', { description: 42 }, { description: null }],
     ['a fractional development time', { target_development_time_seconds: 89.4 }, { target_development_time_seconds: 89 }],
     ['a fractional Agtron reading', { target_agtron_whole: 55.5 }, { target_agtron_whole: 56 }],
     ['no is_active', {}, { is_active: true }],

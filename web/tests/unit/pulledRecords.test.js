@@ -84,6 +84,25 @@ describe('pulled record lists', () => {
     expect(records.isLoading.value).toBe(false)
   })
 
+  it('leaves out rows that are no records, and a row the store refuses, with a warning; every other row lands', async () => {
+    const stored = []
+    // Like the core: a batch holding one row it cannot read is refused whole.
+    const upsert = vi.fn(async (rows) => {
+      if (rows.some((row) => typeof row.id !== 'number')) throw new Error('invalid type: string "x", expected i64')
+      stored.push(...rows)
+    })
+    const answer = { ok: true, data: { data: [{ id: 1 }, null, 7, [], { id: 'x' }, { id: 2 }] } }
+    const { records, store } = setup({ answer, upsert })
+    store.list = vi.fn(async () => [...stored])
+    const warn = vi.spyOn(quiet, 'warn')
+    await records.pull()
+    expect(stored.map((row) => row.id)).toEqual([1, 2])
+    expect(records.items.value.map((row) => row.id)).toEqual([1, 2])
+    expect(records.syncError.value).toBeNull()
+    expect(warn).toHaveBeenCalledWith('[test] left out cloud row "x": invalid type: string "x", expected i64')
+    warn.mockRestore()
+  })
+
   it('once started, pulls when connected, on reconnect and when the cloud announces its table', async () => {
     const { records, cloud, connection, table } = setup({ connected: false })
     records.start()

@@ -268,6 +268,19 @@ describe('realtime against a protocol server', () => {
     await eventually(() => expect(reconnects).toHaveBeenCalledOnce())
   })
 
+  it('leaves out frames that are JSON but no message, and keeps routing the announcements after them', async () => {
+    // The client of the test before may still be leaving.
+    await server.waitForNoSubscribers(CHANNEL)
+    const { seen } = connectedRealtime(cloud.host)
+    await server.waitForSubscriber(CHANNEL)
+    for (const frame of ['42', '[]', 'null', '"text"', '{"event": 7}', '{"data": {"table": "users"}}', '[{"event": "extension.data.updated"}]']) {
+      server.sendRaw(frame)
+    }
+    server.announce('users')
+    await eventually(() => expect(seen).toEqual(['users']))
+    expect(server.subscribers(CHANNEL)).toBe(1)
+  })
+
   // Pages of other tests reach for the same fixed port; signed by a cloud not paired with this server,
   // they must neither count as a subscriber nor hear its announcements.
   it('refuses a client whose authorisation another cloud signed', async () => {

@@ -62,6 +62,23 @@ describe('schedule rows', () => {
   )
 })
 
+describe('absurd cloud schedule figures', () => {
+  it.each([
+    ['12.0 kg', '12.0 kg'],
+    [12.5, '12.5 kg'],
+    [1e308, '—'],
+    [-1e308, '—'],
+  ])('a planned weight of %j reads %j', (weight, shown) => {
+    expect(mapCloudScheduleRow(cloudRow({ weight })).weight).toBe(shown)
+  })
+
+  it('leaves out an actual weight no batch can have', () => {
+    const row = mapCloudScheduleRow(cloudRow({ actual_green_kg: 1e308, actual_roasted_kg: 10.2 }))
+    expect('actualGreenKg' in row).toBe(false)
+    expect(row.actualRoastedKg).toBe(10.2)
+  })
+})
+
 function setup({ mode = 'connected', host = 'roastery.test', cache = null, answer, local = [localRow()] } = {}) {
   const values = { 'schedule.cache.v1': cache }
   const settings = { get: (k) => values[k] ?? null, set: vi.fn(async (k, v) => void (values[k] = v)) }
@@ -90,6 +107,12 @@ describe('schedule state', () => {
     expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 812])
     expect(JSON.parse(values['schedule.cache.v1'])).toMatchObject({ host: 'roastery.test', fetched_at: 5000, rows: [{ num: 812 }] })
     expect(api.isShowingCache.value).toBe(false)
+  })
+
+  it('leaves out cloud rows that are no records and lists the others', async () => {
+    const { api } = setup({ answer: { ok: true, data: { data: [null, cloudRow({ id: 812 }), 7, [], cloudRow({ id: 813 })] } } })
+    await flush()
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 812, 813])
   })
 
   it.each([

@@ -373,12 +373,29 @@ describe('pull', () => {
     expect(cloud.calls('/api/bridge/greens')).toHaveLength(2)
   })
 
-  it('skips a table whose read fails and reports an answer without a data list', async () => {
+  it('leaves out records that are null or that the store refuses, with a warning, and writes all others', async () => {
+    const { engine, core, logger } = engineUnderTest()
+    const catalogue = seedCatalogue(cloud.store, {
+      beans: [{ id: 7, data: { name: 'Kept' } }, { id: 8, data: { name: 'Also kept' } }],
+      lots: [{ id: 40, bean_id: 7, available_kg: 2 }, { id: 41, bean_id: 8, available_kg: 1e308 }],
+    })
+    catalogue.beans.push(null, { id: 'x', data: {} }, 5)
+    catalogue.lots.push({ id: 1.5, bean_id: 7, available_kg: 1 })
+    await engine.pullCatalogue()
+    expect(engine.syncError.value).toBeNull()
+    expect(core.tables.beans.map((b) => b.id)).toEqual([7, 8])
+    expect(core.tables.lots.map((l) => l.id)).toEqual([40, 41])
+    expect(logger.warn).toHaveBeenCalledWith(expect.stringMatching(/^\[useInventory\] left out cloud row "x": /))
+    expect(logger.warn).toHaveBeenCalledWith(expect.stringMatching(/^\[useInventory\] left out cloud row 1\.5: /))
+  })
+
+  it('skips a table whose read fails and reports it, and reports an answer without a data list', async () => {
     const { engine, core } = engineUnderTest()
     seedCatalogue(cloud.store, { suppliers: [{ id: 3, data: { name: 'S' } }], beans: [{ id: 4, data: {} }] })
     cloud.setRoute('GET', '/api/bridge/beans', { status: 500, body: 'oops' })
     await engine.pullCatalogue()
-    expect(engine.syncError.value).toBeNull()
+    // A refresh that brought nothing in is not silent.
+    expect(engine.syncError.value).toBe('server_error: HTTP 500')
     expect(core.tables.beans).toEqual([])
     expect(core.tables.suppliers.map((s) => s.id)).toEqual([3])
 

@@ -6,6 +6,7 @@ import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { outboxCounts, eventAge, pillTooltipLines } from '../../src/modules/sync/outboxSummary.js'
 import { clearLocalInventory, pushAllLocal } from '../../src/modules/sync/reconcile.js'
 import { waitReasonText } from '../../src/modules/sync/waitReason.js'
+import { syncErrorSentence } from '../../src/modules/sync/syncErrorText.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
 
@@ -23,17 +24,33 @@ describe('pill and details', () => {
     const events = [
       { created_at: 1, attempts: 2, last_error: 'older' },
       { created_at: 3, attempts: 0, last_error: null },
-      { created_at: 2, attempts: 1, last_error: 'newest with an error' },
+      { created_at: 2, attempts: 1, last_error: 'server_error: HTTP 500' },
     ]
     const counts = outboxCounts(events)
-    expect(counts).toEqual({ pending: 3, failed: 2, lastError: 'newest with an error' })
+    expect(counts).toEqual({ pending: 3, failed: 2, lastError: 'server_error: HTTP 500' })
     expect(pillTooltipLines(counts, t)).toEqual([
       'syncStatus.pending{"n":3}',
       'syncStatus.failedRetrying{"n":2}',
-      'syncStatus.lastError: newest with an error',
+      'syncStatus.lastError: syncErrors.server{"status":500}',
       'syncStatus.clickForDetails',
     ])
     expect(pillTooltipLines(outboxCounts([{ created_at: 1, attempts: 0, last_error: null }]), t)).toHaveLength(2)
+  })
+
+  it.each([
+    ['server_error: HTTP 500', 'syncErrors.server{"status":500}'],
+    ['server_error: HTTP 422', 'syncErrors.refused{"status":422}'],
+    ['server_error: HTTP', 'syncErrors.server{"status":"—"}'],
+    ['network_error: Request timed out after 30 s.', 'syncErrors.network'],
+    ['invalid_token: This connection token is not recognised.', 'syncErrors.invalidToken'],
+    ['invalid_response: The answer was not JSON.', 'syncErrors.invalidResponse'],
+    ['no_connection: Not connected.', 'syncErrors.noConnection'],
+    ['not_found: Not found.', 'syncErrors.other{"detail":"not_found: Not found."}'],
+    ['Unknown event_type: lot.move', 'syncErrors.other{"detail":"Unknown event_type: lot.move"}'],
+    ['', ''],
+    [null, ''],
+  ])('the recorded failure %j reads as %s', (recorded, sentence) => {
+    expect(syncErrorSentence(recorded, t)).toBe(sentence)
   })
 
   it.each([

@@ -239,6 +239,26 @@ describe('roast planner', () => {
     expect(env.settings.get('roastPlannerSettings.dirty')).toBe('false')
   })
 
+  it('a refresh whose push of an offline change fails keeps the change and the flag, and sends it on the next refresh', async () => {
+    cloud.store.planner = { ...structuredClone(PLANNER_DEFAULTS), cooldown_minutes: 3 }
+    const env = setup()
+    const planner = createRoastPlannerSettings(env)
+    await planner.save({ cooldown_minutes: 9 })
+    cloud.setRoute('PUT', '/api/bridge/roast-planner-settings', { status: 500, body: {} })
+    env.connection.mode.value = 'connected'
+    await eventually(() => expect(cloud.calls('/api/bridge/roast-planner-settings').length).toBeGreaterThan(0))
+    await planner.refresh()
+    expect(planner.settings.value.cooldown_minutes).toBe(9)
+    expect(json(env.settings, 'roastPlannerSettings').cooldown_minutes).toBe(9)
+    expect(env.settings.get('roastPlannerSettings.dirty')).toBe('true')
+
+    cloud.resetRoutes()
+    await planner.refresh()
+    expect(cloud.store.planner.cooldown_minutes).toBe(9)
+    expect(planner.settings.value.cooldown_minutes).toBe(9)
+    expect(env.settings.get('roastPlannerSettings.dirty')).toBe('false')
+  })
+
   it('an announcement of the settings table refreshes while connected; a failed read keeps the local record', async () => {
     const env = setup({ connected: true })
     const planner = createRoastPlannerSettings(env)

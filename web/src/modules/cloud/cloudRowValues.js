@@ -1,5 +1,8 @@
 // Reading values of the rows the cloud answers with, by the rules every pulled table shares.
 
+/** Cloud lists may hold anything; only objects are records. */
+export const isCloudRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+
 /** A date-time text as milliseconds; absent, empty or unreadable means the moment of the pull. */
 export function cloudTimeMs(value, pulledAt) {
   if (typeof value !== 'string' || value === '') return pulledAt
@@ -24,6 +27,18 @@ export function roundedWhole(value) {
   if (typeof value !== 'number' || !Number.isFinite(value)) return value
   return Math.sign(value) * Math.round(Math.abs(value))
 }
+
+/**
+ * A whole number the store can hold: a finite number within the range a page counts exactly,
+ * rounded; anything else (a text, 1e308, NaN) is null.
+ */
+export function cloudWhole(value) {
+  if (typeof value !== 'number' || !Number.isFinite(value) || Math.abs(value) > Number.MAX_SAFE_INTEGER) return null
+  return roundedWhole(value)
+}
+
+/** A text as it is; anything else is null. */
+export const cloudText = (value) => (typeof value === 'string' ? value : null)
 
 /** The text of a failure, whether it came as an Error or as the native side's plain text. */
 export function failureMessage(error) {

@@ -2,7 +2,8 @@
 // the local list every screen shows, and the pull that brings the cloud's rows into the store. The
 // pull runs when the connection comes up and whenever the cloud announces a change of the table.
 import { effectScope, readonly, ref, watch } from 'vue'
-import { failureMessage } from './cloudRowValues.js'
+import { failureMessage, isCloudRecord } from './cloudRowValues.js'
+import { upsertEach } from './upsertEach.js'
 import { coalescedPull } from './coalescedPull.js'
 
 /**
@@ -36,7 +37,8 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
       const list = answer.data?.data
       if (!Array.isArray(list)) throw new Error(`${path} answered without a data list`)
       const pulledAt = now()
-      await store.upsert(list.map((row) => mapCloudRow(row, pulledAt)))
+      const rows = list.filter(isCloudRecord).map((row) => mapCloudRow(row, pulledAt))
+      await upsertEach(store.upsert, rows, (text) => logger.warn(`[${tag}] ${text}`))
       await refreshLocal()
       lastSyncAt.value = now()
     } catch (error) {

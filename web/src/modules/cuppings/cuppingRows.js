@@ -1,21 +1,12 @@
 // Cuppings between the cloud, the local store, the outbox and the form.
-import { cloudDeletedMs, cloudNumber, cloudTimeMs } from '../cloud/cloudRowValues.js'
+import { cloudDeletedMs, cloudNumber, cloudText, cloudTimeMs, cloudWhole } from '../cloud/cloudRowValues.js'
 import { computeTotalScore, cuppingScoreAttributes } from './cuppingScore.js'
 
 const SCORE_KEYS = [...cuppingScoreAttributes.map((a) => a.key), 'total_score']
-const TAKEN_AS_GIVEN = [
-  'roast_schedule_id',
-  'bean_id',
-  'cupper_user_id',
-  'coffee_name_snapshot',
-  'cupper_name_snapshot',
-  'roast_label_snapshot',
-  'cupping_date',
-  'brew_method',
-  'defect_taints',
-  'defect_faults',
-  'notes',
-]
+// The cloud's values in the kinds the store holds: a value of another kind, or a number no store
+// column can hold, reads as absent, so one odd row never keeps the others out.
+const WHOLE_FIELDS = ['roast_schedule_id', 'bean_id', 'cupper_user_id', 'defect_taints', 'defect_faults']
+const TEXT_FIELDS = ['coffee_name_snapshot', 'cupper_name_snapshot', 'roast_label_snapshot', 'cupping_date', 'brew_method', 'notes']
 
 /** The fields of a cupping made here, in the order the store reads them. */
 export const LOCAL_CUPPING_FIELDS = Object.freeze([
@@ -50,8 +41,11 @@ const orNull = (value) => (value === undefined ? null : value)
 
 export function mapCloudCupping(row, pulledAt) {
   const mapped = { id: row.id }
-  for (const key of TAKEN_AS_GIVEN) {
-    if (row[key] !== undefined) mapped[key] = row[key]
+  for (const key of WHOLE_FIELDS) {
+    if (row[key] !== undefined) mapped[key] = cloudWhole(row[key])
+  }
+  for (const key of TEXT_FIELDS) {
+    if (row[key] !== undefined) mapped[key] = cloudText(row[key])
   }
   for (const key of SCORE_KEYS) mapped[key] = cloudNumber(row[key])
   mapped.flavor_descriptors = orNull(row.flavor_descriptors)

@@ -1,4 +1,5 @@
 // The cupping form's scoring rule: ten attributes, defects, the total and its band.
+import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 
 /** The ten attributes in sheet order, with the form's own (fixed) labels. */
 export const cuppingScoreAttributes = Object.freeze([
@@ -52,5 +53,6 @@ export function scoreBand(total) {
 
 /** A score to two decimals, or the dash. */
 export function formatScore(value) {
-  return typeof value === 'number' && Number.isFinite(value) ? value.toFixed(2) : '—'
+  const score = plausibleFigure(value, FIGURE_RANGES.score)
+  return score === null ? '—' : score.toFixed(2)
 }

@@ -145,3 +145,30 @@ export function beanInputFromForm(form, suppliers, { withCode = true } = {}) {
   }
   return input
 }
+
+const EDIT_FIELDS = ['name', 'country', ...TEXT_FIELDS, 'process', ...NUMBER_FIELDS]
+
+/**
+ * The bean fields an edit saves. A field the user left as the form showed it keeps the stored
+ * value as it stands, so a supplier that is archived or not pulled yet, or a value the form cannot
+ * show exactly, survives an edit of something else.
+ */
+export function beanEditInput(form, data, suppliers) {
+  const input = beanInputFromForm(form, suppliers, { withCode: false })
+  const shown = beanFormFrom(data)
+  for (const key of EDIT_FIELDS) {
+    if (form[key] !== shown[key]) continue
+    if (data[key] === undefined) delete input[key]
+    else input[key] = data[key]
+  }
+  if (form.supplier === shown.supplier) {
+    input.supplier_contact_id = data.supplier_contact_id ?? null
+    input.didadir_local_supplier_uuid = data.didadir_local_supplier_uuid ?? null
+  }
+  return input
+}
+
+/** True when the form's supplier choice is none of the suppliers offered. */
+export function supplierChoiceMissing(choice, suppliers) {
+  return choice !== null && !suppliers.some((s) => supplierChoiceValue(s) === choice)
+}

@@ -1,8 +1,10 @@
 // Keeps the local mirror and the cloud in step while connected: pulls the cloud catalogue into the
 // mirror tables and drains the outbox into the cloud, one event at a time, in order.
 import { readonly, ref, shallowRef } from 'vue'
+import { isCloudRecord } from '../cloud/cloudRowValues.js'
 import { coalescedPull } from '../cloud/coalescedPull.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
+import { upsertEach } from '../cloud/upsertEach.js'
 import { catalogueCloudRow, greenLotCloudRow } from './catalogueRows.js'
 import { cloudIdOfAnswer, isCloudId } from './cloudIds.js'
 import { parseMirrorRow } from './createInventory.js'
@@ -52,9 +54,14 @@ export function createSyncEngine({
 
   const active = () => isShell() && isConnected.value
 
-  async function readCatalogue(path) {
+  // A read the cloud fails skips its table; the first such failure is kept for the screens, so a
+  // refresh that brought nothing in does not pass for one that did.
+  async function readCatalogue(path, failures) {
     const answer = await request(cloudPath(path), { method: 'GET' })
-    if (!answer.ok) return null
+    if (!answer.ok) {
+      if (answer.error?.code !== 'no_connection') failures.push(answer.error)
+      return null
+    }
     if (!Array.isArray(answer.data?.data)) throw new Error(`The cloud's ${path} answer has no data list`)
     return answer.data.data
   }
@@ -83,22 +90,28 @@ export function createSyncEngine({
     isLoading.value = true
     syncError.value = null
     try {
+      const failures = []
       const [beans, suppliers, locations, greens] = await Promise.all(
-        ['beans', 'suppliers', 'warehouse-locations', 'greens'].map((path) => readCatalogue(path)),
+        ['beans', 'suppliers', 'warehouse-locations', 'greens'].map((path) => readCatalogue(path, failures)),
       )
       const at = now()
-      const rowsOf = (records) => records.map((record) => catalogueCloudRow(record, at))
-      if (beans) await native.upsertBeans(rowsOf(beans))
-      if (locations) await native.upsertWarehouseLocations(rowsOf(locations))
-      if (suppliers) await native.upsertSuppliers(rowsOf(suppliers))
+      // One odd record (null, an id the store cannot hold) is left out; the others land.
+      const rowsOf = (records) => records.filter(isCloudRecord).map((record) => catalogueCloudRow(record, at))
+      const warn = (text) => logger.warn(`[useInventory] ${text}`)
+      if (beans) await upsertEach(native.upsertBeans, rowsOf(beans), warn)
+      if (locations) await upsertEach(native.upsertWarehouseLocations, rowsOf(locations), warn)
+      if (suppliers) await upsertEach(native.upsertSuppliers, rowsOf(suppliers), warn)
       if (greens) {
         const stored = await storedLots()
         const byId = new Map(stored.map((row) => [row.id, row.data]))
-        const emptied = await emptiedLotRows(greens, stored, at)
-        await native.upsertLots([...greens.map((green) => greenLotCloudRow(green, byId.get(green.lot_id) ?? null, at)), ...emptied])
+        const records = greens.filter(isCloudRecord)
+        const emptied = await emptiedLotRows(records, stored, at)
+        const lots = records.map((green) => greenLotCloudRow(green, byId.get(green.lot_id) ?? null, at))
+        await upsertEach(native.upsertLots, [...lots, ...emptied], warn)
       }
       await refreshLocal()
       lastSyncAt.value = now()
+      if (failures.length > 0) syncError.value = `${failures[0].code}: ${failures[0].message}`
     } catch (error) {
       syncError.value = errorText(error)
     } finally {

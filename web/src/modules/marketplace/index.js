@@ -1,5 +1,6 @@
 // The marketplace's calls to the cloud. Nothing of it is stored locally.
 import { onMounted, onUnmounted, ref } from 'vue'
+import { isCloudRecord } from '../cloud/cloudRowValues.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
@@ -8,7 +9,9 @@ import { MARKET_TABLE } from './marketplaceListings.js'
 export * from './marketplaceListings.js'
 
 const post = (path, body) => useCloudApi().request(path, { method: 'POST', body: JSON.stringify(body) })
-const listingsOf = (result) => (result.ok ? { ok: true, listings: Array.isArray(result.data?.listings) ? result.data.listings : [] } : result)
+// A listing that is not even an object (null, a number) is no listing; the others are all shown.
+const listingsOf = (result) =>
+  result.ok ? { ok: true, listings: Array.isArray(result.data?.listings) ? result.data.listings.filter(isCloudRecord) : [] } : result
 
 export const fetchListings = async () => listingsOf(await useCloudApi().request('/api/bridge/marketplace/listings'))
 export const fetchMyListings = async () => listingsOf(await useCloudApi().request('/api/bridge/marketplace/my-listings'))

@@ -1,5 +1,6 @@
 // What the marketplace screens read of a listing and of a lot: available weights, names, the
 // filters of the buy screen and the bodies of the order and the listing.
+import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { gramsFromKg } from '../inventory/weights.js'
 
 // A typed weight may overshoot what is on offer by a gram (rounding of a kilogram display).
@@ -96,7 +97,8 @@ export const sellFormFor = (lot) => ({ weightKg: Math.floor(lotOnHandKg(lot)), p
 
 export const hasCloudId = (lot) => isNumber(lot?.id) && lot.id > 0
 
-export const wholeKg = (kg) => `${Math.round(kg)} kg`
-export const oneDecimalKg = (kg) => `${kg.toFixed(1)} kg`
-export const pricePerKg = (price) => (isNumber(price) ? `${price.toFixed(2)}/kg` : '—/kg')
-export const scoreText = (score) => (isNumber(score) ? score.toFixed(1) : '—')
+const shownKg = (kg) => plausibleFigure(kg, FIGURE_RANGES.kilograms)
+export const wholeKg = (kg) => (shownKg(kg) === null ? '—' : `${Math.round(kg)} kg`)
+export const oneDecimalKg = (kg) => (shownKg(kg) === null ? '—' : `${kg.toFixed(1)} kg`)
+export const pricePerKg = (price) => (plausibleFigure(price, FIGURE_RANGES.price) === null ? '—/kg' : `${price.toFixed(2)}/kg`)
+export const scoreText = (score) => (plausibleFigure(score, FIGURE_RANGES.score) === null ? '—' : score.toFixed(1))

@@ -82,8 +82,11 @@ export function createRoastPlannerSettings({ settings, connection, api, realtime
     return enqueue(async () => {
       if (!isConnected()) return
       if (isDirty()) {
+        // Until the cloud has taken the unsent change, its record is older than ours: reading it
+        // now would overwrite the change and the next push would send the old values.
         const sent = await put(record.value)
-        if (sent.ok) await setDirty(false)
+        if (!sent.ok) return
+        await setDirty(false)
       }
       const answer = recordOf(await api.request(PLANNER_PATH, { method: 'GET' }))
       if (answer) await mergeAnswer(answer)

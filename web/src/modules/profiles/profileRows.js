@@ -1,5 +1,5 @@
 // Coffee profiles between the cloud, the local store and the outbox.
-import { cloudDeletedMs, cloudNumber, cloudTimeMs, roundedWhole } from '../cloud/cloudRowValues.js'
+import { cloudDeletedMs, cloudNumber, cloudText, cloudTimeMs, cloudWhole } from '../cloud/cloudRowValues.js'
 
 const NUMBER_TARGETS = ['default_green_weight', 'target_charge_temperature', 'target_drop_temperature', 'target_loss_percent']
 const WHOLE_TARGETS = [
@@ -32,16 +32,17 @@ const orNull = (value) => (value === undefined ? null : value)
 
 /**
  * One cloud profile as the store reads it. The store takes whole numbers only for the time and
- * Agtron targets and refuses the whole batch for one fractional value, so those are rounded here;
+ * Agtron targets and refuses the whole batch for one fractional value, so those are rounded here
+ * (and one no store column can hold, such as 1e308 or a text, is absent);
  * a profile that says nothing about being active is active, as it is for the store itself.
  */
 export function mapCloudProfile(row, pulledAt) {
   const mapped = { id: row.id, name: row.name }
-  if (row.description !== undefined) mapped.description = row.description
+  if (row.description !== undefined) mapped.description = cloudText(row.description)
   mapped.is_active = row.is_active === undefined || row.is_active === null ? true : Boolean(row.is_active)
   for (const key of NUMBER_TARGETS) mapped[key] = cloudNumber(row[key])
   for (const key of WHOLE_TARGETS) {
-    if (row[key] !== undefined) mapped[key] = roundedWhole(row[key])
+    if (row[key] !== undefined) mapped[key] = cloudWhole(row[key])
   }
   for (const key of JSON_FIELDS) mapped[key] = orNull(row[key])
   mapped.created_at = cloudTimeMs(row.created_at, pulledAt)

@@ -1,5 +1,7 @@
 // The rows, filters and figures of the coffee-profile screens.
 
+import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
+
 export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
 export const PROFILE_SORTS = Object.freeze(['newest', 'name'])
 
@@ -7,14 +9,15 @@ const isNumber = (value) => typeof value === 'number' && Number.isFinite(value)
 
 /** Seconds as minutes, a colon and two-digit seconds (585 → "9:45"); the dash without a value. */
 export function formatMinutesSeconds(seconds) {
-  if (!isNumber(seconds)) return '—'
+  if (plausibleFigure(seconds, FIGURE_RANGES.seconds) === null) return '—'
   const whole = Math.round(Math.abs(seconds))
   const sign = seconds < 0 && whole > 0 ? '-' : ''
   return `${sign}${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
 }
 
-export function formatWithUnit(value, unit, decimals = null) {
-  if (!isNumber(value)) return '—'
+/** range: the figure's kind (FIGURE_RANGES); a value outside it reads as the dash. */
+export function formatWithUnit(value, unit, decimals = null, range = FIGURE_RANGES.kilograms) {
+  if (plausibleFigure(value, range) === null) return '—'
   return `${decimals === null ? value : value.toFixed(decimals)}${unit}`
 }
 

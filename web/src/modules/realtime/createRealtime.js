@@ -29,6 +29,21 @@ function tableOf(data) {
   return typeof table === 'string' ? table : ''
 }
 
+// The client library reads the event name of every frame as a text: a frame that is JSON but no
+// message (42, [], an object without an event name) would throw inside it. Such frames are left
+// out before the library's own handlers see them.
+function leaveOutNamelessFrames(clientConnection, logger) {
+  const emit = clientConnection?.emit
+  if (typeof emit !== 'function') return
+  clientConnection.emit = function emitNamedFrames(name, data, ...rest) {
+    if (name === 'message' && typeof data?.event !== 'string') {
+      logger.warn('[realtime] frame without an event name left out')
+      return this
+    }
+    return emit.call(this, name, data, ...rest)
+  }
+}
+
 /**
  * connection: { isConnected, host, token } (refs)
  * Pusher: the Pusher-protocol client class (new Pusher(key, options)), or instead
@@ -101,6 +116,7 @@ export function createRealtime({ connection, Pusher = null, loadPusher = null, l
     try {
       created = new Client(REALTIME_APP_KEY, realtimeClientOptions(host, token))
       client = created
+      leaveOutNamelessFrames(created.connection, logger)
       // A replaced client's late notifications are not this connection's.
       for (const name of ['connected', 'disconnected', 'error']) {
         created.connection.bind(name, (payload) => {

@@ -3,6 +3,7 @@
 // uses it refreshes on entry. The state's own watchers (connection up, sign-out) live for the page,
 // never inside the screen that happened to use it first.
 import { computed, effectScope, readonly, shallowRef, unref, watch } from 'vue'
+import { isCloudRecord } from '../cloud/cloudRowValues.js'
 import { mapCloudScheduleRow, mapLocalScheduleRow } from './scheduleRows.js'
 
 export const SCHEDULE_CACHE_KEY = 'schedule.cache.v1'
@@ -102,7 +103,8 @@ export function createSchedule({
     // Signed out or switched to another account while the answer was on its way: not this host's.
     if (!isConnected.value || unref(connection.host) !== host) return
     const list = Array.isArray(answer.data?.data) ? answer.data.data : []
-    const rows = list.map(mapCloudScheduleRow)
+    // One row that is no record (null, a number) is left out; the others are today's schedule.
+    const rows = list.filter(isCloudRecord).map(mapCloudScheduleRow)
     const at = now()
     cloudRows.value = rows
     lastFetchedAt.value = at

@@ -1,6 +1,7 @@
 // The schedule's display rows (ScheduleItem) from the two sources: local schedules the cloud has
 // not accepted yet, and the cloud's own rows. `num` keys a row everywhere: negative for a local
 // schedule, the cloud id for a cloud one.
+import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { MISSING } from '../units/formatters.js'
 
 export const SCHEDULE_STATUSES = Object.freeze(['planned', 'active', 'roasted', 'done', 'cancelled'])
@@ -43,20 +44,29 @@ export function mapLocalScheduleRow(row) {
   )
 }
 
+// The cloud sends the planned weight as display text; a bare number is shown in kilograms, and a
+// weight no batch can have (1e308, −1e308) as the dash, like an actual weight of that kind.
+function cloudWeightText(weight) {
+  if (typeof weight !== 'number') return weight
+  const kg = plausibleFigure(weight, FIGURE_RANGES.kilograms)
+  return kg === null ? MISSING : `${kg.toFixed(1)} kg`
+}
+const plausibleKg = (value) => (typeof value === 'number' ? plausibleFigure(value, FIGURE_RANGES.kilograms) : value)
+
 export function mapCloudScheduleRow(row) {
   return copyPresent(
     {
       num: row.id,
       green: row.green,
-      weight: row.weight,
+      weight: cloudWeightText(row.weight),
       date: row.date ?? '',
       time: row.time ?? MISSING,
       status: SCHEDULE_STATUSES.includes(row.status) ? row.status : 'planned',
       weightState: row.weight_state ?? 'pending',
     },
     [
-      ['actualGreenKg', row.actual_green_kg],
-      ['actualRoastedKg', row.actual_roasted_kg],
+      ['actualGreenKg', plausibleKg(row.actual_green_kg)],
+      ['actualRoastedKg', plausibleKg(row.actual_roasted_kg)],
       ['actualTime', row.actual_time],
       ['dry_inventory_id', row.dry_inventory_id],
       ['profile', row.profile],

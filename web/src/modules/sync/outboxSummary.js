@@ -1,5 +1,6 @@
 // What the sync pill and the pending-sync details say about the outbox as last loaded.
 import { MAX_ATTEMPTS } from '../inventory/createSyncEngine.js'
+import { syncErrorSentence } from './syncErrorText.js'
 
 export { MAX_ATTEMPTS }
 
@@ -21,7 +22,7 @@ export function outboxCounts(events) {
 export function pillTooltipLines(counts, t) {
   const lines = [t('syncStatus.pending', { n: counts.pending })]
   if (counts.failed > 0) lines.push(t('syncStatus.failedRetrying', { n: counts.failed }))
-  if (counts.lastError) lines.push(`${t('syncStatus.lastError')}: ${counts.lastError}`)
+  if (counts.lastError) lines.push(`${t('syncStatus.lastError')}: ${syncErrorSentence(counts.lastError, t)}`)
   lines.push(t('syncStatus.clickForDetails'))
   return lines
 }

@@ -53,7 +53,7 @@ function once(catalogue, eventUuid, apply) {
 
 function upsertRecord(catalogue, list, id, data) {
   const now = iso(Date.now())
-  const existing = id ? list.find((r) => r.id === id) : null
+  const existing = id ? list.find((r) => r?.id === id) : null
   if (existing) {
     existing.data = { ...existing.data, ...data }
     existing.updated_at = now
@@ -93,7 +93,7 @@ function applyWrite(catalogue, type, payload, lotId = null) {
     case 'lot.update':
     case 'lot.writeoff':
     case 'lot.delete': {
-      const lot = catalogue.lots.find((l) => l.id === lotId)
+      const lot = catalogue.lots.find((l) => l?.id === lotId)
       if (!lot) return notFound
       if (type === 'lot.update') Object.assign(lot, withoutMeta(payload))
       if (type === 'lot.writeoff') lot.available_kg = Math.max(0, lot.available_kg - Number(payload.weight_grams ?? 0) / 1000)
@@ -123,7 +123,8 @@ export default (store) => {
       path: '/api/bridge/greens',
       handle: guard(() =>
         ok(
-          catalogueOf(store).lots.map((lot) => ({
+          // A test may seed a lot that is no record (null): it is answered as it is.
+          catalogueOf(store).lots.map((lot) => (lot === null || typeof lot !== 'object' ? lot : {
             lot_id: lot.id,
             bean_id: lot.bean_id ?? null,
             lot_number: lot.lot_number ?? null,

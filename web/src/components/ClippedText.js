@@ -1,0 +1,25 @@
+// Text from the cloud, a device or a file where a screen has room for a line or two: any length,
+// any direction. Longer text is cut with an ellipsis (the class clipped-text, tables.css) and shows
+// whole on hover; the whole text stays in the page for screen readers and search. A functional
+// component: table pages hold hundreds of these.
+import { h } from 'vue'
+
+// Short texts need no hover copy of themselves.
+const TITLE_FROM = 40
+// A word this long is no word a column is made for.
+const LONG_WORD = /\S{30}/
+
+export default function ClippedText(props) {
+  const value = props.text === null || props.text === undefined ? '' : String(props.text)
+  return h(
+    'span',
+    {
+      class: LONG_WORD.test(value) ? 'clipped-text clipped-text--long-word' : 'clipped-text',
+      dir: 'auto',
+      title: value.length > TITLE_FROM ? value : undefined,
+      style: props.lines ? { '-webkit-line-clamp': String(props.lines) } : undefined,
+    },
+    value,
+  )
+}
+ClippedText.props = { text: { type: [String, Number], default: '' }, lines: { type: Number, default: 0 } }

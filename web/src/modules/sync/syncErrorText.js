@@ -1,0 +1,31 @@
+// Sync failures as the user reads them. The engine records a failure as the cloud client's code,
+// ": " and its message ("server_error: HTTP 500"), or as the text of an exception; the screens say
+// what happened in a sentence of the user's language and keep the recorded text for the details.
+
+const CODE_KEYS = {
+  network_error: 'syncErrors.network',
+  invalid_token: 'syncErrors.invalidToken',
+  invalid_response: 'syncErrors.invalidResponse',
+  no_connection: 'syncErrors.noConnection',
+}
+
+/** The code and the HTTP status of a recorded failure; code null when it names none. */
+export function parseSyncError(text) {
+  const raw = String(text ?? '').trim()
+  const match = /^([a-z_]+): ?(.*)$/s.exec(raw)
+  if (!match || !(match[1] in CODE_KEYS || match[1] === 'server_error')) return { code: null, status: null, detail: raw }
+  const status = /^HTTP (\d{3})\b/.exec(match[2])
+  return { code: match[1], status: status ? Number(status[1]) : null, detail: match[2] }
+}
+
+/** The sentence for a recorded failure, or the empty text for none. */
+export function syncErrorSentence(text, t) {
+  if (text === null || text === undefined || String(text).trim() === '') return ''
+  const { code, status, detail } = parseSyncError(text)
+  if (code === 'server_error') {
+    if (status !== null && status >= 400 && status < 500) return t('syncErrors.refused', { status })
+    return t('syncErrors.server', { status: status ?? '—' })
+  }
+  if (code) return t(CODE_KEYS[code])
+  return t('syncErrors.other', { detail })
+}
