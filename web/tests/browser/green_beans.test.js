@@ -94,6 +94,11 @@ test('a bean created offline with a new supplier shows with its lots, and an edi
 const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
 
 test('an edit keeps a supplier that is archived, and the open bean shows what was saved', async () => {
+  // The test before leaves its bean open.
+  if (await page.locator('[data-testid="bean-detail"]').isVisible()) {
+    await page.keyboard.press('Escape')
+    await page.locator('[data-testid="bean-detail"]').waitFor({ state: 'hidden' })
+  }
   await invoke('inventory_upsert_suppliers', { rows: [cloudRow(41, { name: 'Old Importer', archived_at: '2025-01-01T00:00:00Z' })] })
   await invoke('inventory_upsert_beans', {
     rows: [cloudRow(90, { name: 'Sidamo', country: 'Ethiopia', supplier_contact_id: 41, producer: 'Coop', harvest_year: '2023/24' })],
