@@ -1,5 +1,6 @@
 // Records commands through the dispatcher against the same work done with plain prepared SQLite
-// statements in one transaction, measured in the same run.
+// statements in one transaction, measured in the same run. The listings go the page's whole way
+// in process: a call message in, the answer's envelope out, as the hosts hand it to the socket.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "lib/app.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/uuid.hpp"
+#include "shell/page_router.hpp"
 
 namespace {
 
@@ -48,6 +50,16 @@ struct Fixture {
     invoke_dispatch(std::move(c));
     if (!ok) throw std::runtime_error(std::string(name) + " failed");
     return size;
+  }
+
+  // A call as the page sends it, answered through the router: the size of the answer message.
+  std::size_t page_call(const char* name) {
+    const std::string message = std::string(R"({"id":1,"cmd":")") + name + R"(","args":{}})";
+    std::string answer;
+    shell::route_page_message(app, message, shell::PageOrigin{{"main", true}, nullptr},
+                              [&](std::string text) { answer = std::move(text); });
+    if (std::string_view(answer).substr(0, 256).find(R"("ok":)") == std::string_view::npos) throw std::runtime_error(std::string(name) + " failed");
+    return answer.size();
   }
 
   void exec(const char* sql) {
@@ -137,7 +149,7 @@ void fill_outbox(Fixture& f) {
 void BM_OutboxPending_ours(benchmark::State& state) {
   auto& f = fixture();
   fill_outbox(f);
-  for (auto _ : state) benchmark::DoNotOptimize(f.call("inventory_outbox_pending", Json::object()));
+  for (auto _ : state) benchmark::DoNotOptimize(f.page_call("inventory_outbox_pending"));
 }
 BENCHMARK(BM_OutboxPending_ours)->Name("OutboxPending10k/ours")->Unit(benchmark::kMillisecond);
 
@@ -191,7 +203,7 @@ void fill_roasts(Fixture& f) {
 void BM_RoastsList_ours(benchmark::State& state) {
   auto& f = fixture();
   fill_roasts(f);
-  for (auto _ : state) benchmark::DoNotOptimize(f.call("roasts_list", Json::object()));
+  for (auto _ : state) benchmark::DoNotOptimize(f.page_call("roasts_list"));
 }
 BENCHMARK(BM_RoastsList_ours)->Name("RoastsList10k/ours")->Unit(benchmark::kMillisecond);
 

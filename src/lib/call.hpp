@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@ namespace shell {
 class HostWindow;
 }
 
+// Spaces that a long answer's text may open with: the host writes its envelope over them instead
+// of copying the answer behind it, and JSON allows any spaces the envelope leaves over.
+inline constexpr std::size_t kAnswerHeadroom = 64;
+
 // The one-shot answer channel of a call: exactly one success value or one error text. Copies share
 // the channel; only the first answer goes through.
 class Responder {
@@ -26,7 +31,8 @@ class Responder {
   // Out of line: the JSON writer is instantiated once, not in every file that sees a call.
   void ok(const Value& value) const;
   void ok(const Json& value) const;
-  // Answers with JSON text the caller has already written (long listings write it directly).
+  // Answers with JSON text the caller has already written (long listings write it directly, after
+  // kAnswerHeadroom spaces).
   void ok_text(std::string json_text) const { send(true, std::move(json_text)); }
   void err(const std::string& text) const;
   bool answered() const { return state_ && state_->answered.load(); }

@@ -46,6 +46,11 @@ std::size_t sequence_length(std::string_view s, std::size_t at, std::size_t& con
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at) {
+  std::size_t consumed = 0;
+  return sequence_length(bytes, at, consumed);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {

@@ -6,6 +6,7 @@
 #include "db/statement.hpp"
 #include "lib/clock.hpp"
 #include "lib/json_text.hpp"
+#include "records/listing_text.hpp"
 #include "records/row_mapper.hpp"
 #include "records/transaction.hpp"
 
@@ -34,13 +35,12 @@ Result<std::string> list_pending_outbox_text(sqlite3* conn) {
                                      "last_error, completed_at, result FROM sync_outbox WHERE completed_at IS NULL "
                                      "ORDER BY created_at ASC, rowid ASC");
   if (!stmt) return Error(stmt.error()).context("preparing outbox query");
-  std::string events = "[";
+  ListingText events(expected_rows(conn, "SELECT COUNT(*) FROM sync_outbox WHERE completed_at IS NULL"));
   while (true) {
     auto row = stmt->step();
     if (!row) return Error(row.error()).context("running outbox query");
     if (!*row) break;
-    if (events.size() > 1) events.push_back(',');
-    RowWriter write(*stmt, events);
+    RowWriter write(*stmt, events.next_row());
     write.text("event_uuid", 0)
         .text("event_type", 1)
         .text("payload", 2)
@@ -52,8 +52,7 @@ Result<std::string> list_pending_outbox_text(sqlite3* conn) {
         .optional_text("result", 8);
     if (!write.finish()) return Error("stored value of an unexpected type").context("mapping outbox row");
   }
-  events.push_back(']');
-  return events;
+  return std::move(events).finish();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "db/statement.hpp"
 #include "lib/bounded_json.hpp"
 #include "lib/clock.hpp"
+#include "records/listing_text.hpp"
 #include "records/row_mapper.hpp"
 
 namespace quillmor::records {
@@ -95,13 +96,12 @@ Result<std::string> list_roasts_text(sqlite3* conn) {
                              "roasted_weight_kg, weight_loss_pct, started_at, dropped_at, created_at, "
                              "schedule_local_uuid FROM roasts ORDER BY created_at DESC");
   if (!stmt) return stmt.error();
-  std::string roasts = "[";
+  ListingText roasts(expected_rows(conn, "SELECT COUNT(*) FROM roasts"));
   while (true) {
     auto row = stmt->step();
     if (!row) return row.error();
     if (!*row) break;
-    if (roasts.size() > 1) roasts.push_back(',');
-    RowWriter write(*stmt, roasts);
+    RowWriter write(*stmt, roasts.next_row());
     write.text("localUuid", 0)
         .optional_text("didadirEventUuid", 1)
         .optional_integer("roastScheduleId", 2)
@@ -120,8 +120,7 @@ Result<std::string> list_roasts_text(sqlite3* conn) {
         .optional_text("scheduleLocalUuid", 15);
     if (!write.finish()) return Error(write.failure());
   }
-  roasts.push_back(']');
-  return roasts;
+  return std::move(roasts).finish();
 }
 
 Result<Value> get_roast(sqlite3* conn, const std::string& local_uuid) {

@@ -103,8 +103,10 @@ RowWriter::RowWriter(const db::Statement& stmt, std::string& out) : stmt_(stmt),
 void RowWriter::key(const char* name) {
   if (!first_) out_.push_back(',');
   first_ = false;
-  append_json_string(out_, name);
-  out_.push_back(':');
+  // Keys are this program's own plain ASCII names: nothing in them needs escaping.
+  out_.push_back('"');
+  out_.append(name);
+  out_.append("\":");
 }
 
 bool RowWriter::refuse(int column) {

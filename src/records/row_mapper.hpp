@@ -46,7 +46,8 @@ std::string column_type_failure(const db::Statement& stmt, int column);
 
 // Writes the columns of one result row straight into JSON text, by the same rules and with the
 // same failure as RowMapper: for long listings, where building a JSON value per row and writing it
-// out again costs more than reading the rows.
+// out again costs more than reading the rows. Keys are this program's own plain ASCII names and are
+// written as they are.
 class RowWriter {
  public:
   // Opens the row's object.

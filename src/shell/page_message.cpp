@@ -109,7 +109,20 @@ ReadMessage read_page_message(std::string_view text) {
   return read;
 }
 
-std::string answer_text(std::string_view id, bool ok, std::string_view json_value) {
+std::string answer_text(std::string_view id, bool ok, std::string json_value) {
+  // An answer written after headroom takes the envelope's head in place of its last spaces, and so
+  // is not copied again (long listings are megabytes).
+  const std::string_view open = "{\"id\":";
+  const std::string_view outcome = ok ? ",\"ok\":" : ",\"err\":";
+  const std::size_t head = open.size() + id.size() + outcome.size();
+  const std::size_t spaces = json_value.find_first_not_of(' ');
+  if (spaces != std::string::npos && spaces >= head) {
+    json_value.replace(spaces - head, open.size(), open)
+        .replace(spaces - head + open.size(), id.size(), id)
+        .replace(spaces - outcome.size(), outcome.size(), outcome)
+        .push_back('}');
+    return json_value;
+  }
   std::string text;
   text.reserve(id.size() + json_value.size() + 16);
   text.append("{\"id\":").append(id).append(ok ? ",\"ok\":" : ",\"err\":").append(json_value).append("}");

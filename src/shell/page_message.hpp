@@ -34,7 +34,8 @@ using ReadMessage = std::variant<PageMessage, UnreadableMessage>;
 // kMaxMessageDepth is refused before the JSON reader builds anything. Any thread may read.
 ReadMessage read_page_message(std::string_view text);
 
-// The core's answer to one call, in the socket's and the window's wire format.
-std::string answer_text(std::string_view id, bool ok, std::string_view json_value);
+// The core's answer to one call, in the socket's and the window's wire format. A value that opens
+// with enough spaces (kAnswerHeadroom) carries the envelope in their place, without a copy.
+std::string answer_text(std::string_view id, bool ok, std::string json_value);
 
 }  // namespace quillmor::shell

@@ -68,7 +68,7 @@ void route_read_message(const std::shared_ptr<App>& app, ReadMessage read, const
   call.app = app;
   call.window = origin.window;
   call.responder = Responder([send, id = std::move(message.id)](bool ok, std::string json_text) {
-    send(answer_text(id, ok, json_text));
+    send(answer_text(id, ok, std::move(json_text)));
   });
   route_call(std::move(call), origin.caller);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "commands/outbox_lease.hpp"
+#include "lib/call.hpp"
 #include "support/records_harness.hpp"
 
 namespace quillmor::testing {
@@ -34,8 +35,9 @@ TEST(Outbox, PendingListsOldestFirstThenInInsertionOrder) {
   for (const auto& e : pending) order.push_back(e["event_uuid"]);
   EXPECT_EQ(order, (std::vector<std::string>{"mm", "zz", "bb", "aa"}));
   h.exec("DELETE FROM sync_outbox WHERE event_uuid <> 'mm'");
+  // The text opens with the answer's headroom (spaces), then the array exactly as written.
   EXPECT_EQ(h.call("inventory_outbox_pending").raw,
-            R"([{"event_uuid":"mm","event_type":"receive","payload":"{}","local_uuid":null,"created_at":10,)"
+            std::string(kAnswerHeadroom, ' ') + R"([{"event_uuid":"mm","event_type":"receive","payload":"{}","local_uuid":null,"created_at":10,)"
             R"("attempts":0,"last_error":null,"completed_at":null,"result":null}])");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lib/call.hpp"
 #include "support/records_harness.hpp"
 
 namespace quillmor::testing {
@@ -59,7 +60,7 @@ TEST(Roasts, InsertReplacesButKeepsTheFirstTimeAndRefusesBadPayloads) {
                           R"("profileName":null,"machineName":null,"operatorName":null,"batchNumber":null,)"
                           R"("totalSeconds":12.0,"greenWeightKg":null,"roastedWeightKg":null,"weightLossPct":null,)"
                           R"("startedAt":null,"droppedAt":null,"createdAt":2000,"scheduleLocalUuid":null})"),
-            0u);
+            kAnswerHeadroom);  // after the answer's headroom
 
   // The local schedule a roast names travels to the list, and a replacement can drop it again.
   const std::string of_local = R"({"didadir_local_schedule_uuid":"5f0c7a2e-0000-4000-8000-000000000001"})";

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/call.hpp"
+
 namespace quillmor::shell {
 namespace {
 
@@ -17,6 +19,38 @@ TEST(PageMessage, ReadsACall) {
   EXPECT_EQ(message->cmd, "settings_set");
   EXPECT_EQ(message->args, Json({{"key", "a"}, {"value", "1"}}));
   EXPECT_EQ(answer_text(message->id, true, "null"), R"({"id":7,"ok":null})");
+}
+
+// A long answer written after headroom gets the envelope in place: the same message once read,
+// in the very buffer the command wrote. Without room enough it is copied behind the envelope.
+TEST(PageMessage, AnswerTakesItsEnvelopeInTheValuesHeadroom) {
+  struct Case {
+    std::string id;
+    bool ok;
+    std::size_t spaces;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"7", true, kAnswerHeadroom, true},
+      {"123456789", false, kAnswerHeadroom, true},
+      {R"("a-text-id")", true, kAnswerHeadroom, true},
+      {"7", true, 13, true},   // exactly {"id":7,"ok":
+      {"7", true, 12, false},  // one short
+      {"7", true, 0, false},
+      {'"' + std::string(80, 'x') + '"', true, kAnswerHeadroom, false},
+  };
+  const std::string value = R"([{"name":"a long listing"},{"name":")" + std::string(100, 'b') + R"("}])";
+  for (const auto& c : cases) {
+    std::string written;
+    written.reserve(c.spaces + value.size() + 1);  // as a listing keeps room for the closing brace
+    written.assign(c.spaces, ' ');
+    written += value;
+    const char* buffer = written.data();
+    const std::string answer = answer_text(c.id, c.ok, std::move(written));
+    EXPECT_EQ(Json::parse(answer), Json::parse("{\"id\":" + c.id + (c.ok ? ",\"ok\":" : ",\"err\":") + value + "}"))
+        << c.id << " " << c.spaces;
+    EXPECT_EQ(answer.data() == buffer, c.in_place) << c.id << " " << c.spaces;
+  }
 }
 
 // Messages that are not calls: answered when their id can still be read, whatever spoils the rest.

@@ -1,0 +1,71 @@
+// The direct JSON writers against the JSON library's own writer: listings built with them must
+// read exactly as if the library had written them.
+#include "lib/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "lib/json.hpp"
+
+namespace quillmor {
+namespace {
+
+TEST(JsonText, StringsMatchTheLibraryByteForByte) {
+  const std::string cases[] = {
+      "",
+      "plain text",
+      "quote \" and backslash \\",
+      "controls \b\f\n\r\t and \x01\x1f",
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",       // two, three and four bytes
+      "\xE2\x82\xAC\"\xC3\xA9\n",                        // escapes right after multi-byte text
+      std::string("nul \0 inside", 12),
+  };
+  for (const auto& text : cases) {
+    std::string out = "prefix:";
+    append_json_string(out, text);
+    EXPECT_EQ(out, "prefix:" + Value(text).dump()) << text;
+  }
+}
+
+TEST(JsonText, IllFormedTextIsRefusedAsTheLibraryRefusesItAndLeavesNothingBehind) {
+  const std::string cases[] = {"a\xFF" "b", "ok \xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "tail \xF4\x90\x80\x80"};
+  for (const auto& text : cases) {
+    std::string library_error;
+    try {
+      (void)Value(text).dump();
+    } catch (const Json::exception& e) {
+      library_error = e.what();
+    }
+    ASSERT_FALSE(library_error.empty());
+    std::string out = "[1,";
+    try {
+      append_json_string(out, text);
+      ADD_FAILURE() << "accepted ill-formed text";
+    } catch (const Json::exception& e) {
+      EXPECT_EQ(std::string(e.what()), library_error);
+    }
+    EXPECT_EQ(out, "[1,");
+  }
+}
+
+TEST(JsonText, NumbersMatchTheLibraryAndNonFiniteIsNull) {
+  const double cases[] = {0.0, -0.0, 1.0, -1.0, 0.1, 612.5, 15.000000000000002, 1e300, -2.5e-8,
+                          std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::max(), 123456789012345678.0};
+  for (double value : cases) {
+    std::string out;
+    append_json_number(out, value);
+    EXPECT_EQ(out, Value(value).dump()) << value;
+  }
+  for (double value : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    std::string out;
+    append_json_number(out, value);
+    EXPECT_EQ(out, "null");
+  }
+}
+
+}  // namespace
+}  // namespace quillmor
