@@ -17,10 +17,10 @@
 #include "platform/credential_store.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/opener.hpp"
-#include "shell/gtk_host.hpp"
 #include "shell/loopback_host.hpp"
 #include "shell/page_serving.hpp"
 #include "shell/shell_commands.hpp"
+#include "shell/window_loader.hpp"
 
 namespace quillmor {
 namespace {
@@ -120,12 +120,17 @@ int run(const StartOptions& options) {
   shell::register_shell_commands(app->commands, {opener, credentials, context.package.version});
 
   // The window when a display is there, else (and always with --headless) the loopback host.
-  if (!options.headless && shell::gtk_start_on_display()) {
-    return shell::run_gtk_host({.app = app,
-                                .context = &context,
-                                .opener = opener,
-                                .data_dir = store->dir,
-                                .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); }});
+  if (!options.headless && shell::display_named()) {
+    auto window = shell::WindowModule::load(shell::WindowModule::default_file());
+    if (!window) {
+      log::error(log::kShell, "the window cannot open; starting the loopback host", {{"error", window.error().one_line()}});
+    } else if (window->start_on_display()) {
+      return window->run({.app = app,
+                          .context = &context,
+                          .opener = opener,
+                          .data_dir = store->dir,
+                          .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); }});
+    }
   }
   return run_loopback(app, context, options.port);
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+
+#include "lib/error.hpp"
+#include "shell/window_module.hpp"
+
+namespace quillmor::shell {
+
+// True when the environment names a display (X11 or Wayland): only then is the window tried.
+bool display_named();
+
+// The window module, loaded for the life of the process (code that may have started threads is
+// never unloaded).
+class WindowModule {
+ public:
+  // Loads the module from `file`; an error when it is missing or lacks an entry point.
+  static Result<WindowModule> load(const std::filesystem::path& file);
+  // The module's file beside the running executable.
+  static std::filesystem::path default_file();
+
+  // True when GTK starts on the display. Call once, on the main thread, before run().
+  bool start_on_display() const { return start_(); }
+  // Runs the window until it closes; returns the exit status.
+  int run(const GtkHostConfig& config) const { return run_(config); }
+
+ private:
+  WindowModule(WindowStartFunction* start, WindowRunFunction* run) : start_(start), run_(run) {}
+  WindowStartFunction* start_;
+  WindowRunFunction* run_;
+};
+
+}  // namespace quillmor::shell
