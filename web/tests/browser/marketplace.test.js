@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, launchBrowser, startProgram } from './support.js'
+import { chooseOption, enterApp, launchBrowser, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_marketplace-7Q'
 const HOSTILE_NAME = '<img src=x onerror="window.__injected=1">Sidamo'
@@ -26,13 +26,21 @@ const LISTINGS = [
   { id: 203, bean_snapshot: { name: HOSTILE_NAME, country: 'Ethiopia', process: 'Natural' }, weight_available_grams: 30000, weight_sold_grams: 5000, price_per_kg: 8 },
 ]
 
-async function choose(page, selectId, optionText) {
-  await page.click(`${testId(selectId)} .v-field`)
-  await page.locator('.v-overlay--active .v-list-item', { hasText: optionText }).first().click()
-  await page.waitForSelector('.v-overlay--active .v-list-item', { state: 'hidden', timeout: 5000 }).catch(() => {})
-}
+const choose = (page, selectId, optionText) => chooseOption(page, testId(selectId), optionText)
 
+// The listings the table shows, in order; waitForRows waits until they are exactly `ids` (a filter
+// applies on the next render) and on a time-out names what was shown instead.
 const shownRows = (page) => page.locator('[data-testid^="listing-row-"]').evaluateAll((rows) => rows.map((row) => row.dataset.testid.slice('listing-row-'.length)))
+
+async function waitForRows(page, ids) {
+  const shows = (want) => JSON.stringify([...document.querySelectorAll('[data-testid^="listing-row-"]')].map((row) => row.dataset.testid.slice('listing-row-'.length))) === want
+  try {
+    await page.waitForFunction(shows, JSON.stringify(ids))
+  } catch (error) {
+    assert.deepEqual(await shownRows(page), ids)
+    throw error
+  }
+}
 
 test('browsing before pairing, then filtering and ordering once connected', async () => {
   const program = await startProgram()
@@ -71,13 +79,12 @@ test('browsing before pairing, then filtering and ordering once connected', asyn
     assert.equal((await page.locator(`${testId('listing-row-201')}`).textContent()).includes('87.3'), true)
 
     await choose(page, 'buy-origin', 'Ethiopia')
-    assert.deepEqual(await shownRows(page), ['201', '203'])
+    await waitForRows(page, ['201', '203'])
     await choose(page, 'buy-process', 'Natural')
-    assert.deepEqual(await shownRows(page), ['203'])
+    await waitForRows(page, ['203'])
     await page.click(testId('buy-clear'))
     await page.locator(`${testId('buy-search')} input`).fill('  TESFAYE ')
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid^="listing-row-"]').length === 1)
-    assert.deepEqual(await shownRows(page), ['201'])
+    await waitForRows(page, ['201'])
     await page.click(testId('buy-clear'))
     await page.waitForFunction(() => document.querySelectorAll('[data-testid^="listing-row-"]').length === 3)
 

@@ -108,6 +108,17 @@ export async function openLive(page) {
   await page.waitForSelector('[data-testid="chart-options"]')
 }
 
+// Picks an option of a Vuetify select by its shown text and waits on each state in turn: the menu
+// open, the option chosen, the menu gone. On a loaded machine the next click would otherwise land
+// while this menu is still leaving, and its own menu would never open.
+export async function chooseOption(page, select, optionText) {
+  await page.click(`${select} .v-field`)
+  const option = page.locator('.v-overlay--active .v-list-item', { hasText: optionText }).first()
+  await option.click()
+  await page.waitForSelector(`${select}.v-select--active-menu`, { state: 'detached' })
+  await page.locator('.v-overlay .v-list-item', { hasText: optionText }).first().waitFor({ state: 'detached' })
+}
+
 // Polls `check` every 50 ms until it holds; fails naming `what` after `timeoutMs`.
 export async function waitFor(check, what, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs
