@@ -1,6 +1,7 @@
 #include "records/row_mapper.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "lib/json_text.hpp"
 
@@ -100,13 +101,20 @@ RowMapper& RowMapper::boolean(const char* key, int column) {
 
 RowWriter::RowWriter(const db::Statement& stmt, std::string& out) : stmt_(stmt), out_(out) { out_.push_back('{'); }
 
-void RowWriter::key(const char* name) {
-  if (!first_) out_.push_back(',');
+void RowWriter::key(std::string_view name) {
+  // Keys are this program's own plain ASCII names: nothing in them needs escaping. The separator,
+  // the quoted name and the colon go in with one append.
+  char token[64];
+  const std::size_t lead = first_ ? 1 : 2;
   first_ = false;
-  // Keys are this program's own plain ASCII names: nothing in them needs escaping.
-  out_.push_back('"');
-  out_.append(name);
-  out_.append("\":");
+  if (name.size() + lead + 2 > sizeof token) {
+    out_.append(lead == 1 ? "\"" : ",\"", lead).append(name).append("\":", 2);
+    return;
+  }
+  std::memcpy(token, ",\"" + (2 - lead), lead);
+  std::memcpy(token + lead, name.data(), name.size());
+  std::memcpy(token + lead + name.size(), "\":", 2);
+  out_.append(token, lead + name.size() + 2);
 }
 
 bool RowWriter::refuse(int column) {
@@ -114,8 +122,15 @@ bool RowWriter::refuse(int column) {
   return false;
 }
 
-RowWriter& RowWriter::text(const char* name, int column) {
-  if (stmt_.column_type(column) != SQLITE_TEXT) {
+// Each column's stored kind is asked once: the optional forms hand it on instead of asking again.
+RowWriter& RowWriter::null_value(std::string_view name) {
+  key(name);
+  out_.append("null", 4);
+  return *this;
+}
+
+RowWriter& RowWriter::text_of_type(std::string_view name, int column, int type) {
+  if (type != SQLITE_TEXT) {
     refuse(column);
     return *this;
   }
@@ -124,15 +139,8 @@ RowWriter& RowWriter::text(const char* name, int column) {
   return *this;
 }
 
-RowWriter& RowWriter::optional_text(const char* name, int column) {
-  if (!stmt_.is_null(column)) return text(name, column);
-  key(name);
-  out_ += "null";
-  return *this;
-}
-
-RowWriter& RowWriter::integer(const char* name, int column) {
-  if (stmt_.column_type(column) != SQLITE_INTEGER) {
+RowWriter& RowWriter::integer_of_type(std::string_view name, int column, int type) {
+  if (type != SQLITE_INTEGER) {
     refuse(column);
     return *this;
   }
@@ -141,15 +149,7 @@ RowWriter& RowWriter::integer(const char* name, int column) {
   return *this;
 }
 
-RowWriter& RowWriter::optional_integer(const char* name, int column) {
-  if (!stmt_.is_null(column)) return integer(name, column);
-  key(name);
-  out_ += "null";
-  return *this;
-}
-
-RowWriter& RowWriter::real(const char* name, int column) {
-  const int type = stmt_.column_type(column);
+RowWriter& RowWriter::real_of_type(std::string_view name, int column, int type) {
   if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
     refuse(column);
     return *this;
@@ -159,11 +159,31 @@ RowWriter& RowWriter::real(const char* name, int column) {
   return *this;
 }
 
-RowWriter& RowWriter::optional_real(const char* name, int column) {
-  if (!stmt_.is_null(column)) return real(name, column);
-  key(name);
-  out_ += "null";
-  return *this;
+RowWriter& RowWriter::text(std::string_view name, int column) {
+  return text_of_type(name, column, stmt_.column_type(column));
+}
+
+RowWriter& RowWriter::optional_text(std::string_view name, int column) {
+  const int type = stmt_.column_type(column);
+  return type == SQLITE_NULL ? null_value(name) : text_of_type(name, column, type);
+}
+
+RowWriter& RowWriter::integer(std::string_view name, int column) {
+  return integer_of_type(name, column, stmt_.column_type(column));
+}
+
+RowWriter& RowWriter::optional_integer(std::string_view name, int column) {
+  const int type = stmt_.column_type(column);
+  return type == SQLITE_NULL ? null_value(name) : integer_of_type(name, column, type);
+}
+
+RowWriter& RowWriter::real(std::string_view name, int column) {
+  return real_of_type(name, column, stmt_.column_type(column));
+}
+
+RowWriter& RowWriter::optional_real(std::string_view name, int column) {
+  const int type = stmt_.column_type(column);
+  return type == SQLITE_NULL ? null_value(name) : real_of_type(name, column, type);
 }
 
 bool RowWriter::finish() {

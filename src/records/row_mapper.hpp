@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/statement.hpp"
 #include "lib/error.hpp"
@@ -52,19 +53,23 @@ class RowWriter {
  public:
   // Opens the row's object.
   RowWriter(const db::Statement& stmt, std::string& out);
-  RowWriter& text(const char* key, int column);
-  RowWriter& optional_text(const char* key, int column);
-  RowWriter& integer(const char* key, int column);
-  RowWriter& optional_integer(const char* key, int column);
-  RowWriter& real(const char* key, int column);
-  RowWriter& optional_real(const char* key, int column);
+  RowWriter& text(std::string_view key, int column);
+  RowWriter& optional_text(std::string_view key, int column);
+  RowWriter& integer(std::string_view key, int column);
+  RowWriter& optional_integer(std::string_view key, int column);
+  RowWriter& real(std::string_view key, int column);
+  RowWriter& optional_real(std::string_view key, int column);
   // Closes the object; false when a column was refused (the text written is then incomplete).
   bool finish();
   const std::string& failure() const { return failure_; }
 
  private:
-  void key(const char* name);
+  void key(std::string_view name);
   bool refuse(int column);
+  RowWriter& null_value(std::string_view name);
+  RowWriter& text_of_type(std::string_view name, int column, int type);
+  RowWriter& integer_of_type(std::string_view name, int column, int type);
+  RowWriter& real_of_type(std::string_view name, int column, int type);
   const db::Statement& stmt_;
   std::string& out_;
   bool first_ = true;

@@ -30,6 +30,39 @@ TEST(JsonText, StringsMatchTheLibraryByteForByte) {
   }
 }
 
+TEST(JsonText, EveryKindOfByteAtEveryPlaceAroundWholeWordsMatchesTheLibrary) {
+  // Plain runs are passed over several bytes at a time: a byte that needs a look must be found
+  // wherever it falls in such a run, at its very start or end, alone or beside another.
+  const std::string kinds[] = {"\"", "\\", "\n", std::string(1, '\0'), "\x01", "\x1f", "\x7f", " ", "~",
+                               "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\"\\", "\xC3\xA9\""};
+  for (std::size_t length = 0; length <= 24; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const auto& kind : kinds) {
+        std::string text(length, 'a');
+        text.insert(at, kind);
+        std::string out = "x";
+        append_json_string(out, text);
+        ASSERT_EQ(out, "x" + Value(text).dump()) << "length " << length << ", at " << at;
+      }
+    }
+  }
+}
+
+TEST(JsonText, IllFormedBytesAnywhereAroundWholeWordsAreRefused) {
+  const std::string kinds[] = {"\xFF", "\xC3", "\xE2\x82", "\x80", "\xED\xA0\x80"};
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const auto& kind : kinds) {
+        std::string text(length, 'b');
+        text.insert(at, kind);
+        std::string out = "[";
+        EXPECT_THROW(append_json_string(out, text), Json::exception) << "length " << length << ", at " << at;
+        EXPECT_EQ(out, "[");
+      }
+    }
+  }
+}
+
 TEST(JsonText, IllFormedTextIsRefusedAsTheLibraryRefusesItAndLeavesNothingBehind) {
   const std::string cases[] = {"a\xFF" "b", "ok \xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "tail \xF4\x90\x80\x80"};
   for (const auto& text : cases) {
