@@ -70,6 +70,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.zoom_keys
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/zoom_keys.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.zoom_keys PROPERTIES TIMEOUT 120)
+  add_test(NAME gtk.export_import
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/export_import.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.export_import PROPERTIES TIMEOUT 240)
 endif()
 
 # The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that

@@ -10,6 +10,7 @@
 #include "lib/logging.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/gtk_downloads.hpp"
 #include "shell/gtk_menu.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/main_loop_queue.hpp"
@@ -22,12 +23,7 @@ namespace {
 constexpr const char* kScheme = "quillmor";
 constexpr const char* kMessageHandler = "quillmor";
 
-bool is_own_page(const char* uri) {
-  if (!uri) return false;
-  std::string_view text(uri);
-  std::string_view origin(kAppOrigin);
-  return text.starts_with(origin) && (text.size() == origin.size() || text[origin.size()] == '/');
-}
+bool is_own_uri(const char* uri) { return uri && is_own_page(uri); }
 
 std::string base_mime(const std::string& content_type) {
   auto semi = content_type.find(';');
@@ -76,6 +72,7 @@ class GtkHost {
   std::shared_ptr<MainLoopQueue> queue_;
   ZoomState zoom_;
   WebKitWebContext* web_context_ = nullptr;
+  std::unique_ptr<GtkDownloads> downloads_;
   WebKitUserContentManager* content_ = nullptr;
   GtkWindow* window_ = nullptr;
   GtkBox* box_ = nullptr;
@@ -101,6 +98,7 @@ void GtkHost::build_web_context() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkHost::on_scheme_request, this, nullptr);
+  downloads_ = std::make_unique<GtkDownloads>(web_context_);
 
   content_ = webkit_user_content_manager_new();
   std::string script = bridge_script(BridgeTransport::gtk);
@@ -123,6 +121,7 @@ void GtkHost::build_window() {
   limits.min_height = static_cast<int>(config.min_height);
   gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
   set_icon();
+  downloads_->set_parent(window_);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkHost*>(data);
                      if (self->host_window_) self->host_window_->closed();
@@ -170,7 +169,7 @@ void GtkHost::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) 
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<context::ResolvedAsset> asset;
-  if (is_own_page(uri)) asset = context::resolve_page_asset(*self->config_.context->assets, path ? path : "/");
+  if (is_own_uri(uri)) asset = context::resolve_page_asset(*self->config_.context->assets, path ? path : "/");
   if (!asset) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -213,7 +212,7 @@ void GtkHost::handle_message(const std::string& text) {
   PageSend send = [this, weak_queue](std::string answer) {
     if (auto queue = weak_queue.lock()) queue->post([this, answer = std::move(answer)]() mutable { send_to_page(std::move(answer)); });
   };
-  const PageOrigin origin{{config_.context->main_window.label, is_own_page(view_ ? webkit_web_view_get_uri(view_) : nullptr)},
+  const PageOrigin origin{{config_.context->main_window.label, is_own_uri(view_ ? webkit_web_view_get_uri(view_) : nullptr)},
                           host_window_};
   route_page_message(config_.app, text, origin, send);
 }
@@ -228,9 +227,18 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_page(uri) || target == "about:blank")) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
+  switch (classify_navigation(target)) {
+    case NavigationTarget::own_page:
+      if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) break;
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    case NavigationTarget::own_download:
+      // A file the page made (an export): saved where the user chooses, never shown in the window.
+      log::info(log::kShell, "the page offers a file", {{"url", target}});
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    case NavigationTarget::elsewhere:
+      break;
   }
   // Another origin never loads inside the window; the opener takes what its scope allows.
   webkit_policy_decision_ignore(decision);

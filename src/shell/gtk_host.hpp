@@ -7,6 +7,7 @@
 #include "context/app_context.hpp"
 #include "lib/app.hpp"
 #include "platform/opener.hpp"
+#include "shell/window_navigation.hpp"
 
 namespace quillmor::shell {
 
@@ -30,8 +31,5 @@ struct GtkHostConfig {
 // The window "main" with the page, its menu and the command bridge; runs the GTK main loop on
 // this thread until the window closes or the user quits. Returns the exit status.
 int run_gtk_host(const GtkHostConfig& config);
-
-// The address the window loads: the page of the application's own scheme.
-inline constexpr const char* kAppOrigin = "quillmor://app";
 
 }  // namespace quillmor::shell

@@ -1,0 +1,29 @@
+#pragma once
+// Files the page offers for download (a profile export): the user picks where each one goes in a
+// save dialog, and a save that failed is said plainly instead of passing for a saved file.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace quillmor::shell {
+
+class GtkDownloads {
+ public:
+  // Watches the downloads of every view of the context; dialogs open over the parent, which may
+  // be set later (the window is built after its context).
+  explicit GtkDownloads(WebKitWebContext* context);
+  ~GtkDownloads();
+  GtkDownloads(const GtkDownloads&) = delete;
+  GtkDownloads& operator=(const GtkDownloads&) = delete;
+
+  void set_parent(GtkWindow* parent) { parent_ = parent; }
+
+ private:
+  static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
+
+  WebKitWebContext* context_;
+  gulong handler_ = 0;
+  GtkWindow* parent_ = nullptr;
+};
+
+}  // namespace quillmor::shell

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""Drives the program's window through its accessibility tree (AT-SPI), as a screen reader would:
+finds a control by its role and accessible name, waiting until it is there and enabled.
+
+  page_a11y.py press ROLE NAME    activate the control (a button's click, a menu item's activation)
+  page_a11y.py text ROLE NAME     print the text the control holds (an entry's value)
+  page_a11y.py wait ROLE NAME     return once the control is there
+
+ROLE is AT-SPI's role name ("push button", "menu item", "entry", "text"); NAME the accessible
+name, matched whole, or the text of a label beside an unnamed control. Waits up to QUILLMOR_A11Y_TIMEOUT seconds (default 60); exits 1 when the
+control never came."""
+import os
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+PROGRAM = os.environ.get("QUILLMOR_A11Y_APP", "quillmor")
+
+
+def labelled(label, role):
+    """The control of that role beside a label (GTK's file dialogs name their file field so)."""
+    parent = label.get_parent()
+    for i in range(parent.get_child_count() if parent is not None else 0):
+        sibling = parent.get_child_at_index(i)
+        if sibling is not None and sibling.get_role_name() == role and not sibling.get_name():
+            return sibling
+    return None
+
+
+def find(node, role, name, depth=0):
+    if node is None or depth > 60:
+        return None
+    try:
+        if node.get_role_name() == "label" and role != "label" and node.get_name() == name:
+            beside = labelled(node, role)
+            if beside is not None:
+                return beside
+        if node.get_role_name() == role and node.get_name() == name:
+            states = node.get_state_set()
+            # A menu's items are in the tree, enabled, while the menu itself is closed.
+            shown = role == "menu item" or states.contains(Atspi.StateType.SHOWING)
+            if shown and states.contains(Atspi.StateType.ENABLED):
+                return node
+        count = node.get_child_count()
+    except gi.repository.GLib.Error:
+        return None  # a node that went away while the tree was read
+    for i in range(count):
+        try:
+            child = node.get_child_at_index(i)
+        except gi.repository.GLib.Error:
+            continue
+        hit = find(child, role, name, depth + 1)
+        if hit is not None:
+            return hit
+    return None
+
+
+def find_in_program(role, name):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == PROGRAM:
+            hit = find(app, role, name)
+            if hit is not None:
+                return hit
+    return None
+
+
+def wait_for(role, name):
+    deadline = time.monotonic() + float(os.environ.get("QUILLMOR_A11Y_TIMEOUT", "60"))
+    while True:
+        hit = find_in_program(role, name)
+        if hit is not None:
+            return hit
+        if time.monotonic() > deadline:
+            sys.exit(f"page_a11y: no enabled {role} named {name!r} in {PROGRAM}")
+        time.sleep(0.2)  # the tree is read again: waiting on its state, not on a time
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait"):
+        sys.exit(__doc__)
+    verb, role, name = sys.argv[1:]
+    node = wait_for(role, name)
+    if verb == "press":
+        if Atspi.Action.get_n_actions(node) < 1:
+            sys.exit(f"page_a11y: the {role} {name!r} cannot be activated")
+        Atspi.Action.do_action(node, 0)
+    elif verb == "text":
+        print(Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)))
+
+
+if __name__ == "__main__":
+    main()
