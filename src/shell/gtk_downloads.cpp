@@ -37,7 +37,7 @@ class DownloadSave {
   static gboolean on_decide_destination(WebKitDownload*, const gchar* suggested, gpointer data) {
     auto* self = static_cast<DownloadSave*>(data);
     GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new("Save File", self->parent_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+        gtk_file_chooser_native_new("Save File", self->parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
