@@ -102,6 +102,7 @@ a11y press "push button" "Export" || fail "no Export button after a save"
 dialog=$(window_titled "Save File") && [ -n "$dialog" ] || fail "the third Export opened no save dialog"
 choose_path "$dialog" "/proc/quillmor-exported.json" ctrl+a Save
 error_dialog=$(window_titled "Not saved") && [ -n "$error_dialog" ] || fail "a failed save was not reported"
+a11y seen label "/proc/quillmor-exported.json: " || fail "the error does not name the file that was not saved"
 logged "download failed" 1 || fail "the failed save was not logged"
 grep "download saved" "$log" | grep -q "quillmor-exported" && fail "the failed save was logged as saved"
 xdotool windowfocus --sync "$error_dialog"

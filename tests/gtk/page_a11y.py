@@ -5,6 +5,7 @@ finds a control by its role and accessible name, waiting until it is there and e
   page_a11y.py press ROLE NAME    activate the control (a button's click, a menu item's activation)
   page_a11y.py text ROLE NAME     print the text the control holds (an entry's value)
   page_a11y.py wait ROLE NAME     return once the control is there
+  page_a11y.py seen ROLE TEXT     return once a control of that role whose name holds TEXT is there
 
 ROLE is AT-SPI's role name ("push button", "menu item", "entry", "text"); NAME the accessible
 name, matched whole, or the text of a label beside an unnamed control. Waits up to QUILLMOR_A11Y_TIMEOUT seconds (default 60); exits 1 when the
@@ -31,7 +32,12 @@ def labelled(label, role):
     return None
 
 
-def find(node, role, name, depth=0):
+def named(node, name, partly):
+    own = node.get_name() or ""
+    return name in own if partly else own == name
+
+
+def find(node, role, name, depth=0, partly=False):
     if node is None or depth > 60:
         return None
     try:
@@ -39,7 +45,7 @@ def find(node, role, name, depth=0):
             beside = labelled(node, role)
             if beside is not None:
                 return beside
-        if node.get_role_name() == role and node.get_name() == name:
+        if node.get_role_name() == role and named(node, name, partly):
             states = node.get_state_set()
             # A menu's items are in the tree, enabled, while the menu itself is closed.
             shown = role == "menu item" or states.contains(Atspi.StateType.SHOWING)
@@ -53,27 +59,27 @@ def find(node, role, name, depth=0):
             child = node.get_child_at_index(i)
         except gi.repository.GLib.Error:
             continue
-        hit = find(child, role, name, depth + 1)
+        hit = find(child, role, name, depth + 1, partly)
         if hit is not None:
             return hit
     return None
 
 
-def find_in_program(role, name):
+def find_in_program(role, name, partly):
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is not None and app.get_name() == PROGRAM:
-            hit = find(app, role, name)
+            hit = find(app, role, name, partly=partly)
             if hit is not None:
                 return hit
     return None
 
 
-def wait_for(role, name):
+def wait_for(role, name, partly=False):
     deadline = time.monotonic() + float(os.environ.get("QUILLMOR_A11Y_TIMEOUT", "60"))
     while True:
-        hit = find_in_program(role, name)
+        hit = find_in_program(role, name, partly)
         if hit is not None:
             return hit
         if time.monotonic() > deadline:
@@ -82,10 +88,10 @@ def wait_for(role, name):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen"):
         sys.exit(__doc__)
     verb, role, name = sys.argv[1:]
-    node = wait_for(role, name)
+    node = wait_for(role, name, partly=verb == "seen")
     if verb == "press":
         if Atspi.Action.get_n_actions(node) < 1:
             sys.exit(f"page_a11y: the {role} {name!r} cannot be activated")
