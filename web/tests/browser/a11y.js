@@ -425,6 +425,18 @@ function visibleTextBoxes() {
     if (!topOverlay || topOverlay.classList.contains('v-tooltip') || topOverlay.classList.contains('v-snackbar')) return false
     return !topOverlay.contains(el) && !overlayOf(el)?.classList.contains('v-snackbar')
   }
+  // A line kept out of sight by an ancestor that hides what overflows downwards (a text clamped to
+  // two lines): not drawn, so over nothing, but cut. A scrolling ancestor shows it on scrolling.
+  const hidingAncestor = (el, rect) => {
+    for (let node = el; node && node !== document.body; node = node.parentElement) {
+      const style = getComputedStyle(node)
+      if (style.overflowY === 'auto' || style.overflowY === 'scroll') return null
+      if (style.overflowY !== 'hidden' && style.overflowY !== 'clip') continue
+      const r = node.getBoundingClientRect()
+      if (rect.top >= r.bottom - 1 || rect.bottom <= r.top + 1) return node
+    }
+    return null
+  }
   const boxes = []
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, {
     acceptNode: (node) => (node.data.trim() ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT),
@@ -437,7 +449,10 @@ function visibleTextBoxes() {
     range.selectNodeContents(node)
     for (const rect of range.getClientRects()) {
       if (rect.width < 1 || rect.height < 1) continue
-      boxes.push({ node, el, rect, text: node.data.trim().slice(0, 40), where: describe(el) })
+      const hiddenBy = hidingAncestor(el, rect)
+      // Text for screen readers only sits in a box of a pixel: it is never drawn.
+      if (hiddenBy && (hiddenBy.offsetWidth <= 1 || hiddenBy.offsetHeight <= 1)) continue
+      boxes.push({ node, el, rect, text: node.data.trim().slice(0, 40), where: describe(el), hiddenBy })
     }
   }
   for (const input of document.querySelectorAll('input, textarea')) {
@@ -464,7 +479,7 @@ function visibleTextBoxes() {
  */
 export async function overlappingTexts(page) {
   return page.evaluate(`(() => {
-    const boxes = (${visibleTextBoxes})()
+    const boxes = (${visibleTextBoxes})().filter((box) => !box.hiddenBy)
     const problems = []
     for (let i = 0; i < boxes.length; i++) {
       for (let j = i + 1; j < boxes.length; j++) {
@@ -490,6 +505,10 @@ export async function clippedTexts(page) {
     const boxes = (${visibleTextBoxes})()
     const problems = []
     for (const box of boxes) {
+      if (box.hiddenBy) {
+        problems.push(box.where + ' "' + box.text + '" is cut: lines of it are hidden below its shown ones')
+        continue
+      }
       if (box.node === box.el) {
         if (box.full > box.room + 1) problems.push(box.where + ' "' + box.text + '" is cut: ' + Math.ceil(box.full) + ' px of text in ' + Math.floor(box.room) + ' px')
         continue

@@ -11,7 +11,7 @@ import { startProgram } from './support.js'
 
 const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
 
-async function openPage(chromium, program, options) {
+export async function openPage(chromium, program, options) {
   const context = await chromium.browser.newContext({ locale: 'en-GB', ...options })
   const page = await context.newPage()
   page.pageErrors = []
@@ -33,7 +33,7 @@ async function assertReadableAndReachable(page, what, within = 'body') {
 
 // Colours are measured as they rest: a dialog or list still fading in shows passing shades.
 // Endless animations (progress spinners) are left out, since they never end.
-const animationsDone = (page) =>
+export const animationsDone = (page) =>
   page.evaluate(async () => {
     const deadline = Date.now() + 5000
     for (;;) {
@@ -45,8 +45,8 @@ const animationsDone = (page) =>
     }
   })
 
-const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
-const activeTestId = (page) => page.evaluate(() => document.activeElement?.closest('[data-testid]')?.dataset.testid ?? null)
+export const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
+export const activeTestId = (page) => page.evaluate(() => document.activeElement?.closest('[data-testid]')?.dataset.testid ?? null)
 const tooltipShown = () => [...document.querySelectorAll('.v-tooltip .v-overlay__content')].some((el) => el.checkVisibility())
 
 /** The connect screen, its finder dialog, the frame and every destination, in one theme. */
@@ -238,6 +238,27 @@ export function englishOnlyWords(locale) {
   return [...catalogueWords('en-GB')].filter((word) => word.length >= 3 && !own.has(word))
 }
 
+/**
+ * The checks of the sweep on one page in one locale: `check(what)` measures what is shown now and
+ * gathers its problems (texts over texts, texts cut short, texts below their contrast, and outside
+ * English, English left over) in `problems`, each named with `what`.
+ */
+export function screenChecker(page, locale) {
+  const english = locale.startsWith('en') ? null : englishOnlyWords(locale)
+  const problems = []
+  const check = async (what) => {
+    await animationsDone(page)
+    const found = [
+      ...(await overlappingTexts(page)),
+      ...(await clippedTexts(page)),
+      ...(english ? await englishTexts(page, english) : []),
+      ...(await contrastProblems(page)),
+    ]
+    problems.push(...found.map((problem) => `${what}: ${problem}`))
+  }
+  return { problems, check }
+}
+
 // The destinations' main dialogs: the button that opens each, on its destination's screen.
 const MAIN_DIALOGS = [
   { destination: 'nav-schedule', opener: 'add-roast' },
@@ -255,20 +276,12 @@ const MAIN_DIALOGS = [
  */
 export async function sweepScreens(chromium, colorScheme, locale) {
   const program = await startProgram()
-  const english = locale.startsWith('en') ? null : englishOnlyWords(locale)
-  const problems = []
+  let problems = []
   try {
     const page = await openPage(chromium, program, { viewport: { width: 1024, height: 700 }, colorScheme, locale })
-    const check = async (what) => {
-      await animationsDone(page)
-      const found = [
-        ...(await overlappingTexts(page)),
-        ...(await clippedTexts(page)),
-        ...(english ? await englishTexts(page, english) : []),
-        ...(await contrastProblems(page)),
-      ]
-      problems.push(...found.map((problem) => `${what}: ${problem}`))
-    }
+    const checker = screenChecker(page, locale)
+    problems = checker.problems
+    const { check } = checker
     const viaKeyboard = async (opener, dialog, what, within) => {
       await page.focus(`[data-testid="${opener}"]`)
       await page.keyboard.press('Enter')

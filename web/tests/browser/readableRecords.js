@@ -1,0 +1,267 @@
+// The screens as a working roastery sees them: connected to its cloud, with a schedule in every
+// state, team, beans, lots, listings, profiles, cuppings and a finished roast, each destination's
+// screen and the dialogs of its records swept with the checks of readableScreens.js. Only the page's
+// own clicks, keys, evaluations and screenshots are used, so the same sweep can drive another engine.
+import assert from 'node:assert/strict'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { openPage, screenChecker, settle } from './readableScreens.js'
+import { startProgram } from './support.js'
+
+const TOKEN = 'qmr_live_readableRecords-7Q'
+const ACTIVE_DIALOGS = '.v-dialog.v-overlay--active'
+
+const localDay = (offsetDays = 0) => {
+  const d = new Date()
+  d.setDate(d.getDate() + offsetDays)
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
+}
+
+// Names are proper names, as a roastery's own are: no words of the page's catalogue.
+// One schedule row in each display state, so every status chip is drawn: planning, ready, roasting,
+// roasted, complete and cancelled.
+export const SCHEDULE_STATES = [
+  ['planning', { status: 'planned', weight_state: 'pending' }],
+  ['ready', { status: 'planned', weight_state: 'weighed_out' }],
+  ['roasting', { status: 'active', weight_state: 'weighed_out' }],
+  ['roasted', { status: 'roasted', weight_state: 'weighed_out' }],
+  ['complete', { status: 'done', weight_state: 'weighed_out' }],
+  ['cancelled', { status: 'cancelled', weight_state: 'pending' }],
+]
+
+/** Fills a fake cloud's store with what a roastery keeps there. */
+export function seedRoastery(store) {
+  const operators = ['Ana Souza', 'Benedikt Hoffmann']
+  const machines = ['Kaffa 15', 'Sidamo 12']
+  store.team ??= { rows: [], nextId: 100 }
+  store.marketListings ??= []
+  store.coffeeProfiles ??= []
+  store.cuppings ??= []
+  store.schedule.rows.push(
+    ...SCHEDULE_STATES.map(([, state], i) => ({
+      id: 901 + i,
+      green: i % 2 ? 'Ethiopia Guji Shakiso' : 'Kenya Kiambu AA',
+      weight: '12.0 kg',
+      date: localDay(0),
+      time: `${String(8 + i).padStart(2, '0')}:00`,
+      batch_number: `KE-${901 + i}`,
+      machine: machines[i % 2],
+      operator: operators[i % 2],
+      profile: 'Nyeri Gatomboya',
+      ...state,
+    })),
+  )
+  store.team.rows.push(
+    { id: 11, name: operators[0], email: 'ana@example.com', is_admin: true, is_super_admin: false, is_master: true, suspended_at: null },
+    { id: 12, name: operators[1], email: 'ben@example.com', is_admin: false, is_super_admin: false, is_master: false, suspended_at: null },
+  )
+  seedCatalogue(store, {
+    suppliers: [{ id: 21, data: { name: 'Nordkaffe Oy', country: 'Norway' } }],
+    beans: [
+      { id: 41, data: { name: 'Kenya Kiambu AA', country: 'Kenya', process: 'Washed', supplier_id: 21, batch_prefix: 'KE' } },
+      { id: 42, data: { name: 'Ethiopia Guji Shakiso', country: 'Ethiopia', process: 'Natural', supplier_id: 21 } },
+    ],
+    locations: [{ id: 51, data: { name: 'R-7' } }],
+    lots: [
+      { id: 61, bean_id: 41, lot_number: 'KE-61', available_kg: 48.5, warehouse_location_id: 51 },
+      { id: 62, bean_id: 42, lot_number: 'ET-62', available_kg: 20, warehouse_location_id: 51 },
+    ],
+  })
+  store.marketListings.push({
+    id: 201,
+    bean_snapshot: { name: 'Kochere', country: 'Ethiopia', process: 'Washed', producer: 'Tesfaye', sca_score: 87.25 },
+    weight_available_grams: 10000,
+    weight_sold_grams: 0,
+    price_per_kg: 9.5,
+    shipping_from_country: 'Germany',
+  })
+  store.coffeeProfiles.push({
+    id: 12,
+    name: 'Nyeri Gatomboya',
+    description: 'Gatomboya AB',
+    is_active: true,
+    target_first_crack_time_seconds: 585,
+    target_drop_temperature: 212,
+    curve_points: { samples: [{ t: 0, bt: 200, et: 230 }, { t: 60, bt: 120, et: 220 }, { t: 585, bt: 196, et: 240 }, { t: 700, bt: 210, et: 245 }], events: [] },
+    created_at: '2026-02-02T10:00:00Z',
+    updated_at: '2026-02-02T10:00:00Z',
+  })
+  store.cuppings.push({
+    id: 31,
+    coffee_name_snapshot: 'Kenya Kiambu AA',
+    cupper_name_snapshot: operators[0],
+    cupping_date: localDay(0),
+    total_score: 86.25,
+    flavor: 8.25,
+    acidity: 8,
+    flavor_descriptors: ['green apple', 'jasmine'],
+    updated_at: '2026-03-01T10:00:00Z',
+  })
+}
+
+// A finished roast as the machine records it, for the roasts screen and its dialogs.
+function finishedRoast(uuid) {
+  const samples = []
+  for (let t = 0; t <= 720; t += 4) {
+    const bt = t <= 90 ? 200 - 108 * Math.pow(t / 90, 0.6) : 92 + 118 * Math.pow((t - 90) / 630, 0.85)
+    samples.push({ t, bt: Math.round(bt * 10) / 10, et: Math.round((215 + t / 26) * 10) / 10, ror: 0 })
+  }
+  return {
+    didadir_event_uuid: uuid,
+    roast_schedule_id: 905,
+    started_at: new Date(Date.now() - 3600_000).toISOString(),
+    total_seconds: 720,
+    drop_seconds: 720,
+    first_crack_start_seconds: 585,
+    green_weight_kg: 12,
+    roasted_weight_kg: 10.2,
+    weight_loss_pct: 15,
+    samples,
+    setpoints: [],
+    events: [{ type: 'firstCrackStart', time_seconds: 585 }],
+    meta: { bean_name: 'Kenya Kiambu AA', profile_name: 'Nyeri Gatomboya', machine_name: 'Kaffa 15', operator_name: 'Ana Souza', batch_number: 'KE-905' },
+  }
+}
+
+const ROAST_UUID = '5b0f3c1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f'
+
+// What to open on each destination: the record dialogs (`opens`: a selector clicked on the screen),
+// and within a dialog the dialog one of its buttons opens (`then`). `ready` is what the screen shows
+// once its records have come.
+const DESTINATIONS = [
+  {
+    nav: 'nav-schedule',
+    ready: SCHEDULE_STATES.map(([state]) => `[data-testid="status-${state}"]`).join(', '),
+    readyCount: SCHEDULE_STATES.length,
+    // Finished and cancelled rows show once "Show completed" is ticked.
+    prepare: async (page) => {
+      const box = page.locator('[data-testid="show-completed"] input')
+      if (!(await box.isChecked())) await box.check()
+    },
+    opens: [
+      ...SCHEDULE_STATES.map(([state], i) => ({ what: `row dialog, ${state}`, selector: `[data-testid="schedule-row-${901 + i}"]` })),
+      { what: 'add roast', selector: '[data-testid="add-roast"]' },
+      { what: 'weighing list', selector: '[data-testid="open-weighing-list"]' },
+    ],
+  },
+  {
+    nav: 'nav-roasts',
+    ready: `[data-testid="roast-row-${ROAST_UUID}"]`,
+    opens: [{ what: 'roast', selector: `[data-testid="roast-row-${ROAST_UUID}"]`, then: { what: 'save as profile', selector: '[data-testid="roast-detail-save-profile"]' } }],
+  },
+  { nav: 'nav-profiles', ready: '[data-testid^="profile-row-"]', opens: [{ what: 'profile', selector: '[data-testid^="profile-row-"]' }] },
+  {
+    nav: 'nav-cuppings',
+    ready: '[data-testid^="cupping-row-"]',
+    opens: [
+      { what: 'cupping', selector: '[data-testid^="cupping-row-"]' },
+      { what: 'new cupping', selector: '[data-testid="cupping-add"]' },
+    ],
+  },
+  {
+    nav: 'nav-green-beans',
+    ready: '[data-testid="green-beans-row"]',
+    opens: [
+      { what: 'bean', selector: '[data-testid="green-beans-row"]' },
+      { what: 'add bean', selector: '[data-testid="green-beans-add"]' },
+    ],
+  },
+  { nav: 'nav-buy-green', ready: '[data-testid="listing-row-201"]', opens: [{ what: 'buy', selector: '[data-testid="listing-row-201"]' }] },
+  {
+    nav: 'nav-inventory',
+    ready: '[data-testid="inventory-row"]',
+    opens: [
+      { what: 'lot', selector: '[data-testid="inventory-row"]' },
+      { what: 'sell', selector: '[data-testid="inventory-sell"]' },
+      { what: 'receive', selector: '[data-testid="inventory-receive"]' },
+    ],
+  },
+]
+
+/**
+ * The sweep of a connected roastery in one theme and locale at `viewport` (the window's smallest by
+ * default): every destination with its records and the dialogs they open, and the Preferences
+ * sections that show the cloud's records (team, machines, roasting, audit). Every problem is
+ * gathered, so one run names them all.
+ */
+export async function sweepRecordScreens(chromium, colorScheme, locale, { viewport = { width: 1024, height: 700 }, only = null } = {}) {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  seedRoastery(cloud.store)
+  let problems = []
+  const size = `${viewport.width}×${viewport.height}`
+  try {
+    const page = await openPage(chromium, program, { viewport, colorScheme, locale })
+    const checker = screenChecker(page, locale)
+    problems = checker.problems
+    const { check } = checker
+    const dialogCount = () => page.evaluate((sel) => [...document.querySelectorAll(sel)].filter((d) => d.querySelector('.v-overlay__content')?.checkVisibility()).length, ACTIVE_DIALOGS)
+    const waitDialogs = (n) => page.waitForFunction(([sel, want]) => [...document.querySelectorAll(sel)].filter((d) => d.querySelector('.v-overlay__content')?.checkVisibility()).length === want, [ACTIVE_DIALOGS, n], { timeout: 15000 })
+
+    // Opens a dialog with a click, checks it (and the one it leads to), and closes it with Escape.
+    const sweepDialog = async (where, { what, selector, then }) => {
+      const before = await dialogCount()
+      const target = page.locator(selector).first()
+      if ((await target.count()) === 0) {
+        problems.push(`${where}: nothing opens the ${what} dialog (${selector} is missing)`)
+        return
+      }
+      await target.click()
+      await waitDialogs(before + 1)
+      await settle(page)
+      await check(`${where}, ${what}`)
+      if (then) await sweepDialog(`${where}, ${what}`, then)
+      await page.keyboard.press('Escape')
+      const closed = await waitDialogs(before).then(() => true, () => false)
+      if (!closed) throw new Error(`${where}, ${what}: Escape does not close it\n${problems.join('\n')}`)
+    }
+
+    await page.waitForSelector('[data-testid="connection-input"]')
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    await page.evaluate(([uuid, payload]) => window.__QUILLMOR_IPC__.invoke('roasts_insert', { localUuid: uuid, payloadJson: payload }), [ROAST_UUID, JSON.stringify(finishedRoast(ROAST_UUID))])
+
+    for (const destination of DESTINATIONS.filter((d) => !only || only.includes(d.nav))) {
+      // Through another destination, so the screen reads the records afresh.
+      await page.click(`[data-testid="${destination.nav === 'nav-live' ? 'nav-schedule' : 'nav-live'}"]`)
+      await page.click(`[data-testid="${destination.nav}"]`)
+      await page.waitForSelector(`[data-testid="${destination.nav}"][aria-current="page"]`)
+      if (destination.prepare) await destination.prepare(page)
+      const shown = await page
+        .waitForFunction(([sel, n]) => document.querySelectorAll(sel).length >= n, [destination.ready, destination.readyCount ?? 1], { timeout: 30000 })
+        .then(() => true, () => false)
+      if (!shown) {
+        problems.push(`${size} ${destination.nav}: its records never showed (${destination.ready})`)
+        continue
+      }
+      await settle(page)
+      await check(`${size} ${destination.nav}`)
+      for (const open of destination.opens) await sweepDialog(`${size} ${destination.nav}`, open)
+    }
+
+    if (!only || only.includes('preferences')) {
+      await page.click('[data-testid="open-preferences"]')
+      await page.waitForSelector('[data-testid="preferences-dialog"]')
+      for (const [section, ready] of [
+        ['team', '[data-testid="member-row"]'],
+        ['machines', '[data-testid="preferences-pane"]'],
+        ['roasting', '[data-testid="preferences-pane"]'],
+        ['cloud', '[data-testid="preferences-pane"]'],
+      ]) {
+        await page.click(`[data-testid="pref-section-${section}"]`)
+        await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${section}"]`)
+        await page.waitForSelector(ready)
+        await settle(page)
+        await check(`${size} Preferences, ${section}`)
+      }
+      await page.keyboard.press('Escape')
+      await page.waitForSelector('[data-testid="preferences-dialog"]', { state: 'hidden' })
+    }
+    problems.push(...page.pageErrors.map((error) => `page error: ${error}`))
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+  assert.deepEqual(problems, [], `${locale}, ${colorScheme} theme, ${size}`)
+}
