@@ -21,7 +21,8 @@ class DownloadSave {
   }
   ~DownloadSave() {
     if (chooser_) {
-      // A download that ended while its dialog was open: the dialog goes with it.
+      // The dialog goes with its download: hidden once answered, or still open when the
+      // download ended first.
       g_signal_handlers_disconnect_by_data(chooser_, this);
       gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_));
       g_object_unref(chooser_);
