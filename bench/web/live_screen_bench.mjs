@@ -138,9 +138,13 @@ try {
     await ipc.invoke('hardware_start', { profile: valid })
   }, READ_INTERVAL_MS)
   await page.waitForFunction(() => (window.__benchEvents['roast:tick'] ?? 0) > 20)
-  // The roast begins: charge, so the clock, the phase bar and the curve run as in a real roast.
-  const charge = page.locator('[data-testid="event-charge"]')
-  if (await charge.isEnabled()) await charge.click()
+  // The roast begins: charge, so the clock, the phase bar and the curve run as in a real roast. The
+  // simulated bean probe never falls the way a charge does, so the stages are marked by hand.
+  const toggle = page.locator('[data-testid="auto-detect-toggle"]')
+  if ((await toggle.getAttribute('aria-pressed')) === 'true') await toggle.click()
+  await page.waitForSelector('[data-testid="auto-detect-toggle"][aria-pressed="false"]')
+  await page.click('[data-testid="event-charge"]')
+  await page.waitForSelector('[data-testid="event-charge"][data-state="done"]')
   const live = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
   await context.close()
