@@ -63,6 +63,23 @@ if(QUILLMOR_BUILD_TESTS)
     endforeach()
   endforeach()
 
+  # The page in the program's own window (WebKitGTK) under an Xvfb of its own, driven by
+  # WebKitWebDriver: one CTest test per file, with the same time-out and lock lines as above.
+  file(GLOB QUILLMOR_WINDOW_TESTS CONFIGURE_DEPENDS ${QUILLMOR_WEB_DIR}/tests/window/*.test.js)
+  foreach(test_file IN LISTS QUILLMOR_WINDOW_TESTS)
+    get_filename_component(test_name ${test_file} NAME_WE)
+    add_test(NAME web.window.${test_name}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test ${test_file}
+      WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
+    set_tests_properties(web.window.${test_name} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
+    file(STRINGS ${test_file} timeout_lines REGEX "^// ctest-timeout: [0-9]+$")
+    foreach(timeout_line IN LISTS timeout_lines)
+      string(REGEX REPLACE "^// ctest-timeout: *" "" timeout_seconds "${timeout_line}")
+      set_tests_properties(web.window.${test_name} PROPERTIES TIMEOUT ${timeout_seconds})
+    endforeach()
+  endforeach()
+
   # The window itself under Xvfb.
   add_test(NAME gtk.window_smoke
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/window_smoke.sh $<TARGET_FILE:quillmor>)

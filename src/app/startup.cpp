@@ -63,13 +63,14 @@ int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& con
 }  // namespace
 
 std::string usage_text() {
-  return "usage: quillmor [--headless] [--port N]\n"
+  return "usage: quillmor [--headless] [--port N] [--automation]\n"
          "\n"
          "Starts Quillmor Ruzazoz: the window when a display is there, else the loopback host.\n"
          "\n"
          "  --headless   always start the loopback host; it prints its address, whose token\n"
          "               the page and its command socket need\n"
          "  --port N     the loopback host's port on 127.0.0.1 (0 or absent: any free port)\n"
+         "  --automation let WebKitWebDriver drive the window (for the window tests only)\n"
          "  --help       print this text and exit\n"
          "\n"
          "The database (didadir.sqlite) and its backups (backups/) live in\n"
@@ -84,6 +85,8 @@ std::optional<StartOptions> parse_start_options(const std::vector<std::string>& 
       options.help = true;
     } else if (args[i] == "--headless") {
       options.headless = true;
+    } else if (args[i] == "--automation") {
+      options.automation = true;
     } else if (args[i] == "--port" && i + 1 < args.size()) {
       try {
         std::size_t used = 0;
@@ -129,7 +132,8 @@ int run(const StartOptions& options) {
                           .context = &context,
                           .opener = opener,
                           .data_dir = store->dir,
-                          .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); }});
+                          .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); },
+                          .automation = options.automation});
     }
   }
   return run_loopback(app, context, options.port);

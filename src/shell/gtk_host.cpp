@@ -10,6 +10,8 @@
 #include "lib/logging.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/desktop_languages.hpp"
+#include "shell/gtk_automation.hpp"
 #include "shell/gtk_downloads.hpp"
 #include "shell/gtk_menu.hpp"
 #include "shell/gtk_window.hpp"
@@ -39,6 +41,7 @@ class GtkHost {
 
  private:
   void build_web_context();
+  void set_preferred_languages();
   void build_window();
   void subscribe_events();
   void send_to_page(std::string message_json);
@@ -91,6 +94,7 @@ void GtkHost::build_web_context() {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  set_preferred_languages();
 
   // Secure, so the page gets a secure context (crypto.randomUUID, storage); CORS-enabled, so its
   // module scripts load from it.
@@ -109,6 +113,19 @@ void GtkHost::build_web_context() {
   webkit_user_script_unref(user_script);
   g_signal_connect(content_, "script-message-received::quillmor", G_CALLBACK(&GtkHost::on_script_message), this);
   webkit_user_content_manager_register_script_message_handler(content_, kMessageHandler);
+}
+
+// The page picks its language from navigator.languages: those are the desktop's (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG), whichever locales the C library has installed.
+void GtkHost::set_preferred_languages() {
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  auto tags = language_tags(names);
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(web_context_, list.data());
 }
 
 void GtkHost::build_window() {
@@ -134,7 +151,7 @@ void GtkHost::build_window() {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(box_));
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                       content_, nullptr));
+                                       content_, "is-controlled-by-automation", gboolean(config_.automation), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, std::getenv("QUILLMOR_DEVTOOLS") != nullptr);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::on_decide_policy), this);
@@ -262,6 +279,9 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer da
 int GtkHost::run() {
   build_web_context();
   build_window();
+  if (config_.automation) {
+    allow_window_automation(web_context_, view_, config_.context->product_name, config_.context->version);
+  }
   subscribe_events();
 
   // The setup hook runs once, when the loop is ready.

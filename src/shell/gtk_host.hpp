@@ -26,6 +26,8 @@ struct GtkHostConfig {
   std::shared_ptr<platform::Opener> opener;
   std::filesystem::path data_dir;  // the web view's local storage lives below it
   SetupHook setup;
+  // Tests only: WebKitWebDriver (which starts the program with --automation) may drive the window.
+  bool automation = false;
 };
 
 // The window "main" with the page, its menu and the command bridge; runs the GTK main loop on

@@ -1,0 +1,105 @@
+// How an outlined text field marks its keyboard focus, measured from rendered pixels in either
+// engine (a Playwright page or the window's page): its floating label sits in a gap of the border
+// that nothing crosses, and the focus adds no second outline around the field.
+
+const FROZEN = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
+const NO_LABEL = `[data-field-mark-target] .v-field-label { visibility: hidden !important; }`
+
+async function withStyle(page, css, work) {
+  const handle = await page.addStyleTag({ content: css })
+  try {
+    return await work()
+  } finally {
+    await handle.evaluate((node) => node.remove())
+  }
+}
+
+// The pixels of `clip` as [r, g, b] rows, decoded by the page's canvas (Node has no PNG codec here).
+async function pixelsOf(page, clip) {
+  const png = await page.screenshot({ clip })
+  return page.evaluate(async (data) => {
+    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob())
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
+    const context = canvas.getContext('2d', { willReadFrequently: true })
+    context.drawImage(bitmap, 0, 0)
+    const { data: bytes, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height)
+    const rows = []
+    for (let y = 0; y < height; y++) {
+      const row = []
+      for (let x = 0; x < width; x++) row.push([bytes[(y * width + x) * 4], bytes[(y * width + x) * 4 + 1], bytes[(y * width + x) * 4 + 2]].join(','))
+      rows.push(row)
+    }
+    return rows
+  }, png.toString('base64'))
+}
+
+// The largest difference of one channel between two "r,g,b" pixels.
+const shadeApart = (a, b) => {
+  const p = a.split(',')
+  const q = b.split(',')
+  return Math.max(...p.map((c, i) => Math.abs(c - q[i])))
+}
+
+const inBox = (x, y, box) => x >= box.left && x < box.right && y >= box.top && y < box.bottom
+
+/**
+ * Focuses the text input of the outlined field `selector` holding `value` and returns what is
+ * wrong with its mark (empty when all is well): anything drawn behind its floating label, the label
+ * drawn differently than without focus, or pixels around the field that change with the focus.
+ */
+export async function outlinedFieldMarkProblems(page, selector, value) {
+  return withStyle(page, FROZEN, async () => {
+    await page.fill(`${selector} input`, value)
+    await page.evaluate((sel) => document.querySelector(sel).setAttribute('data-field-mark-target', ''), selector)
+    await page.mouse.move(0, 0)
+    const geometry = () =>
+      page.evaluate((sel) => {
+        const field = document.querySelector(`${sel} .v-field`).getBoundingClientRect()
+        const label = document.querySelector(`${sel} .v-field-label--floating`)
+        const range = document.createRange()
+        range.selectNodeContents(label)
+        const text = range.getBoundingClientRect()
+        const margin = 8
+        const clip = { x: Math.floor(field.left) - margin, y: Math.floor(text.top) - margin, width: Math.ceil(field.width) + 2 * margin, height: Math.ceil(field.bottom - text.top) + margin }
+        const local = (r) => ({ left: Math.floor(r.left) - clip.x, top: Math.floor(r.top) - clip.y, right: Math.ceil(r.right) - clip.x, bottom: Math.ceil(r.bottom) - clip.y })
+        return { clip, field: local(field), label: local(text) }
+      }, selector)
+
+    await page.focus(`${selector} input`)
+    const focused = await geometry()
+    const withFocus = await pixelsOf(page, focused.clip)
+    const behindLabel = await withStyle(page, NO_LABEL, () => pixelsOf(page, focused.clip))
+    await page.evaluate(() => document.activeElement?.blur())
+    const blurred = await geometry()
+    const withoutFocus = await pixelsOf(page, blurred.clip)
+    await page.evaluate(() => document.querySelector('[data-field-mark-target]')?.removeAttribute('data-field-mark-target'))
+
+    const problems = []
+    const where = `${selector} focused`
+    if (JSON.stringify(focused) !== JSON.stringify(blurred)) problems.push(`${where}: the field or its label moves with the focus`)
+
+    // Behind the label: one colour, the surface's (a border or ring there means no gap was cut).
+    const { label } = focused
+    const colours = new Map()
+    for (let y = label.top; y < label.bottom; y++) for (let x = label.left; x < label.right; x++) colours.set(behindLabel[y][x], (colours.get(behindLabel[y][x]) ?? 0) + 1)
+    if (colours.size > 1) {
+      const shades = [...colours].sort((a, b) => b[1] - a[1]).map(([rgb, n]) => `rgb(${rgb}) × ${n}`)
+      problems.push(`${where}: something is drawn behind the floating label: ${shades.slice(0, 4).join(', ')}`)
+    }
+
+    // The label itself and everything outside the field's own box look as they do without focus
+    // (a glyph's edge may be smoothed a shade differently after a repaint; a line drawn over is not).
+    let labelChanged = 0
+    let aroundChanged = 0
+    for (let y = 0; y < withFocus.length; y++) {
+      for (let x = 0; x < withFocus[y].length; x++) {
+        if (shadeApart(withFocus[y][x], withoutFocus[y][x]) <= 48) continue
+        if (inBox(x, y, label)) labelChanged++
+        else if (!inBox(x, y, focused.field)) aroundChanged++
+      }
+    }
+    if (labelChanged > 0) problems.push(`${where}: ${labelChanged} pixels of the floating label change with the focus (drawn over)`)
+    if (aroundChanged > 0) problems.push(`${where}: ${aroundChanged} pixels around the field change with the focus (a second outline)`)
+    return problems
+  })
+}
