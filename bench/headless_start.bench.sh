@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The loopback host's start (--headless): time from exec to its printed address, and resident
 # memory once it has settled, each against references measured in the same run:
+#   - an empty program (what starting any process costs on this machine, at this moment);
 #   - an empty program linked to every library the program links (what loading them costs);
 #   - the same with GTK and WebKit added, which every start loaded before the window became a
 #     module of its own.
@@ -8,11 +9,11 @@
 # Usage: bench/headless_start.bench.sh <build dir>
 set -euo pipefail
 build=${1:?build dir}
-exec python3 - "$build/src/quillmor" "$build/bench/start_reference_core" "$build/bench/start_reference_window" \
-  "${QUILLMOR_BENCH_RUNS:-15}" <<'PY'
+exec python3 - "$build/src/quillmor" "$build/bench/start_reference_empty" "$build/bench/start_reference_core" \
+  "$build/bench/start_reference_window" "${QUILLMOR_BENCH_RUNS:-15}" <<'PY'
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
-program, core_ref, window_ref, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+program, empty_ref, core_ref, window_ref, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 SETTLE_S = 1.0  # after the address, for the set-up hook's services to start before memory is read
 
 
@@ -47,7 +48,8 @@ try:
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), NO_COLOR="1")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    subjects = {"headless": [program, "--headless"], "empty+libs": [core_ref], "empty+libs+toolkit": [window_ref]}
+    subjects = {"headless": [program, "--headless"], "empty": [empty_ref], "empty+libs": [core_ref],
+                "empty+libs+toolkit": [window_ref]}
     start(subjects["headless"], env)  # creates the database; later starts open it
     times = {name: [] for name in subjects}
     rss = {name: [] for name in subjects}
@@ -65,15 +67,21 @@ missing = needed(core_ref) ^ needed(program)
 if missing:
     print(f"note: the core reference's libraries differ from the program's: {sorted(missing)}")
 toolkit = [lib for lib in maps["headless"] if any(k in os.path.basename(lib) for k in ("gtk", "webkit", "javascriptcore"))]
-print(f"libraries mapped: headless {len(maps['headless'])}, empty+libs {len(maps['empty+libs'])}, "
-      f"empty+libs+toolkit {len(maps['empty+libs+toolkit'])}; GTK/WebKit in the headless process: {len(toolkit)}")
+print(f"libraries mapped: headless {len(maps['headless'])}, empty {len(maps['empty'])}, "
+      f"empty+libs {len(maps['empty+libs'])}, empty+libs+toolkit {len(maps['empty+libs+toolkit'])}; "
+      f"GTK/WebKit in the headless process: {len(toolkit)}")
 for name in subjects:
     print(f"{name}: start to ready min {min(times[name]):.1f} ms, median {statistics.median(times[name]):.1f} ms; "
           f"resident min {min(rss[name]) / 1024:.1f} MB, median {statistics.median(rss[name]) / 1024:.1f} MB")
 h_ms, h_kb = statistics.median(times["headless"]), statistics.median(rss["headless"])
-for ref in ("empty+libs", "empty+libs+toolkit"):
+for ref in ("empty", "empty+libs", "empty+libs+toolkit"):
     print(f"ratio headless/{ref}: start {h_ms / statistics.median(times[ref]):.2f}x, "
           f"resident {h_kb / statistics.median(rss[ref]):.2f}x")
+# The goal's 60 ms is a quiet machine's figure; on a busy one every start slows alike, so the
+# start is also given as the empty program's start plus what the headless start adds to it.
+e_ms = statistics.median(times["empty"])
+print(f"headless start beyond an empty program's: {h_ms - e_ms:.1f} ms (median), "
+      f"{min(times['headless']) - min(times['empty']):.1f} ms (min)")
 print(f"headless against its goals: start {h_ms:.1f} ms of 60 ms ({h_ms / 60:.2f}x), "
       f"resident {h_kb / 1024:.1f} MB of 25 MB ({h_kb / 1024 / 25:.2f}x)")
 PY

@@ -1,6 +1,7 @@
 #include "db/schema.hpp"
 
 #include <cstring>
+#include <optional>
 
 #include "db/statement.hpp"
 
@@ -267,6 +268,15 @@ constexpr const char* kMigrations[] = {
 }  // namespace
 
 Status migrate_schema(sqlite3* conn) {
+  // One transaction for the whole schema rather than one per statement: on an up-to-date database
+  // (every start but the first) the database is locked and unlocked once instead of some fifty
+  // times. A caller already inside a transaction keeps its own.
+  std::optional<Transaction> transaction;
+  if (sqlite3_get_autocommit(conn)) {
+    auto begun = Transaction::begin(conn);
+    if (!begun) return Error(begun.error()).context("creating schema");
+    transaction.emplace(std::move(*begun));
+  }
   if (auto s = exec(conn, kSchema); !s) return Error(s.error()).context("creating schema");
   for (const char* statement : kMigrations) {
     auto s = exec(conn, statement);
@@ -275,6 +285,9 @@ Status migrate_schema(sqlite3* conn) {
     if (!s && s.error().display().rfind("duplicate column name", 0) != 0) {
       return Error(s.error()).context("applying migration");
     }
+  }
+  if (transaction) {
+    if (auto s = transaction->commit(); !s) return Error(s.error()).context("creating schema");
   }
   return {};
 }

@@ -7,10 +7,36 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "lib/async_runtime.hpp"
 
 namespace quillmor {
+
+// A thread pool whose threads start with its first use: a start that needs none of them (the
+// loopback host's, before it is ready) does not wait for some thirty threads to be made.
+class LazyThreadPool {
+ public:
+  explicit LazyThreadPool(std::size_t threads) : threads_(threads) {}
+  // Joins the threads, if they were ever started.
+  ~LazyThreadPool() { join(); }
+  LazyThreadPool(const LazyThreadPool&) = delete;
+  LazyThreadPool& operator=(const LazyThreadPool&) = delete;
+
+  boost::asio::thread_pool& get() {
+    std::call_once(started_, [this] { pool_.emplace(threads_); });
+    return *pool_;
+  }
+  void join() {
+    if (pool_) pool_->join();
+  }
+
+ private:
+  std::size_t threads_;
+  std::once_flag started_;
+  std::optional<boost::asio::thread_pool> pool_;
+};
 
 // Threads of their own for one kind of wait, with a bound on the calls in flight.
 class WaitLane {
@@ -24,7 +50,7 @@ class WaitLane {
       in_flight_->fetch_sub(1);
       return false;
     }
-    boost::asio::post(pool_, [in_flight = in_flight_, task = std::move(task)] {
+    boost::asio::post(pool_.get(), [in_flight = in_flight_, task = std::move(task)] {
       // The count goes down however the task ends.
       struct Done {
         std::atomic<std::size_t>& count;
@@ -36,7 +62,7 @@ class WaitLane {
   }
 
  private:
-  boost::asio::thread_pool pool_;
+  LazyThreadPool pool_;
   std::size_t max_in_flight_;
   std::shared_ptr<std::atomic<std::size_t>> in_flight_;
 };
@@ -50,8 +76,8 @@ class AsyncPools {
     blocking_.join();
   }
 
-  boost::asio::thread_pool& workers() { return workers_; }
-  boost::asio::thread_pool& blocking_pool() { return blocking_; }
+  boost::asio::thread_pool& workers() { return workers_.get(); }
+  boost::asio::thread_pool& blocking_pool() { return blocking_.get(); }
 
   WaitLane& lane(WaitKind kind) {
     switch (kind) {
@@ -63,8 +89,8 @@ class AsyncPools {
   }
 
  private:
-  boost::asio::thread_pool workers_;
-  boost::asio::thread_pool blocking_;
+  LazyThreadPool workers_;
+  LazyThreadPool blocking_;
   // A file manager takes one request at a time anyway; a few more wait their turn.
   WaitLane opener_{2, 8};
   // One check runs; one more may wait for it. The page checks once at start and on demand.

@@ -1,7 +1,7 @@
 #include "shell/loopback_host.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <set>
@@ -133,9 +134,17 @@ bool accepts_brotli(std::string_view accept_encoding) {
   return false;
 }
 
+// Straight from the kernel's random source: the library's own generator would first spend some
+// ten milliseconds setting itself up, before the host can say it is ready.
 std::string make_token() {
   unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no randomness for the loopback token");
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error("no randomness for the loopback token");
+    filled += static_cast<std::size_t>(got);
+  }
   static constexpr char hex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {

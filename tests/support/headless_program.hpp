@@ -23,6 +23,7 @@ class HeadlessProgram {
   const std::string& token() const { return token_; }
   const std::string& page_url() const { return url_; }
   const std::filesystem::path& home() const { return home_; }
+  pid_t pid() const { return pid_; }
 
  private:
   std::filesystem::path home_;
