@@ -9,17 +9,27 @@ const TITLE_FROM = 40
 // A word this long is no word a column is made for.
 const LONG_WORD = /\S{30}/
 
+/** The text as shown: nothing for null or undefined. */
+export function clippedValue(text) {
+  return text === null || text === undefined ? '' : String(text)
+}
+
+/**
+ * The span's attributes for `text`, for a table that draws its cells' spans itself: a page of fifty
+ * rows redrawn on every keystroke of its search spends less on plain elements than on hundreds of
+ * components, even functional ones.
+ */
+export function clippedAttrs(text) {
+  const value = clippedValue(text)
+  return {
+    class: LONG_WORD.test(value) ? 'clipped-text clipped-text--long-word' : 'clipped-text',
+    dir: 'auto',
+    title: value.length > TITLE_FROM ? value : undefined,
+  }
+}
+
 export default function ClippedText(props) {
-  const value = props.text === null || props.text === undefined ? '' : String(props.text)
-  return h(
-    'span',
-    {
-      class: LONG_WORD.test(value) ? 'clipped-text clipped-text--long-word' : 'clipped-text',
-      dir: 'auto',
-      title: value.length > TITLE_FROM ? value : undefined,
-      style: props.lines ? { '-webkit-line-clamp': String(props.lines) } : undefined,
-    },
-    value,
-  )
+  const value = clippedValue(props.text)
+  return h('span', { ...clippedAttrs(value), style: props.lines ? { '-webkit-line-clamp': String(props.lines) } : undefined }, value)
 }
 ClippedText.props = { text: { type: [String, Number], default: '' }, lines: { type: Number, default: 0 } }

@@ -2,6 +2,18 @@
 // month ("3 May 2026", "3. Mai 2026", "2026年5月3日").
 import { currentLocale } from '../i18n/index.js'
 
+// One formatter per language: a table shows fifty dates and draws them again on every keystroke of
+// its search, and making a formatter costs far more than using one.
+const formatters = new Map()
+function dateFormatter(locale) {
+  let formatter = formatters.get(locale)
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' })
+    formatters.set(locale, formatter)
+  }
+  return formatter
+}
+
 export function formatDateFieldText(value, locale = currentLocale.value) {
   if (!value) return ''
   const parts = String(value).split('-')
@@ -11,7 +23,7 @@ export function formatDateFieldText(value, locale = currentLocale.value) {
   if (month > 12) return String(value)
   const date = new Date(year, month - 1, day)
   if (date.getDate() !== day) return String(value)
-  return new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }).format(date)
+  return dateFormatter(locale).format(date)
 }
 
 /** A picked date in the local calendar, zero-padded. */
