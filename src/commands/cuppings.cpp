@@ -10,9 +10,10 @@
 namespace quillmor::commands {
 
 void register_cupping_commands(CommandTable& table) {
-  table.add("cuppings_list", CommandClass::sync, [](Call& call) -> Result<Value> {
+  table.add("cuppings_list", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_lock(*database, [&](sqlite3* conn) { return records::list_synced_records(conn, records::kCuppings); });
+    return with_read_lock(*database,
+                          [&](sqlite3* conn) { return records::list_synced_records(conn, records::kCuppings); });
   });
   table.add("cuppings_upsert", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

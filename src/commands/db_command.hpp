@@ -16,6 +16,15 @@ Result<Value> with_lock(db::Database& database, Work&& work) {
   return std::forward<Work>(work)(guard->conn());
 }
 
+// Runs work that only reads on the database's read-only connection, so that a long listing keeps
+// no other command waiting for the lock.
+template <class Work>
+Result<Value> with_read_lock(db::Database& database, Work&& work) {
+  auto guard = database.read_lock();
+  if (!guard) return guard.error();
+  return std::forward<Work>(work)(guard->conn());
+}
+
 // The answer of a command whose work answers nothing but success: null, or the failure.
 inline Result<Value> status_answer(const Status& status) {
   if (!status) return status.error();

@@ -31,9 +31,9 @@ constexpr std::array<MirrorCommands, 4> kMirrorCommands{{
 void register_inventory_commands(CommandTable& table) {
   for (const auto& commands : kMirrorCommands) {
     const auto mirror = commands.table;
-    table.add(commands.list_name, CommandClass::sync, [mirror](Call& call) -> Result<Value> {
+    table.add(commands.list_name, CommandClass::long_answer, [mirror](Call& call) -> Result<Value> {
       auto database = state_arg<db::Database>(call, "db");
-      return with_lock(*database, [&](sqlite3* conn) { return records::list_mirror_rows(conn, mirror); });
+      return with_read_lock(*database, [&](sqlite3* conn) { return records::list_mirror_rows(conn, mirror); });
     });
     table.add(commands.upsert_name, CommandClass::sync, [mirror](Call& call) -> Result<Value> {
       auto database = state_arg<db::Database>(call, "db");

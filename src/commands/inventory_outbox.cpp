@@ -14,10 +14,10 @@
 namespace quillmor::commands {
 
 void register_outbox_commands(CommandTable& table) {
-  table.add("inventory_outbox_pending", CommandClass::sync, [](Call& call) -> Result<Value> {
+  table.add("inventory_outbox_pending", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_lock(*database,
-                     [&](sqlite3* conn) { return answer_with_text(call, records::list_pending_outbox_text(conn)); });
+    return with_read_lock(
+        *database, [&](sqlite3* conn) { return answer_with_text(call, records::list_pending_outbox_text(conn)); });
   });
   table.add("inventory_outbox_complete", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

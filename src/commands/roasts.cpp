@@ -14,14 +14,15 @@ void register_roast_commands(CommandTable& table) {
     auto payload = arg<std::string>(call, "payloadJson");
     return with_lock(*database, [&](sqlite3* conn) { return records::insert_roast(conn, local_uuid, payload); });
   });
-  table.add("roasts_list", CommandClass::sync, [](Call& call) -> Result<Value> {
+  table.add("roasts_list", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_lock(*database, [&](sqlite3* conn) { return answer_with_text(call, records::list_roasts_text(conn)); });
+    return with_read_lock(*database,
+                          [&](sqlite3* conn) { return answer_with_text(call, records::list_roasts_text(conn)); });
   });
-  table.add("roasts_get", CommandClass::sync, [](Call& call) -> Result<Value> {
+  table.add("roasts_get", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
     auto local_uuid = arg<std::string>(call, "localUuid");
-    return with_lock(*database, [&](sqlite3* conn) { return records::get_roast(conn, local_uuid); });
+    return with_read_lock(*database, [&](sqlite3* conn) { return records::get_roast(conn, local_uuid); });
   });
 }
 

@@ -26,9 +26,9 @@ constexpr std::array<StatusMarkCommand, 4> kStatusMarks{{
 }  // namespace
 
 void register_schedule_commands(CommandTable& table) {
-  table.add("schedules_list_unsynced", CommandClass::sync, [](Call& call) -> Result<Value> {
+  table.add("schedules_list_unsynced", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_lock(*database, [&](sqlite3* conn) { return records::list_unsynced_schedules(conn); });
+    return with_read_lock(*database, [&](sqlite3* conn) { return records::list_unsynced_schedules(conn); });
   });
   table.add("schedules_create_local", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

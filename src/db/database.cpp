@@ -14,7 +14,15 @@ Result<Database::Guard> Database::lock() {
   if (poisoned_.load()) return Error(kPoisonedLock, "poisoned");
   std::unique_lock lock(mutex_);
   if (poisoned_.load()) return Error(kPoisonedLock, "poisoned");
-  return Guard(this, std::move(lock));
+  return Guard(this, conn_.get(), std::move(lock));
+}
+
+Result<Database::Guard> Database::read_lock() {
+  if (!reader_) return lock();
+  if (poisoned_.load()) return Error(kPoisonedLock, "poisoned");
+  std::unique_lock lock(reader_mutex_);
+  if (poisoned_.load()) return Error(kPoisonedLock, "poisoned");
+  return Guard(this, reader_.get(), std::move(lock));
 }
 
 Result<Database::Connection> open_connection(const std::filesystem::path& file) {
@@ -47,7 +55,12 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
     return Error(s.error()).context("setting pragmas");
   }
   if (auto s = migrate_schema(conn->get()); !s) return Error(s.error()).context("running migrations");
-  return std::make_shared<Database>(std::move(*conn));
+  auto reader = open_connection(path);
+  if (!reader) return Error(reader.error()).context("opening sqlite database");
+  if (auto s = exec(reader->get(), "PRAGMA foreign_keys = ON; PRAGMA query_only = ON;"); !s) {
+    return Error(s.error()).context("setting pragmas");
+  }
+  return std::make_shared<Database>(std::move(*conn), std::move(*reader));
 }
 
 std::string current_os_user() {

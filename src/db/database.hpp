@@ -17,7 +17,10 @@ namespace quillmor::db {
 inline constexpr const char* kPoisonedLock = "poisoned lock: another task failed inside";
 inline constexpr const char* kDatabaseFileName = "didadir.sqlite";
 
-// The local store handle: one SQLite connection behind one lock, and nothing else.
+// The local store handle: one SQLite connection behind one lock, and nothing else but a second,
+// read-only connection to the same file for long listings. In WAL mode a reader sees what was
+// committed when its statement began and never waits for the writer, nor the writer for it: a
+// listing that takes a second to write out keeps no other command waiting for the lock.
 class Database {
  public:
   // Access to the connection while the lock is held. When the holder's work is aborted by an
@@ -25,7 +28,10 @@ class Database {
   class Guard {
    public:
     Guard(Guard&& other) noexcept
-        : db_(other.db_), lock_(std::move(other.lock_)), exceptions_at_entry_(other.exceptions_at_entry_) {
+        : db_(other.db_),
+          conn_(other.conn_),
+          lock_(std::move(other.lock_)),
+          exceptions_at_entry_(other.exceptions_at_entry_) {
       other.db_ = nullptr;
     }
     Guard(const Guard&) = delete;
@@ -34,13 +40,14 @@ class Database {
     ~Guard() {
       if (db_ && std::uncaught_exceptions() > exceptions_at_entry_) db_->poisoned_.store(true);
     }
-    sqlite3* conn() const { return db_->conn_.get(); }
+    sqlite3* conn() const { return conn_; }
 
    private:
     friend class Database;
-    Guard(Database* db, std::unique_lock<std::mutex> lock)
-        : db_(db), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
+    Guard(Database* db, sqlite3* conn, std::unique_lock<std::mutex> lock)
+        : db_(db), conn_(conn), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
     Database* db_;
+    sqlite3* conn_;
     std::unique_lock<std::mutex> lock_;
     int exceptions_at_entry_;
   };
@@ -50,16 +57,22 @@ class Database {
   };
   using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
-  explicit Database(Connection conn) : conn_(std::move(conn)) {}
+  // `reader`: a read-only connection to the same file; without one, reads share the lock.
+  explicit Database(Connection conn, Connection reader = {}) : conn_(std::move(conn)), reader_(std::move(reader)) {}
 
   // Fails only when the lock is poisoned.
   Result<Guard> lock();
+  // The read-only connection, behind a lock of its own, for work that only reads and may take
+  // long. Fails when the database's lock is poisoned, like lock().
+  Result<Guard> read_lock();
   bool poisoned() const { return poisoned_.load(); }
 
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
   Connection conn_;
+  std::mutex reader_mutex_;
+  Connection reader_;
 };
 
 // Opens the connection with the settings every connection of the core uses.

@@ -83,6 +83,7 @@ class AsyncPools {
     switch (kind) {
       case WaitKind::opener: return opener_;
       case WaitKind::update_check: return update_check_;
+      case WaitKind::long_answer: return long_answer_;
       case WaitKind::page_reading: break;
     }
     return page_reading_;
@@ -97,6 +98,9 @@ class AsyncPools {
   WaitLane update_check_{1, 2};
   // One large message per socket at a time (a socket reads on once its message is read).
   WaitLane page_reading_{2, 1024};
+  // Long answers read through one connection of their own, one at a time; a page waits for its
+  // own long answer before its next call, so there are at most as many as pages.
+  WaitLane long_answer_{1, 1024};
 };
 
 }  // namespace quillmor

@@ -18,6 +18,7 @@ enum class WaitKind {
   opener,        // the desktop's file manager or URL opener
   update_check,  // the update server
   page_reading,  // reading a large page message, so that other pages are served meanwhile
+  long_answer,   // building a long answer (a listing), so that other pages are served meanwhile
 };
 
 // Workers for asynchronous commands and the discovery task, plus a separate pool for work that

@@ -14,6 +14,10 @@ namespace quillmor {
 enum class CommandClass {
   sync,   // runs on the thread that delivered the call (the main thread) and answers before returning
   async,  // runs as a task on the async runtime's workers
+  // A synchronous command whose answer may be long (a listing, a whole stored document): it runs
+  // on threads of its own, so that building its answer never holds up the host's thread, and the
+  // host holds the same page's next calls until it has answered, so that they keep their order.
+  long_answer,
 };
 
 // Who may call a command, beyond what the host admits (our own page in the window "main").

@@ -1,5 +1,6 @@
 #include "lib/dispatcher.hpp"
 
+#include <memory>
 #include <optional>
 
 #include "lib/answer.hpp"
@@ -30,6 +31,15 @@ bool invoke_dispatch(Call call) {
     return true;
   }
   auto app = call.app;
+  if (entry->command_class == CommandClass::long_answer) {
+    auto held = std::make_shared<Call>(std::move(call));
+    // With no room on its lane (more long answers in flight than pages could ask for) it runs
+    // here rather than failing.
+    if (!app->runtime.spawn_waiting(WaitKind::long_answer, [entry, held] { run_and_answer(*entry, *held); })) {
+      run_and_answer(*entry, *held);
+    }
+    return true;
+  }
   app->runtime.spawn([entry, call = std::move(call)]() mutable { run_and_answer(*entry, call); });
   return true;
 }

@@ -6,7 +6,7 @@ namespace quillmor {
 
 // Routes one call by its exact name. Returns false, without answering, when no command has that
 // name (the shell answers "not found"); otherwise the call is answered exactly once, at once for
-// a synchronous command or when its task ends for an asynchronous one.
+// a synchronous command or when its task ends for an asynchronous or long-answer one.
 bool invoke_dispatch(Call call);
 
 // The entry the shell registers; passes the call on unchanged.

@@ -35,7 +35,8 @@ constexpr std::string_view kCookieName = "quillmor_token";
 
 // Bytes waiting for one command socket, the frame being written included. A client that stops
 // reading is closed past this, so a stalled page can never make the core keep its events. Only a
-// message alone in the queue may be larger (the answer to a call of the page's own).
+// message alone in the queue may be larger, and the long answer the page waits for: the socket
+// reads the page's next call only once that answer is written, so there is at most one.
 constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
 // Page messages from this size on are read on a thread of their own, so that the other pages'
@@ -219,13 +220,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void send(std::string text) { send_shared(std::make_shared<const std::string>(std::move(text))); }
 
   // Events go to every socket as one shared text, never a copy per socket.
-  void send_shared(SharedText text) {
-    if (closing_) return;
-    queued_bytes_ += text->size();
-    outbox_.push_back(std::move(text));
-    if (outbox_.size() == 1) return write_next();
-    if (queued_bytes_ > kMaxQueuedBytes) close_stalled();
-  }
+  void send_shared(SharedText text) { queue(Outgoing{std::move(text), false}); }
 
  private:
   void read() {
@@ -238,8 +233,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       self->buffer_.consume(self->buffer_.size());
       if (self->buffer_.capacity() > kKeptReadBufferBytes) self->buffer_.shrink_to_fit();
       if (text.size() >= kLargeMessageBytes && self->read_elsewhere(text)) return;
-      self->route(read_page_message(text));
-      self->read();
+      if (self->route(read_page_message(text))) self->read();
     });
   }
 
@@ -254,26 +248,43 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       auto read = std::make_shared<ReadMessage>(read_page_message(*shared));
       std::string().swap(*shared);
       asio::post(io, [self, read] {
-        self->route(std::move(*read));
-        self->read();
+        if (self->route(std::move(*read))) self->read();
       });
     });
     if (!taken) text = std::move(*shared);
     return taken;
   }
 
+  // One message on its way out. A long answer is not counted against the bound; once it is
+  // written, the socket reads the page's next call.
+  struct Outgoing {
+    SharedText text;
+    bool long_answer;
+  };
+
+  void queue(Outgoing message) {
+    if (closing_) return;
+    if (!message.long_answer) queued_bytes_ += message.text->size();
+    outbox_.push_back(std::move(message));
+    if (outbox_.size() == 1) return write_next();
+    if (queued_bytes_ > kMaxQueuedBytes) close_stalled();
+  }
+
   void write_next() {
     ws_.text(true);
-    ws_.async_write(asio::buffer(*outbox_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    ws_.async_write(asio::buffer(*outbox_.front().text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         self->outbox_.clear();
         self->queued_bytes_ = 0;
         self->host_->sockets.erase(self);
         return;
       }
-      self->queued_bytes_ -= self->outbox_.front()->size();
+      Outgoing written = std::move(self->outbox_.front());
       self->outbox_.pop_front();
-      if (!self->outbox_.empty() && !self->closing_) self->write_next();
+      if (!written.long_answer) self->queued_bytes_ -= written.text->size();
+      if (self->closing_) return;
+      if (!self->outbox_.empty()) self->write_next();
+      if (written.long_answer) self->read();
     });
   }
 
@@ -284,30 +295,37 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     log::warn(log::kShell, "closed a command socket that stopped reading", {{"queued_bytes", std::to_string(queued_bytes_)}});
     host_->sockets.erase(weak_from_this());
     outbox_.erase(std::next(outbox_.begin()), outbox_.end());
-    queued_bytes_ = outbox_.front()->size();
+    queued_bytes_ = outbox_.front().long_answer ? 0 : outbox_.front().text->size();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close(ignored);
   }
 
-  void route(ReadMessage read) {
+  // Hands one message on. False when it calls for a long answer: the socket then reads its next
+  // message once that answer is written, so the page's calls keep their order while the answer is
+  // built elsewhere and the other pages are served.
+  bool route(ReadMessage read) {
+    const bool long_answer = calls_for_long_answer(*host_->app, read);
     std::weak_ptr<WsSession> weak = weak_from_this();
+    // While its long answer is built, no read keeps the session alive: the answer does.
+    std::shared_ptr<WsSession> kept = long_answer ? shared_from_this() : nullptr;
     auto& io = host_->io;
     // Answers may come from any thread; the socket belongs to the io thread.
-    PageSend send = [weak, &io](std::string answer) {
-      asio::post(io, [weak, answer = std::move(answer)]() mutable {
-        if (auto self = weak.lock()) self->send(std::move(answer));
+    PageSend send = [weak, kept, &io, long_answer](std::string answer) {
+      asio::post(io, [weak, kept, long_answer, answer = std::move(answer)]() mutable {
+        if (auto self = weak.lock()) self->queue(Outgoing{std::make_shared<const std::string>(std::move(answer)), long_answer});
       });
     };
     // The host admits only our own page (token and origin) and speaks for the window "main".
     route_read_message(host_->app, std::move(read), PageOrigin{{"main", true}, nullptr}, send);
+    return !long_answer;
   }
 
   websocket::stream<tcp::socket> ws_;
   std::unique_ptr<ConnectionSlot> slot_;
   std::shared_ptr<LoopbackHost::Impl> host_;
   beast::flat_buffer buffer_;
-  std::deque<SharedText> outbox_;
+  std::deque<Outgoing> outbox_;
   std::size_t queued_bytes_ = 0;
   bool closing_ = false;
 };

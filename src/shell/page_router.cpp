@@ -46,6 +46,13 @@ void route_call(Call call, const context::Caller& caller) {
   if (!invoke_dispatch(std::move(call))) responder.err(unknown_command_text(name));
 }
 
+bool calls_for_long_answer(const App& app, const ReadMessage& read) {
+  const auto* message = std::get_if<PageMessage>(&read);
+  if (!message) return false;
+  const CommandEntry* entry = app.commands.find(message->cmd);
+  return entry && entry->command_class == CommandClass::long_answer;
+}
+
 void route_page_message(const std::shared_ptr<App>& app, std::string_view text, const PageOrigin& origin,
                         const PageSend& send) {
   route_read_message(app, read_page_message(text), origin, send);

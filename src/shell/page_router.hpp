@@ -33,6 +33,11 @@ void route_page_message(const std::shared_ptr<App>& app, std::string_view text, 
 void route_read_message(const std::shared_ptr<App>& app, ReadMessage read, const PageOrigin& origin,
                         const PageSend& send);
 
+// Whether the message calls a command whose answer is built away from the host's thread (a long
+// listing). The host hands the same page's next messages on only once that answer has gone back,
+// so that a page's calls keep the order it sent them in while other pages are served meanwhile.
+bool calls_for_long_answer(const App& app, const ReadMessage& read);
+
 // The same for a call already read: the caller check, the shell grant of the shell's own commands,
 // the dispatcher, and the shell's answer for a name that no command has.
 void route_call(Call call, const context::Caller& caller);

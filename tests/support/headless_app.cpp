@@ -160,6 +160,8 @@ IpcClient::IpcClient(unsigned short port, const std::string& token) : impl_(std:
   tcp::resolver resolver(impl_->io);
   asio::connect(impl_->ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
   impl_->ws.handshake("127.0.0.1:" + std::to_string(port), "/ipc?token=" + token);
+  // Long listings come as one message; the default bound (16 MiB) would refuse them.
+  impl_->ws.read_message_max(256 * 1024 * 1024);
 }
 
 IpcClient::~IpcClient() {
@@ -168,6 +170,12 @@ IpcClient::~IpcClient() {
 }
 
 std::optional<nlohmann::json> IpcClient::read_one(std::chrono::milliseconds timeout) {
+  auto text = next_text(timeout);
+  if (!text) return std::nullopt;
+  return nlohmann::json::parse(*text);
+}
+
+std::optional<std::string> IpcClient::next_text(std::chrono::milliseconds timeout) {
   if (!impl_->reading) {
     impl_->reading = true;
     impl_->done = false;
@@ -184,7 +192,7 @@ std::optional<nlohmann::json> IpcClient::read_one(std::chrono::milliseconds time
   if (impl_->error) throw std::runtime_error("command socket closed: " + impl_->error.message());
   std::string text = beast::buffers_to_string(impl_->buffer.data());
   impl_->buffer.consume(impl_->buffer.size());
-  return nlohmann::json::parse(text);
+  return text;
 }
 
 IpcClient::Answer IpcClient::call(const std::string& cmd, const nlohmann::json& args,

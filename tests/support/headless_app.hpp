@@ -75,6 +75,9 @@ class IpcClient {
   std::optional<Answer> wait_answer(long id, std::chrono::milliseconds timeout);
   // Waits for the next event with that name (earlier kept events are searched first).
   std::optional<Event> wait_event(const std::string& name, std::chrono::milliseconds timeout);
+  // The text of the next message that arrives, answer or event, unread (kept ones are not looked
+  // at); none when nothing came in time.
+  std::optional<std::string> next_text(std::chrono::milliseconds timeout);
   // Every event received so far (and not yet taken by wait_event).
   std::deque<Event>& events() { return events_; }
   // Reads for the given time, keeping events.

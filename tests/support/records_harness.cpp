@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "app/command_registry.hpp"
@@ -26,14 +29,15 @@ RecordsHarness::~RecordsHarness() {
 }
 
 Answer RecordsHarness::call(const std::string& name, Json args) {
-  Answer answer;
-  bool answered = false;
+  // Long answers are built on a thread of their own; every other answer comes at once.
+  auto answered = std::make_shared<std::promise<Answer>>();
+  auto answer_text = answered->get_future();
   Call call;
   call.name = name;
   call.args = std::move(args);
   call.app = app_;
-  call.responder = Responder([&](bool ok, std::string json_text) {
-    answered = true;
+  call.responder = Responder([answered](bool ok, std::string json_text) {
+    Answer answer;
     answer.ok = ok;
     answer.raw = json_text;
     auto parsed = Json::parse(json_text);
@@ -42,10 +46,13 @@ Answer RecordsHarness::call(const std::string& name, Json args) {
     } else {
       answer.error = parsed.get<std::string>();
     }
+    answered->set_value(std::move(answer));
   });
   if (!invoke_dispatch(std::move(call))) throw std::runtime_error("no command named " + name);
-  if (!answered) throw std::runtime_error("command " + name + " did not answer at once");
-  return answer;
+  if (answer_text.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    throw std::runtime_error("command " + name + " did not answer");
+  }
+  return answer_text.get();
 }
 
 Json RecordsHarness::ok(const std::string& name, Json args) {
