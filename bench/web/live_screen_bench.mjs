@@ -68,8 +68,9 @@ const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
 }
 
-// The renderer main thread's top-level tasks (ms) in a trace: the thread named CrRendererMain
-// with the most task time.
+// The renderer main thread's top-level tasks in a trace: the thread named CrRendererMain with the
+// most task time. Each task's wall time (ms), and beside the list its thread CPU time (`cpu`, ms),
+// which a loaded machine moves less: time spent waiting for a core is not in it.
 function mainThreadTasks(trace) {
   const events = JSON.parse(trace.toString('utf8')).traceEvents ?? []
   const mains = new Set(
@@ -79,10 +80,12 @@ function mainThreadTasks(trace) {
   for (const e of events) {
     if (e.ph !== 'X' || e.name !== 'RunTask' || !mains.has(`${e.pid}:${e.tid}`)) continue
     const key = `${e.pid}:${e.tid}`
-    if (!byThread.has(key)) byThread.set(key, [])
-    byThread.get(key).push(e.dur / 1000)
+    if (!byThread.has(key)) byThread.set(key, Object.assign([], { cpu: 0 }))
+    const tasks = byThread.get(key)
+    tasks.push(e.dur / 1000)
+    tasks.cpu += (e.tdur ?? e.dur) / 1000
   }
-  let best = []
+  let best = Object.assign([], { cpu: 0 })
   for (const tasks of byThread.values()) {
     if (tasks.reduce((a, b) => a + b, 0) > best.reduce((a, b) => a + b, 0)) best = tasks
   }
@@ -122,7 +125,7 @@ try {
     const after = await page.evaluate(() => ({ ...window.__benchEvents }))
     const ticks = (after['roast:tick'] ?? 0) - (events['roast:tick'] ?? 0)
     const refreshTimes = await page.evaluate((from) => window.__benchRefreshes.slice(from), refreshes)
-    return { tasks, ticks, refreshTimes, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / SECONDS }
+    return { tasks, ticks, refreshTimes, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / SECONDS, cpuPerSecond: tasks.cpu / SECONDS }
   }
   const wait = (seconds) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), seconds * 1000)
 
@@ -156,6 +159,7 @@ try {
   console.log(`ticks received: ${live.ticks} (${tickRate.toFixed(1)} a second); chart refreshes: ${live.refreshTimes.length}`)
   console.log(`main thread: idle ${ms(idle.busyPerSecond)} per second, session ${ms(live.busyPerSecond)} per second, ${(live.busyPerSecond / idle.busyPerSecond).toFixed(2)}x reference`)
   console.log(`main thread per tick over idle: ${ms(perTick)}`)
+  console.log(`main thread CPU per tick over idle: ${ms((live.cpuPerSecond - idle.cpuPerSecond) / tickRate)} (idle ${ms(idle.cpuPerSecond)} per second, session ${ms(live.cpuPerSecond)})`)
   console.log(`tasks p99: session ${ms(quantile(live.tasks, 0.99))}, idle ${ms(quantile(idle.tasks, 0.99))}`)
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
