@@ -2,30 +2,24 @@
 # The window's memory: proportional set size (PSS, shared pages divided among their users) of the
 # window's whole process tree (the core with GTK and the web view's own processes) under Xvfb, on
 # the first screen and after every destination of the rail has been shown, beside the loopback
-# host's PSS measured in the same run (the same core without a window).
-# The installation is set to work offline first, so the first screen is the frame (the schedule);
-# the destinations are reached through the menu's accelerators, as a roaster's keyboard does.
+# host's PSS measured in the same run (the same core without a window). Beside it: the tree's
+# resident pages each counted once (what it costs a machine it runs on alone; PSS also drops while
+# other programs map the same libraries, such as other web views on a shared machine) and its
+# resident size (RSS, shared pages counted in every process).
+# The installation is set to work offline first, so the first screen is the frame (Live Roast);
+# the other destinations are reached through the menu's accelerators, as a roaster's keyboard
+# does, and each is waited for until the window shows something else than before the key.
 # Usage: bench/window_memory.bench.sh <build dir>
 set -euo pipefail
 build=${1:?build dir}
+root=$(cd "$(dirname "$0")/.." && pwd)
 binary=$build/src/quillmor
 runs=${QUILLMOR_BENCH_RUNS:-3}
 settle=${QUILLMOR_BENCH_SETTLE_S:-3}
+source "$root/bench/lib/process_tree_memory.sh"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 minimum() { sort -n | head -1; }
-# PSS in kB of a process and all its descendants.
-tree_pss_kb() {
-  local pids=($1) total=0 i=0
-  while ((i < ${#pids[@]})); do
-    pids+=($(pgrep -P "${pids[$i]}" || true))
-    i=$((i + 1))
-  done
-  for pid in "${pids[@]}"; do
-    total=$((total + $(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
 wait_for_line() {  # file pattern timeout_s
   local deadline=$(( $(date +%s) + $3 ))
   until grep -q "$2" "$1" 2>/dev/null; do
@@ -33,16 +27,23 @@ wait_for_line() {  # file pattern timeout_s
     sleep 0.05
   done
 }
+window_picture() { DISPLAY=$display import -window "$1" rgb:- 2>/dev/null | md5sum; }
 
 work=$(mktemp -d)
 xvfb_pid=
-trap '[[ -n $xvfb_pid ]] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+pid=
+trap '[[ -n $pid ]] && kill $pid 2>/dev/null; [[ -n $xvfb_pid ]] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-sleep 0.5
+for _ in $(seq 1 100); do
+  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.05
+done
 
-first=() visited=() headless=()
+# Schedule, roasts, inventory, green beans, coffee profiles, cuppings, buy green, and back to live.
+keys=(1 2 3 4 5 6 7 0)
+first=() visited=() first_rss=() visited_rss=() first_own=() visited_own=() headless=()
 for ((i = 0; i < runs; i++)); do
   home=$work/home-$i
   mkdir -p "$home"
@@ -54,7 +55,7 @@ for ((i = 0; i < runs; i++)); do
   pid=$!
   wait_for_line "$log" "listening on" 20
   sleep "$settle"
-  headless+=($(tree_pss_kb "$pid"))
+  headless+=($(tree_memory_kb "$pid" Pss))
   kill "$pid"; wait "$pid" 2>/dev/null || true
   db=$(find "$home" -name didadir.sqlite | head -1)
   python3 - "$db" <<'PY'
@@ -66,7 +67,7 @@ PY
   log=$home/window.log
   DISPLAY=$display WEBKIT_DISABLE_DMABUF_RENDERER=1 "$binary" >"$log" 2>&1 &
   pid=$!
-  wait_for_line "$log" "page reached the core" 60
+  wait_for_line "$log" "page reached the core" 60 || { echo "the page never reached the core" >&2; cat "$log" >&2; exit 1; }
   window=""
   for _ in $(seq 1 100); do
     window=$(DISPLAY=$display xdotool search --name "^Ruzazoz$" 2>/dev/null | head -1 || true)
@@ -75,24 +76,55 @@ PY
   done
   [[ -n $window ]] || { echo "no window titled Ruzazoz" >&2; cat "$log" >&2; exit 1; }
   sleep "$settle"
-  first+=($(tree_pss_kb "$pid"))
-  # Live, schedule, roasts, inventory, green beans, coffee profiles, cuppings, buy green.
-  for key in 0 1 2 3 4 5 6 7; do
-    DISPLAY=$display xdotool windowactivate --sync "$window" key --clearmodifiers "ctrl+$key" 2>/dev/null ||
-      DISPLAY=$display xdotool key --window "$window" "ctrl+$key"
+  first+=($(tree_memory_kb "$pid" Pss))
+  first_rss+=($(tree_memory_kb "$pid" Rss))
+  first_own+=($(tree_distinct_kb "$pid"))
+  if ((i == 0)); then
+    echo "first screen, per process:"
+    tree_memory_table "$pid"
+  fi
+
+  # Without a window manager the window takes keys only once it holds the input focus; keys are
+  # then typed through the X test extension, which GTK takes as a keyboard's.
+  for key in "${keys[@]}"; do
+    before=$(window_picture "$window")
+    DISPLAY=$display xdotool windowfocus --sync "$window" key --clearmodifiers "ctrl+$key"
+    shown=""
+    for _ in $(seq 1 300); do
+      [[ $(window_picture "$window") != "$before" ]] && { shown=1; break; }
+      sleep 0.05
+    done
+    [[ -n $shown ]] || { echo "Ctrl+$key did not change the window" >&2; cat "$log" >&2; exit 1; }
     sleep "$settle"
   done
-  visited+=($(tree_pss_kb "$pid"))
+  visited+=($(tree_memory_kb "$pid" Pss))
+  visited_rss+=($(tree_memory_kb "$pid" Rss))
+  visited_own+=($(tree_distinct_kb "$pid"))
+  if ((i == 0)); then
+    echo "after every destination, per process:"
+    tree_memory_table "$pid"
+  fi
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  pid=
 done
 
+mb() { echo $(($1 / 1024)); }
 f=$(printf '%s\n' "${first[@]}" | median)
 v=$(printf '%s\n' "${visited[@]}" | median)
 h=$(printf '%s\n' "${headless[@]}" | median)
 fmin=$(printf '%s\n' "${first[@]}" | minimum)
 vmin=$(printf '%s\n' "${visited[@]}" | minimum)
-echo "window PSS, first screen: median $((f / 1024)) MB, min $((fmin / 1024)) MB (runs: ${first[*]} kB)"
-echo "window PSS, after every destination: median $((v / 1024)) MB, min $((vmin / 1024)) MB (runs: ${visited[*]} kB)"
-echo "loopback host PSS: median $((h / 1024)) MB"
+fr=$(printf '%s\n' "${first_rss[@]}" | median)
+vr=$(printf '%s\n' "${visited_rss[@]}" | median)
+fo=$(printf '%s\n' "${first_own[@]}" | median)
+vo=$(printf '%s\n' "${visited_own[@]}" | median)
+fomin=$(printf '%s\n' "${first_own[@]}" | minimum)
+vomin=$(printf '%s\n' "${visited_own[@]}" | minimum)
+echo "window PSS, first screen: median $(mb "$f") MB, min $(mb "$fmin") MB (runs: ${first[*]} kB); RSS median $(mb "$fr") MB"
+echo "window PSS, after every destination: median $(mb "$v") MB, min $(mb "$vmin") MB (runs: ${visited[*]} kB); RSS median $(mb "$vr") MB"
+echo "window pages each counted once, first screen: median $(mb "$fo") MB, min $(mb "$fomin") MB; after every destination: median $(mb "$vo") MB, min $(mb "$vomin") MB"
+echo "loopback host PSS: median $(mb "$h") MB"
 awk -v a="$f" -v b="$h" 'BEGIN { printf "ratio window first screen/loopback host PSS: %.2f\n", a/b }'
 awk -v a="$v" -v b="$h" 'BEGIN { printf "ratio window after every destination/loopback host PSS: %.2f\n", a/b }'
+awk -v f="$f" -v v="$v" 'BEGIN { printf "window PSS against its goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
+awk -v f="$fo" -v v="$vo" 'BEGIN { printf "window pages counted once against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'

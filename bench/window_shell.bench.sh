@@ -14,18 +14,8 @@ runs=${QUILLMOR_BENCH_RUNS:-5}
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 now_ms() { date +%s%3N; }
-# Resident kB of a process and all its descendants (the web view runs in helper processes).
-tree_rss_kb() {
-  local pids=($1) total=0 i=0
-  while ((i < ${#pids[@]})); do
-    pids+=($(pgrep -P "${pids[$i]}" || true))
-    i=$((i + 1))
-  done
-  for pid in "${pids[@]}"; do
-    total=$((total + $(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
-  done
-  echo "$total"
-}
+# Resident memory of the window's process tree (the web view runs in helper processes).
+source "$root/bench/lib/process_tree_memory.sh"
 wait_for_line() {  # file pattern timeout_s
   local deadline=$(( $(date +%s) + $3 ))
   until grep -q "$2" "$1" 2>/dev/null; do
@@ -60,7 +50,7 @@ for ((i = 0; i < runs; i++)); do
   wait_for_line "$log" "page reached the core" 30
   window_ms+=($(( $(now_ms) - start )))
   sleep 1  # let the page settle before reading memory
-  window_rss+=($(tree_rss_kb "$pid"))
+  window_rss+=($(tree_memory_kb "$pid" Rss))
   kill "$pid"; wait "$pid" 2>/dev/null || true
 
   rm -rf "$home"; mkdir -p "$home"
@@ -71,7 +61,7 @@ for ((i = 0; i < runs; i++)); do
   wait_for_line "$log" "listening on" 10
   headless_ms+=($(( $(now_ms) - start )))
   sleep 1
-  headless_rss+=($(tree_rss_kb "$pid"))
+  headless_rss+=($(tree_memory_kb "$pid" Rss))
   kill "$pid"; wait "$pid" 2>/dev/null || true
 done
 

@@ -33,6 +33,16 @@ std::string base_mime(const std::string& content_type) {
   return semi == std::string::npos ? content_type : content_type.substr(0, semi);
 }
 
+// The page draws with HTML, CSS and 2D canvases only: no 3D, sound, camera or video, and it is
+// never navigated away from. What it never uses stays out of the web view's processes.
+void apply_lean_settings(WebKitSettings* settings) {
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_enable_media(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+}
+
 class GtkHost {
  public:
   explicit GtkHost(const GtkHostConfig& config)
@@ -101,6 +111,9 @@ void GtkHost::build_web_context() {
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   set_preferred_languages();
+  // One page that is never navigated away from and loads its files from memory: no cache of
+  // pages gone by, and the smallest cache of resources.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   // Secure, so the page gets a secure context (crypto.randomUUID, storage); CORS-enabled, so its
   // module scripts load from it.
@@ -160,6 +173,7 @@ void GtkHost::build_window() {
                                        content_, "is-controlled-by-automation", gboolean(config_.automation), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, std::getenv("QUILLMOR_DEVTOOLS") != nullptr);
+  apply_lean_settings(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkHost::on_load_changed), this);
   gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
