@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -49,6 +50,13 @@ std::vector<std::string> make_env(const std::map<std::string, std::string>& extr
   return out;
 }
 
+// The program under test: this build's, unless QUILLMOR_TEST_PROGRAM names another build of it
+// (the same program built with a sanitizer, say).
+std::string program_under_test() {
+  const char* other = std::getenv("QUILLMOR_TEST_PROGRAM");
+  return other && *other ? other : QUILLMOR_BINARY;
+}
+
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out_file,
             const std::string& err_file, const std::vector<std::string>& prefix = {}) {
   posix_spawn_file_actions_t actions;
@@ -58,7 +66,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The full command line: the optional prefix program, then the program and its arguments.
   std::vector<std::string> command = prefix;
-  command.push_back(QUILLMOR_BINARY);
+  command.push_back(program_under_test());
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : command) argv.push_back(a.data());
