@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -37,17 +40,16 @@ struct Fixture {
   ~Fixture() { std::filesystem::remove_all(dir); }
 
   std::size_t call(const char* name, const Json& args) {
+    // Long answers are built on a thread of their own; every other answer comes at once.
+    auto answered = std::make_shared<std::promise<std::pair<bool, std::size_t>>>();
+    auto answer = answered->get_future();
     Call c;
     c.name = name;
     c.args = args;
     c.app = app;
-    bool ok = false;
-    std::size_t size = 0;
-    c.responder = Responder([&](bool answer_ok, std::string text) {
-      ok = answer_ok;
-      size = text.size();
-    });
+    c.responder = Responder([answered](bool answer_ok, std::string text) { answered->set_value({answer_ok, text.size()}); });
     invoke_dispatch(std::move(c));
+    const auto [ok, size] = answer.get();
     if (!ok) throw std::runtime_error(std::string(name) + " failed");
     return size;
   }
@@ -55,9 +57,11 @@ struct Fixture {
   // A call as the page sends it, answered through the router: the size of the answer message.
   std::size_t page_call(const char* name) {
     const std::string message = std::string(R"({"id":1,"cmd":")") + name + R"(","args":{}})";
-    std::string answer;
+    auto answered = std::make_shared<std::promise<std::string>>();
+    auto answer_text = answered->get_future();
     shell::route_page_message(app, message, shell::PageOrigin{{"main", true}, nullptr},
-                              [&](std::string text) { answer = std::move(text); });
+                              [answered](std::string text) { answered->set_value(std::move(text)); });
+    const std::string answer = answer_text.get();
     if (std::string_view(answer).substr(0, 256).find(R"("ok":)") == std::string_view::npos) throw std::runtime_error(std::string(name) + " failed");
     return answer.size();
   }
