@@ -556,7 +556,8 @@ export async function englishTexts(page, english) {
       // An address or a code to type (a connection string's example, a batch number's pattern) is not language.
       if (text.includes('://')) continue
       const words = text.match(/[A-Za-z][A-Za-z_]*[A-Za-z]/g) ?? []
-      const found = words.filter((word) => english.has(word.toLowerCase()) || /^[a-z]+_[a-z_]+$/.test(word))
+      // A word in capitals is an abbreviation or a protocol's token (GET, TCP), in any language.
+      const found = words.filter((word) => (english.has(word.toLowerCase()) && word !== word.toUpperCase()) || /^[a-z]+_[a-z_]+$/.test(word))
       if (month.test(text)) found.push(month.exec(text)[0])
       if (found.length > 0) problems.push(where + ': "' + text.trim().slice(0, 60) + '" (' + found.join(', ') + ')')
     }

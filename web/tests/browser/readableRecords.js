@@ -94,7 +94,7 @@ export function seedRoastery(store) {
     total_score: 86.25,
     flavor: 8.25,
     acidity: 8,
-    flavor_descriptors: ['green apple', 'jasmine'],
+    flavor_descriptors: ['apple', 'jasmine', 'praline'],
     updated_at: '2026-03-01T10:00:00Z',
   })
 }
@@ -171,7 +171,8 @@ const DESTINATIONS = [
     nav: 'nav-inventory',
     ready: '[data-testid="inventory-row"]',
     opens: [
-      { what: 'lot', selector: '[data-testid="inventory-row"]' },
+      // A click in the middle of a lot's row may land on its sell or discard button: the row opens from the keyboard.
+      { what: 'lot', selector: '[data-testid="inventory-row"]', byKeyboard: true },
       { what: 'sell', selector: '[data-testid="inventory-sell"]' },
       { what: 'receive', selector: '[data-testid="inventory-receive"]' },
     ],
@@ -199,17 +200,24 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
     const waitDialogs = (n) => page.waitForFunction(([sel, want]) => [...document.querySelectorAll(sel)].filter((d) => d.querySelector('.v-overlay__content')?.checkVisibility()).length === want, [ACTIVE_DIALOGS, n], { timeout: 15000 })
 
     // Opens a dialog with a click, checks it (and the one it leads to), and closes it with Escape.
-    const sweepDialog = async (where, { what, selector, then }) => {
+    const sweepDialog = async (where, { what, selector, then, byKeyboard = false }) => {
       const before = await dialogCount()
       const target = page.locator(selector).first()
       if ((await target.count()) === 0) {
         problems.push(`${where}: nothing opens the ${what} dialog (${selector} is missing)`)
         return
       }
-      await target.click()
-      await waitDialogs(before + 1)
+      if (byKeyboard) {
+        await target.focus()
+        await page.keyboard.press('Enter')
+      } else {
+        await target.click()
+      }
+      const opened = await waitDialogs(before + 1).then(() => true, () => false)
+      if (!opened) throw new Error(`${where}, ${what}: no dialog opened\n${problems.join('\n')}`)
       await settle(page)
       await check(`${where}, ${what}`)
+      await checker.checkFocusedFields(`${where}, ${what}`)
       if (then) await sweepDialog(`${where}, ${what}`, then)
       await page.keyboard.press('Escape')
       const closed = await waitDialogs(before).then(() => true, () => false)
@@ -254,6 +262,7 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
         await page.waitForSelector(ready)
         await settle(page)
         await check(`${size} Preferences, ${section}`)
+        await checker.checkFocusedFields(`${size} Preferences, ${section}`, '[data-testid="preferences-pane"]')
       }
       await page.keyboard.press('Escape')
       await page.waitForSelector('[data-testid="preferences-dialog"]', { state: 'hidden' })

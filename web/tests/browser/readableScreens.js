@@ -256,7 +256,33 @@ export function screenChecker(page, locale) {
     ]
     problems.push(...found.map((problem) => `${what}: ${problem}`))
   }
-  return { problems, check }
+  // A field shows its placeholder only while focused, its label floated above: each text field of
+  // `within` (the topmost dialog unless named) is focused in turn and looked at for texts over texts.
+  const checkFocusedFields = async (what, within = DIALOG) => {
+    const count = await page.evaluate((sel) => {
+      const root = [...document.querySelectorAll(sel)].pop()
+      const fields = root
+        ? [...root.querySelectorAll('.v-input:not(.v-select, .v-autocomplete, .v-combobox) .v-field :is(input, textarea)')].filter(
+            (field) => field.placeholder && !field.disabled && field.checkVisibility() && field.closest('.v-field').querySelector('.v-field-label'),
+          )
+        : []
+      fields.forEach((field, i) => (field.dataset.sweepField = String(i)))
+      return fields.length
+    }, within)
+    for (let i = 0; i < count; i++) {
+      const field = `[data-sweep-field="${i}"]`
+      await page.focus(field)
+      await animationsDone(page)
+      const name = await page.$eval(field, (el) => el.closest('.v-field').querySelector('.v-field-label').textContent.trim())
+      const found = (await overlappingTexts(page)).filter((problem) => problem.includes('placeholder'))
+      problems.push(...found.map((problem) => `${what}, "${name}" focused: ${problem}`))
+    }
+    await page.evaluate(() => {
+      document.activeElement?.blur?.()
+      document.querySelectorAll('[data-sweep-field]').forEach((el) => delete el.dataset.sweepField)
+    })
+  }
+  return { problems, check, checkFocusedFields }
 }
 
 // The destinations' main dialogs: the button that opens each, on its destination's screen.
