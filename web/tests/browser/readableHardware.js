@@ -33,20 +33,26 @@ export async function sweepHardwareEditor(chromium, colorScheme, locale, { viewp
 
     // The menu draws only the entries near the chosen one: their names are read while the first
     // is chosen, and each is then picked by its name, in order, so it is always among those drawn.
+    const menuTexts = () => page.evaluate((sel) => [...document.querySelectorAll(sel)].map((item) => item.textContent.trim()), OPEN_MENU)
     await page.click(`${CONNECTOR_SELECT} .v-field`)
-    await page.locator(OPEN_MENU).nth(CONNECTORS.length - 1).waitFor()
-    const labels = await page.locator(OPEN_MENU).evaluateAll((items) => items.map((item) => item.textContent.trim()))
-    assert.equal(labels.length, CONNECTORS.length, labels.join(', '))
+    await page.waitForFunction(([sel, n]) => document.querySelectorAll(sel).length === n, [OPEN_MENU, CONNECTORS.length])
+    const labels = await menuTexts()
     await page.keyboard.press('Escape')
     await page.waitForSelector(`${CONNECTOR_SELECT}.v-select--active-menu`, { state: 'detached' })
 
     for (let index = 0; index < CONNECTORS.length; index++) {
       const [connector] = CONNECTORS[index]
       const label = labels[index]
-      await page.locator(CONNECTOR_SELECT).scrollIntoViewIfNeeded()
+      await page.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: 'center' }), CONNECTOR_SELECT)
       await page.click(`${CONNECTOR_SELECT} .v-field`)
-      const item = page.locator(OPEN_MENU).filter({ hasText: label }).filter({ has: page.locator(`text="${label}"`) }).first()
-      await item.click()
+      // The entry is marked by its exact name (one name may hold another) and clicked as a user would.
+      await page.waitForFunction(([sel, text]) => {
+        document.querySelectorAll('[data-sweep-option]').forEach((el) => delete el.dataset.sweepOption)
+        const item = [...document.querySelectorAll(sel)].find((el) => el.textContent.trim() === text)
+        if (item) item.dataset.sweepOption = ''
+        return Boolean(item)
+      }, [OPEN_MENU, label])
+      await page.click('[data-sweep-option]')
       await page.waitForSelector(`${CONNECTOR_SELECT}.v-select--active-menu`, { state: 'detached' })
       await page.waitForFunction(([sel, text]) => document.querySelector(`${sel} .v-select__selection`)?.textContent.trim() === text, [CONNECTOR_SELECT, label])
       await settle(page)

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { openPage, screenChecker, settle } from './readableScreens.js'
+import { animationsDone, openPage, screenChecker, settle } from './readableScreens.js'
 import { startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_readableRecords-7Q'
@@ -135,8 +135,9 @@ const DESTINATIONS = [
     readyCount: SCHEDULE_STATES.length,
     // Finished and cancelled rows show once "Show completed" is ticked.
     prepare: async (page) => {
-      const box = page.locator('[data-testid="show-completed"] input')
-      if (!(await box.isChecked())) await box.check()
+      const box = '[data-testid="show-completed"] input'
+      if (!(await page.evaluate((sel) => document.querySelector(sel).checked, box))) await page.click(box)
+      await page.waitForFunction((sel) => document.querySelector(sel).checked, box)
     },
     opens: [
       ...SCHEDULE_STATES.map(([state], i) => ({ what: `row dialog, ${state}`, selector: `[data-testid="schedule-row-${901 + i}"]` })),
@@ -202,6 +203,7 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
     // Opens a dialog with a click, checks it (and the one it leads to), and closes it with Escape.
     const sweepDialog = async (where, { what, selector, then, byKeyboard = false }) => {
       const before = await dialogCount()
+      const activeBefore = await page.evaluate((sel) => document.querySelectorAll(sel).length, ACTIVE_DIALOGS)
       const target = page.locator(selector).first()
       if ((await target.count()) === 0) {
         problems.push(`${where}: nothing opens the ${what} dialog (${selector} is missing)`)
@@ -220,8 +222,13 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
       await checker.checkFocusedFields(`${where}, ${what}`)
       if (then) await sweepDialog(`${where}, ${what}`, then)
       await page.keyboard.press('Escape')
-      const closed = await waitDialogs(before).then(() => true, () => false)
+      // Closed means gone from the page's overlays, not only faded: until then it would take the
+      // next Escape meant for the dialog beneath it.
+      const closed = await page
+        .waitForFunction(([sel, want]) => document.querySelectorAll(sel).length === want, [ACTIVE_DIALOGS, activeBefore], { timeout: 15000 })
+        .then(() => true, () => false)
       if (!closed) throw new Error(`${where}, ${what}: Escape does not close it\n${problems.join('\n')}`)
+      await animationsDone(page)
     }
 
     await page.waitForSelector('[data-testid="connection-input"]')

@@ -273,7 +273,7 @@ export function screenChecker(page, locale) {
       const field = `[data-sweep-field="${i}"]`
       await page.focus(field)
       await animationsDone(page)
-      const name = await page.$eval(field, (el) => el.closest('.v-field').querySelector('.v-field-label').textContent.trim())
+      const name = await page.evaluate((sel) => document.querySelector(sel).closest('.v-field').querySelector('.v-field-label').textContent.trim(), field)
       const found = (await overlappingTexts(page)).filter((problem) => problem.includes('placeholder'))
       problems.push(...found.map((problem) => `${what}, "${name}" focused: ${problem}`))
     }

@@ -1,8 +1,8 @@
 // ctest-timeout: 900
 // The sweep of a connected roastery in the dark theme: the roasts, profiles, cuppings, green beans,
 // marketplace and inventory with their records and the dialogs they open, and the Preferences
-// sections that show the cloud's records, in English, German and Japanese at 1024 × 700; the list
-// screens with their filter bars at 1280 × 860 too (readableRecords.js).
+// sections that show the cloud's records, in English, German and Japanese at 1024 × 700
+// (readableRecords.js; the lists at 1280 × 860 are in readable_lists_dark).
 import { after, before, test } from 'node:test'
 import { sweepRecordScreens } from './readableRecords.js'
 import { launchBrowser } from './support.js'
@@ -18,13 +18,9 @@ after(async () => {
 })
 
 const RECORD_SCREENS = ['nav-roasts', 'nav-profiles', 'nav-cuppings', 'nav-green-beans', 'nav-buy-green', 'nav-inventory', 'preferences']
-const FILTERED_LISTS = ['nav-roasts', 'nav-cuppings', 'nav-green-beans', 'nav-inventory']
 
 for (const locale of ['en-GB', 'de-DE', 'ja-JP']) {
   test(`every destination's records and their dialogs in ${locale}, dark theme`, async () => {
     await sweepRecordScreens(chromium, 'dark', locale, { only: RECORD_SCREENS })
-  })
-  test(`the record lists and their filters in ${locale} at 1280 × 860, dark theme`, async () => {
-    await sweepRecordScreens(chromium, 'dark', locale, { viewport: { width: 1280, height: 860 }, only: FILTERED_LISTS })
   })
 }

@@ -1,7 +1,8 @@
 // ctest-timeout: 900
 // The sweep of a connected roastery's schedule in the dark theme: a row in every state with its
 // dialog, adding a roast and the weighing list, in English, German and Japanese, at the window's
-// smallest size and at 1280 × 860 (readableRecords.js).
+// smallest size (1280 × 860 in readable_schedule_wide_dark)
+// (readableRecords.js).
 import { after, before, test } from 'node:test'
 import { sweepRecordScreens } from './readableRecords.js'
 import { launchBrowser } from './support.js'
@@ -17,7 +18,7 @@ after(async () => {
 })
 
 for (const locale of ['en-GB', 'de-DE', 'ja-JP']) {
-  for (const viewport of [{ width: 1024, height: 700 }, { width: 1280, height: 860 }]) {
+  for (const viewport of [{ width: 1024, height: 700 }]) {
     test(`the schedule in every state and its dialogs in ${locale} at ${viewport.width} × ${viewport.height}, dark theme`, async () => {
       await sweepRecordScreens(chromium, 'dark', locale, { viewport, only: ['nav-schedule'] })
     })
