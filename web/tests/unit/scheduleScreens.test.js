@@ -54,6 +54,14 @@ describe('schedule table filters', () => {
     expect(nums(filters)).toEqual(expected)
   })
 
+  it('searches a row replaced by a changed copy by its new texts', () => {
+    const search = (list, text) => filterScheduleRows(list, { search: text, scope: 'all', showCompleted: true }, monday).map((r) => r.num)
+    expect(search(rows, 'kenya')).toEqual([-1001, -1002, 812])
+    const changed = [{ ...rows[0], green: 'Rwanda' }, ...rows.slice(1)]
+    expect(search(changed, 'kenya')).toEqual([-1002, 812])
+    expect(search(changed, 'rwanda')).toEqual([-1001])
+  })
+
   it('offers trimmed, distinct choices without placeholders', () => {
     expect(filterChoices(rows, 'operator', 'en-GB')).toEqual(['Ana', 'Bo'])
   })

@@ -17,6 +17,18 @@ export function filterChoices(rows, field, locale) {
   return [...seen].sort(collator.compare)
 }
 
+// Each row's lower-cased search text, made once per row: a row is replaced, never changed in place,
+// when it changes, so a keystroke of the search compares a thousand texts instead of building them.
+const searchTexts = new WeakMap()
+function searchTextOf(row) {
+  let text = searchTexts.get(row)
+  if (text === undefined) {
+    text = `${row.batchNumber ?? ''} ${row.green ?? ''}`.toLowerCase()
+    searchTexts.set(row, text)
+  }
+  return text
+}
+
 /** The rows that pass every filter, in their own order. */
 export function filterScheduleRows(rows, filters, now = new Date()) {
   const needle = (filters.search ?? '').trim().toLowerCase()
@@ -28,7 +40,7 @@ export function filterScheduleRows(rows, filters, now = new Date()) {
     }
     if (filters.scope !== 'all' && !inDateScope(row.date, filters.scope, now)) return false
     for (const field of picks) if ((row[field] ?? '') !== filters[field]) return false
-    if (needle && !`${row.batchNumber ?? ''} ${row.green ?? ''}`.toLowerCase().includes(needle)) return false
+    if (needle && !searchTextOf(row).includes(needle)) return false
     return true
   })
 }
