@@ -179,8 +179,12 @@ function collectTextSamples() {
     } else if (input.placeholder) {
       // The placeholder shows only where the field draws it (a floating label may hide it).
       const placeholder = getComputedStyle(input, '::placeholder')
-      const found = sample(input, input.placeholder, rect, placeholder.color, true, Number(placeholder.opacity))
-      if (found && Number(placeholder.opacity) > 0) samples.push(found)
+      // Where the engine cannot say, placeholders.js has marked what it draws (its opacities in).
+      const drawn = input.dataset.a11yPlaceholder
+      if (drawn === 'hidden') continue
+      const opacity = drawn ? 1 / opacityChain(input) : Number(placeholder.opacity)
+      const found = sample(input, input.placeholder, rect, drawn ?? placeholder.color, true, opacity)
+      if (found && opacity > 0) samples.push(found)
     }
   }
   return samples
@@ -457,7 +461,7 @@ function visibleTextBoxes() {
   }
   for (const input of document.querySelectorAll('input, textarea')) {
     if (input.value || !input.placeholder || !input.checkVisibility({ opacityProperty: true, visibilityProperty: true }) || covered(input)) continue
-    if (Number(getComputedStyle(input, '::placeholder').opacity) === 0) continue
+    if (Number(getComputedStyle(input, '::placeholder').opacity) === 0 || input.dataset.a11yPlaceholder === 'hidden') continue
     const style = getComputedStyle(input)
     const context = new OffscreenCanvas(1, 1).getContext('2d')
     context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`

@@ -7,11 +7,14 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { clippedTexts, contrastProblems, englishTexts, focusProblems, glyphlessIcons, namelessControls, overlappingTexts } from './a11y.js'
+import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
 
 const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
 
 export async function openPage(chromium, program, options) {
+  // The program's own window is its page (../window/webdriver_page.js).
+  if (program.openPage) return program.openPage(options)
   const context = await chromium.browser.newContext({ locale: 'en-GB', ...options })
   const page = await context.newPage()
   page.pageErrors = []
@@ -248,6 +251,7 @@ export function screenChecker(page, locale) {
   const problems = []
   const check = async (what) => {
     await animationsDone(page)
+    await markDrawnPlaceholders(page)
     const found = [
       ...(await overlappingTexts(page)),
       ...(await clippedTexts(page)),
@@ -255,6 +259,7 @@ export function screenChecker(page, locale) {
       ...(await contrastProblems(page)),
     ]
     problems.push(...found.map((problem) => `${what}: ${problem}`))
+    if (found.length > 0) await page.keepScreenshot?.(what)
   }
   // A field shows its placeholder only while focused, its label floated above: each text field of
   // `within` (the topmost dialog unless named) is focused in turn and looked at for texts over texts.
@@ -301,7 +306,7 @@ const MAIN_DIALOGS = [
  * one run names them all.
  */
 export async function sweepScreens(chromium, colorScheme, locale) {
-  const program = await startProgram()
+  const program = await (chromium.startProgram ?? startProgram)()
   let problems = []
   try {
     const page = await openPage(chromium, program, { viewport: { width: 1024, height: 700 }, colorScheme, locale })

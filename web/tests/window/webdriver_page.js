@@ -110,6 +110,8 @@ async function send(method, url, body, timeoutMs = 180_000) {
     body: body === undefined ? undefined : JSON.stringify(body),
     // Longer than any script a command runs (those end by themselves within two minutes).
     signal: AbortSignal.timeout(timeoutMs),
+  }).catch((error) => {
+    throw new Error(`WebDriver ${method} ${new URL(url).pathname} had no answer: ${error.message}`, { cause: error })
   })
   const answer = await response.json()
   if (!response.ok || answer.value?.error) {
@@ -483,5 +485,30 @@ export async function startWindow({ colorScheme = 'light', locale = 'en-GB', vie
     const output = log()
     await close()
     throw new Error(`${error.message}\nthe driver and the program wrote:\n${output.slice(-4000)}`)
+  }
+}
+
+/**
+ * The window as an engine for the checks written for Chromium (readableScreens.js): in place of
+ * Playwright's browser it offers startProgram(), whose program opens its page in the window with
+ * the page options the checks ask for ({ viewport, colorScheme, locale }).
+ */
+export function windowEngine({ screenshotDir } = {}) {
+  return {
+    screenshotDir,
+    async startProgram() {
+      let window = null
+      return {
+        async openPage(options) {
+          if (window) throw new Error('the window has one page')
+          window = await startWindow({ ...options, screenshotDir })
+          return window.page
+        },
+        output: () => window?.output() ?? '',
+        async stop() {
+          await window?.close()
+        },
+      }
+    },
   }
 }

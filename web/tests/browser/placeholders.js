@@ -1,0 +1,73 @@
+// Which placeholders a screen draws, for engines that cannot say: WebKit answers
+// getComputedStyle(input, '::placeholder') with the input's own style, so a placeholder its field
+// hides (while a label rests inside) would count as shown, in the field's text colour. There, each
+// empty field's placeholder is found from pixels instead: the screen as it is, against the same
+// screen with every placeholder drawn transparent. A placeholder that changes no pixel is marked
+// data-a11y-placeholder="hidden"; one that does, with the colour of its strongest glyph pixel
+// ("rgb(r, g, b)"). The text checks of a11y.js read those marks. In Chromium nothing is marked.
+
+const NO_PLACEHOLDERS = `*::placeholder { color: transparent !important; -webkit-text-fill-color: transparent !important; }`
+
+export async function markDrawnPlaceholders(page) {
+  const fields = await page.evaluate(() => {
+    for (const el of document.querySelectorAll('[data-a11y-placeholder]')) delete el.dataset.a11yPlaceholder
+    // An engine that computes the pseudo-element's style gives it a display of its own.
+    const probe = document.createElement('input')
+    probe.placeholder = 'x'
+    probe.style.display = 'inline-flex'
+    document.body.append(probe)
+    const known = getComputedStyle(probe, '::placeholder').display !== 'inline-flex'
+    probe.remove()
+    if (known) return []
+    const fields = []
+    for (const input of document.querySelectorAll('input, textarea')) {
+      if (input.value || !input.placeholder || !input.checkVisibility({ visibilityProperty: true })) continue
+      const r = input.getBoundingClientRect()
+      const box = { left: Math.max(0, Math.floor(r.left)), top: Math.max(0, Math.floor(r.top)), right: Math.min(innerWidth, Math.ceil(r.right)), bottom: Math.min(innerHeight, Math.ceil(r.bottom)) }
+      // Outside the viewport no pixel tells: such a placeholder is not judged here.
+      if (box.right - box.left < 1 || box.bottom - box.top < 1) {
+        input.dataset.a11yPlaceholder = 'hidden'
+        continue
+      }
+      input.dataset.a11yPlaceholderId = String(fields.length)
+      fields.push(box)
+    }
+    return fields
+  })
+  if (fields.length === 0) return
+  const shown = (await page.screenshot()).toString('base64')
+  const handle = await page.addStyleTag({ content: NO_PLACEHOLDERS })
+  let blank
+  try {
+    blank = (await page.screenshot()).toString('base64')
+  } finally {
+    await handle.evaluate((node) => node.remove())
+  }
+  await page.evaluate(
+    async ([shownPng, blankPng, boxes]) => {
+      const decode = async (data) => {
+        const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob())
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
+        const context = canvas.getContext('2d', { willReadFrequently: true })
+        context.drawImage(bitmap, 0, 0)
+        return context.getImageData(0, 0, bitmap.width, bitmap.height)
+      }
+      const [a, b] = [await decode(shownPng), await decode(blankPng)]
+      const apart = (i) => Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2])
+      for (const input of document.querySelectorAll('[data-a11y-placeholder-id]')) {
+        const box = boxes[Number(input.dataset.a11yPlaceholderId)]
+        delete input.dataset.a11yPlaceholderId
+        let strongest = null
+        for (let y = box.top; y < box.bottom; y++) {
+          for (let x = box.left; x < box.right; x++) {
+            const i = (y * a.width + x) * 4
+            const d = apart(i)
+            if (d > 0 && (!strongest || d > strongest.d)) strongest = { d, rgb: [a.data[i], a.data[i + 1], a.data[i + 2]] }
+          }
+        }
+        input.dataset.a11yPlaceholder = strongest ? `rgb(${strongest.rgb.join(', ')})` : 'hidden'
+      }
+    },
+    [shown, blank, fields],
+  )
+}
