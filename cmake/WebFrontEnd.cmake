@@ -31,6 +31,32 @@ add_custom_command(
   VERBATIM)
 add_custom_target(quillmor_web ALL DEPENDS ${QUILLMOR_WEB_STAMP})
 
+# One CTest test per Node test file in a folder, so screens run side by side and a slow file has
+# its own time-out. A file that walks many screens may ask for more time with a line
+# "// ctest-timeout: SECONDS"; one that needs a fixed port declares it with "// ctest-resource-lock: NAME".
+function(quillmor_add_node_tests prefix folder)
+  file(GLOB test_files CONFIGURE_DEPENDS ${folder}/*.test.js)
+  foreach(test_file IN LISTS test_files)
+    get_filename_component(test_name ${test_file} NAME_WE)
+    set(name ${prefix}.${test_name})
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test ${test_file}
+      WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
+    file(STRINGS ${test_file} timeout_lines REGEX "^// ctest-timeout: [0-9]+$")
+    foreach(timeout_line IN LISTS timeout_lines)
+      string(REGEX REPLACE "^// ctest-timeout: *" "" timeout_seconds "${timeout_line}")
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout_seconds})
+    endforeach()
+    file(STRINGS ${test_file} lock_lines REGEX "^// ctest-resource-lock: ")
+    foreach(lock_line IN LISTS lock_lines)
+      string(REGEX REPLACE "^// ctest-resource-lock: *" "" lock_name "${lock_line}")
+      set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${lock_name})
+    endforeach()
+  endforeach()
+endfunction()
+
 if(QUILLMOR_BUILD_TESTS)
   add_test(NAME web.unit
     COMMAND ${QUILLMOR_NPM} run --silent test
@@ -40,45 +66,10 @@ if(QUILLMOR_BUILD_TESTS)
 
   # The page in Debian's Chromium against the real program's loopback host, beside a Secret
   # Service of its own so the cloud token's round trip through the credential store is real.
-  # One CTest test per file, so screens run side by side and a slow file has its own time-out.
-  # A file that needs a fixed port declares it on a line "// ctest-resource-lock: NAME".
-  file(GLOB QUILLMOR_BROWSER_TESTS CONFIGURE_DEPENDS ${QUILLMOR_WEB_DIR}/tests/browser/*.test.js)
-  foreach(test_file IN LISTS QUILLMOR_BROWSER_TESTS)
-    get_filename_component(test_name ${test_file} NAME_WE)
-    add_test(NAME web.browser.${test_name}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test ${test_file}
-      WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-    set_tests_properties(web.browser.${test_name} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
-    # A file that walks many screens may ask for more time with "// ctest-timeout: SECONDS".
-    file(STRINGS ${test_file} timeout_lines REGEX "^// ctest-timeout: [0-9]+$")
-    foreach(timeout_line IN LISTS timeout_lines)
-      string(REGEX REPLACE "^// ctest-timeout: *" "" timeout_seconds "${timeout_line}")
-      set_tests_properties(web.browser.${test_name} PROPERTIES TIMEOUT ${timeout_seconds})
-    endforeach()
-    file(STRINGS ${test_file} lock_lines REGEX "^// ctest-resource-lock: ")
-    foreach(lock_line IN LISTS lock_lines)
-      string(REGEX REPLACE "^// ctest-resource-lock: *" "" lock_name "${lock_line}")
-      set_property(TEST web.browser.${test_name} APPEND PROPERTY RESOURCE_LOCK ${lock_name})
-    endforeach()
-  endforeach()
-
+  quillmor_add_node_tests(web.browser ${QUILLMOR_WEB_DIR}/tests/browser)
   # The page in the program's own window (WebKitGTK) under an Xvfb of its own, driven by
-  # WebKitWebDriver: one CTest test per file, with the same time-out and lock lines as above.
-  file(GLOB QUILLMOR_WINDOW_TESTS CONFIGURE_DEPENDS ${QUILLMOR_WEB_DIR}/tests/window/*.test.js)
-  foreach(test_file IN LISTS QUILLMOR_WINDOW_TESTS)
-    get_filename_component(test_name ${test_file} NAME_WE)
-    add_test(NAME web.window.${test_name}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test ${test_file}
-      WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-    set_tests_properties(web.window.${test_name} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
-    file(STRINGS ${test_file} timeout_lines REGEX "^// ctest-timeout: [0-9]+$")
-    foreach(timeout_line IN LISTS timeout_lines)
-      string(REGEX REPLACE "^// ctest-timeout: *" "" timeout_seconds "${timeout_line}")
-      set_tests_properties(web.window.${test_name} PROPERTIES TIMEOUT ${timeout_seconds})
-    endforeach()
-  endforeach()
+  # WebKitWebDriver.
+  quillmor_add_node_tests(web.window ${QUILLMOR_WEB_DIR}/tests/window)
 
   # The window itself under Xvfb.
   add_test(NAME gtk.window_smoke

@@ -3,24 +3,12 @@
 // marketplace and inventory with their records and the dialogs they open, and the Preferences
 // sections that show the cloud's records, in English, German and Japanese at 1024 × 700
 // (readableRecords.js; the lists at 1280 × 860 are in readable_lists_dark).
-import { after, before, test } from 'node:test'
 import { sweepRecordScreens } from './readableRecords.js'
-import { launchBrowser } from './support.js'
-
-let chromium
-
-before(async () => {
-  chromium = await launchBrowser()
-})
-
-after(async () => {
-  await chromium?.close()
-})
+import { sweepEveryLocale } from './sweepSuite.js'
 
 const RECORD_SCREENS = ['nav-roasts', 'nav-profiles', 'nav-cuppings', 'nav-green-beans', 'nav-buy-green', 'nav-inventory', 'preferences']
 
-for (const locale of ['en-GB', 'de-DE', 'ja-JP']) {
-  test(`every destination's records and their dialogs in ${locale}, dark theme`, async () => {
-    await sweepRecordScreens(chromium, 'dark', locale, { only: RECORD_SCREENS })
-  })
-}
+sweepEveryLocale(
+  (locale) => `every destination's records and their dialogs in ${locale}, dark theme`,
+  (chromium, locale) => sweepRecordScreens(chromium, 'dark', locale, { only: RECORD_SCREENS }),
+)

@@ -3,24 +3,12 @@
 // dialog, adding a roast and the weighing list, in English, German and Japanese, at the window's
 // smallest size (1280 × 860 in readable_schedule_wide_dark)
 // (readableRecords.js).
-import { after, before, test } from 'node:test'
 import { sweepRecordScreens } from './readableRecords.js'
-import { launchBrowser } from './support.js'
+import { sweepEveryLocale } from './sweepSuite.js'
 
-let chromium
+const viewport = { width: 1024, height: 700 }
 
-before(async () => {
-  chromium = await launchBrowser()
-})
-
-after(async () => {
-  await chromium?.close()
-})
-
-for (const locale of ['en-GB', 'de-DE', 'ja-JP']) {
-  for (const viewport of [{ width: 1024, height: 700 }]) {
-    test(`the schedule in every state and its dialogs in ${locale} at ${viewport.width} × ${viewport.height}, dark theme`, async () => {
-      await sweepRecordScreens(chromium, 'dark', locale, { viewport, only: ['nav-schedule'] })
-    })
-  }
-}
+sweepEveryLocale(
+  (locale) => `the schedule in every state and its dialogs in ${locale} at 1024 × 700, dark theme`,
+  (chromium, locale) => sweepRecordScreens(chromium, 'dark', locale, { viewport, only: ['nav-schedule'] }),
+)

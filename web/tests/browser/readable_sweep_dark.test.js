@@ -1,22 +1,10 @@
 // ctest-timeout: 900
 // The sweep in the dark theme at 1024 × 700: every screen, main dialog and Preferences section in
 // English, German and Japanese, with nothing overlapping, cut, unreadable or left in English (readableScreens.js).
-import { after, before, test } from 'node:test'
 import { sweepScreens } from './readableScreens.js'
-import { launchBrowser } from './support.js'
+import { sweepEveryLocale } from './sweepSuite.js'
 
-let chromium
-
-before(async () => {
-  chromium = await launchBrowser()
-})
-
-after(async () => {
-  await chromium?.close()
-})
-
-for (const locale of ['en-GB', 'de-DE', 'ja-JP']) {
-  test(`every screen and main dialog in ${locale}, dark theme`, async () => {
-    await sweepScreens(chromium, 'dark', locale)
-  })
-}
+sweepEveryLocale(
+  (locale) => `every screen and main dialog in ${locale}, dark theme`,
+  (chromium, locale) => sweepScreens(chromium, 'dark', locale),
+)
