@@ -6,6 +6,7 @@
 // data-a11y-placeholder="hidden"; one that does, with the colour of its strongest glyph pixel
 // ("rgb(r, g, b)"). The text checks of a11y.js read those marks. In Chromium nothing is marked.
 
+const NO_CARET = `* { caret-color: transparent !important; }`
 const NO_PLACEHOLDERS = `*::placeholder { color: transparent !important; -webkit-text-fill-color: transparent !important; }`
 
 export async function markDrawnPlaceholders(page) {
@@ -35,13 +36,20 @@ export async function markDrawnPlaceholders(page) {
     return fields
   })
   if (fields.length === 0) return
-  const shown = (await page.screenshot()).toString('base64')
-  const handle = await page.addStyleTag({ content: NO_PLACEHOLDERS })
+  // A focused field's blinking caret would differ between the two pictures and pass for a glyph.
+  const noCaret = await page.addStyleTag({ content: NO_CARET })
+  let shown
   let blank
   try {
-    blank = (await page.screenshot()).toString('base64')
+    shown = (await page.screenshot()).toString('base64')
+    const handle = await page.addStyleTag({ content: NO_PLACEHOLDERS })
+    try {
+      blank = (await page.screenshot()).toString('base64')
+    } finally {
+      await handle.evaluate((node) => node.remove())
+    }
   } finally {
-    await handle.evaluate((node) => node.remove())
+    await noCaret.evaluate((node) => node.remove())
   }
   await page.evaluate(
     async ([shownPng, blankPng, boxes]) => {
