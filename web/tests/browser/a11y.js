@@ -6,18 +6,11 @@
 //   assert.deepEqual(await contrastProblems(page), [])
 //   assert.deepEqual(await focusProblems(page), [])
 
+import { withStyle } from './withStyle.js'
+
 const FROZEN_STYLE = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
 // Hides glyphs but keeps every box, border and background (currentColor included) where it was.
 const NO_GLYPHS_STYLE = `*, *::before, *::after, *::placeholder { -webkit-text-fill-color: transparent !important; text-shadow: none !important; text-decoration-color: transparent !important; }`
-
-async function withStyle(page, css, work) {
-  const handle = await page.addStyleTag({ content: css })
-  try {
-    return await work()
-  } finally {
-    await handle.evaluate((node) => node.remove())
-  }
-}
 
 async function viewportPixels(page) {
   const png = await page.screenshot({ animations: 'disabled', caret: 'hide' })

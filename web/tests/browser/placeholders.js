@@ -6,6 +6,8 @@
 // data-a11y-placeholder="hidden"; one that does, with the colour of its strongest glyph pixel
 // ("rgb(r, g, b)"). The text checks of a11y.js read those marks. In Chromium nothing is marked.
 
+import { withStyle } from './withStyle.js'
+
 const NO_CARET = `* { caret-color: transparent !important; }`
 const NO_PLACEHOLDERS = `*::placeholder { color: transparent !important; -webkit-text-fill-color: transparent !important; }`
 
@@ -37,20 +39,10 @@ export async function markDrawnPlaceholders(page) {
   })
   if (fields.length === 0) return
   // A focused field's blinking caret would differ between the two pictures and pass for a glyph.
-  const noCaret = await page.addStyleTag({ content: NO_CARET })
-  let shown
-  let blank
-  try {
-    shown = (await page.screenshot()).toString('base64')
-    const handle = await page.addStyleTag({ content: NO_PLACEHOLDERS })
-    try {
-      blank = (await page.screenshot()).toString('base64')
-    } finally {
-      await handle.evaluate((node) => node.remove())
-    }
-  } finally {
-    await noCaret.evaluate((node) => node.remove())
-  }
+  const [shown, blank] = await withStyle(page, NO_CARET, async () => [
+    (await page.screenshot()).toString('base64'),
+    await withStyle(page, NO_PLACEHOLDERS, async () => (await page.screenshot()).toString('base64')),
+  ])
   await page.evaluate(
     async ([shownPng, blankPng, boxes]) => {
       const decode = async (data) => {

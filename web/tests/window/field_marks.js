@@ -2,17 +2,10 @@
 // engine (a Playwright page or the window's page): its floating label sits in a gap of the border
 // that nothing crosses, and the focus adds no second outline around the field.
 
+import { withStyle } from '../browser/withStyle.js'
+
 const FROZEN = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
 const NO_LABEL = `[data-field-mark-target] .v-field-label { visibility: hidden !important; }`
-
-async function withStyle(page, css, work) {
-  const handle = await page.addStyleTag({ content: css })
-  try {
-    return await work()
-  } finally {
-    await handle.evaluate((node) => node.remove())
-  }
-}
 
 // The pixels of `clip` as [r, g, b] rows, decoded by the page's canvas (Node has no PNG codec here).
 async function pixelsOf(page, clip) {
