@@ -345,9 +345,11 @@ test('save as profile waits for the curve and confirms; two roasts without a rec
     await page.click('[data-testid="cupping-add"]')
     await page.click('[data-testid="cupping-roast-picker"] .v-field')
     const options = page.locator('.v-overlay--active .v-list-item')
-    await waitFor(async () => (await options.count()) === 3, 'three roasts offered')
+    // The menu's rows exist a moment before their texts are drawn: wait for both.
+    const optionTexts = async () => (await options.allInnerTexts()).map((text) => text.trim())
+    await waitFor(async () => (await optionTexts()).filter(Boolean).length === 3, 'three roasts offered')
     assert.deepEqual(
-      (await options.allInnerTexts()).map((text) => text.trim()),
+      await optionTexts(),
       [`Kenya AA · B-900 · ${await page.evaluate((at) => new Date(at).toLocaleDateString('sv'), startedAt)} · Ana`, 'Kenya AA · B-801 · 2026-03-05', 'Kenya AA · B-802 · 2026-03-04'],
     )
     await options.filter({ hasText: 'B-801' }).click()
