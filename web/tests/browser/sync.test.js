@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
 const TOKEN = 'qmr_live_syncBrowser-5K'
 let chromium
@@ -124,6 +124,8 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     await drainNow(page)
     await page.waitForFunction(() => document.querySelector('[data-testid="sync-pill"]')?.textContent.includes('2 pending'))
     const patches = () => cloud.calls(`/api/bridge/inventory/lots/${lotId}`).map((r) => r.json.notes)
+    // The reloaded page drains on its own time: the pill counts the second update before the retry goes out.
+    await waitFor(() => patches().length >= 2, 'the first update tried again')
     assert.deepEqual(patches(), ['first', 'first'])
 
     await page.hover('[data-testid="sync-pill"]')
