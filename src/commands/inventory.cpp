@@ -1,11 +1,13 @@
 #include "commands/inventory.hpp"
 
 #include <array>
+#include <cstdint>
 
 #include "commands/db_command.hpp"
 #include "commands/local_changes.hpp"
 #include "commands/record_args.hpp"
 #include "lib/args.hpp"
+#include "lib/clock.hpp"
 #include "records/inventory.hpp"
 #include "records/mirror_tables.hpp"
 
@@ -38,9 +40,14 @@ void register_inventory_commands(CommandTable& table) {
     table.add(commands.upsert_name, CommandClass::sync, [mirror](Call& call) -> Result<Value> {
       auto database = state_arg<db::Database>(call, "db");
       auto rows = records_arg(call, "rows", records::kCloudRowShape);
-      return with_lock(*database, [&](sqlite3* conn) { return records::upsert_mirror_rows(conn, mirror, rows); });
+      auto pull_started_at = optional_arg<std::int64_t>(call, "pullStartedAt");
+      return with_lock(*database,
+                       [&](sqlite3* conn) { return records::upsert_mirror_rows(conn, mirror, rows, pull_started_at); });
     });
   }
+  // A pull asks for the core's clock before it reads the cloud and hands it back with the rows it
+  // writes: changes delivered since then are newer than what it read (see upsert_mirror_rows).
+  table.add("inventory_pull_start", CommandClass::sync, [](Call&) -> Result<Value> { return Value(now_ms()); });
   table.add("inventory_has_local_data", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
     return with_lock(*database, [&](sqlite3* conn) { return records::has_local_inventory_data(conn); });

@@ -1,6 +1,8 @@
 #include "records/mirror_tables.hpp"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "records/row_mapper.hpp"
@@ -28,7 +30,10 @@ struct MirrorSql {
 
 // A pulled row never overrides a row whose local change has not reached the cloud yet: the cloud's
 // copy predates that change (a lot deleted here would come back, an edit would be undone); the
-// next pull after the change is delivered brings the row in step.
+// next pull after the change is delivered brings the row in step. Nor does it override a row whose
+// change reached the cloud after the pull began reading (?5, the core's clock then): the answer may
+// have been read before the cloud applied it, and a delete brought back that way would stay, since
+// no later answer names the record again. A pull without that time is held back by pending events only.
 #define QUILLMOR_MIRROR_SQL(table)                                                                            \
   MirrorSql {                                                                                                 \
     "SELECT local_uuid, id, data, sync_status, created_at, updated_at, deleted_at FROM " table                \
@@ -36,7 +41,7 @@ struct MirrorSql {
         "SELECT local_uuid FROM " table " WHERE id = ?1",                                                     \
         "UPDATE " table " SET data = ?2, sync_status = 'synced', updated_at = ?3, deleted_at = ?4 "           \
         "WHERE local_uuid = ?1 AND NOT EXISTS (SELECT 1 FROM sync_outbox WHERE sync_outbox.local_uuid = ?1 "  \
-        "AND completed_at IS NULL)",                                                                          \
+        "AND (completed_at IS NULL OR completed_at >= ?5))",                                                                          \
         "INSERT INTO " table " (local_uuid, id, data, sync_status, created_at, updated_at, deleted_at) "      \
         "VALUES (?1, ?2, ?3, 'synced', ?4, ?5, ?6)"                                                           \
   }
@@ -63,7 +68,7 @@ struct UpsertStatements {
   db::Statement insert;
 };
 
-Status upsert_mirror_row(UpsertStatements& sql, const RecordValues& row) {
+Status upsert_mirror_row(UpsertStatements& sql, const RecordValues& row, std::optional<std::int64_t> pull_started_at) {
   const auto cloud_id = *row.integer(kId);
   sql.lookup.reset().bind(1, cloud_id);
   auto found = sql.lookup.step();
@@ -75,7 +80,8 @@ Status upsert_mirror_row(UpsertStatements& sql, const RecordValues& row) {
         .bind(1, local_uuid)
         .bind(2, *row.text(kData))
         .bind(3, *row.integer(kUpdatedAt))
-        .bind(4, row.integer(kDeletedAt));
+        .bind(4, row.integer(kDeletedAt))
+        .bind(5, pull_started_at);
     if (auto s = sql.update.run(); !s) return Error(s.error()).context("updating mirrored row");
     return {};
   }
@@ -118,7 +124,8 @@ Result<Value> list_mirror_rows(sqlite3* conn, MirrorTable table) {
   return rows;
 }
 
-Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::vector<RecordValues>& rows) {
+Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::vector<RecordValues>& rows,
+                                 std::optional<std::int64_t> pull_started_at) {
   if (rows.empty()) return Value(nullptr);
   const auto& text = sql_for(table);
   auto lookup = db::Statement::prepare(conn, text.lookup);
@@ -134,7 +141,7 @@ Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::ve
   auto txn = db::Transaction::begin(conn);
   if (!txn) return Error(txn.error()).context("starting upsert txn");
   for (const auto& row : rows) {
-    if (auto s = upsert_mirror_row(sql, row); !s) {
+    if (auto s = upsert_mirror_row(sql, row, pull_started_at); !s) {
       if (!sqlite3_get_autocommit(conn)) (void)txn->commit();
       return s.error();
     }

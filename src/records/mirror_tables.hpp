@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "lib/error.hpp"
@@ -21,7 +23,9 @@ extern const RecordShape kCloudRowShape;
 Result<Value> list_mirror_rows(sqlite3* conn, MirrorTable table);
 
 // Writes the batch in order, matching by cloud id; the first failing row ends the batch and the
-// rows before it stay written.
-Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::vector<RecordValues>& rows);
+// rows before it stay written. A row with a local change still pending is left alone, and so is one
+// whose change was delivered at or after `pull_started_at` (now_ms() when the pull began reading).
+Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::vector<RecordValues>& rows,
+                                 std::optional<std::int64_t> pull_started_at = std::nullopt);
 
 }  // namespace quillmor::records

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lib/clock.hpp"
 #include "support/records_harness.hpp"
 
 namespace quillmor::testing {
@@ -180,6 +181,50 @@ TEST(MirrorTables, PulledRowNeverOverridesARowWithPendingEvents) {
   h.exec("UPDATE sync_outbox SET completed_at = 10");
   h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(40, R"({"weight_balance":1})")}}});
   EXPECT_EQ(h.scalar("SELECT deleted_at IS NULL FROM dry_inventory WHERE id = 40"), 1);
+}
+
+// A pull's answer may have been read before the cloud applied a change that was delivered while the
+// pull ran; with the time the pull began, such a row keeps its local state (here: deleted).
+TEST(MirrorTables, PulledRowNeverOverridesARowWhoseChangeWasDeliveredAfterThePullBegan) {
+  struct Case {
+    const char* name;
+    Json completed_at;    // of the row's delete event; null: still pending
+    Json pull_started_at;  // null: not given
+    bool stays_deleted;
+  };
+  const Case cases[] = {
+      {"delivered before the pull began", 999, 1000, false},
+      {"delivered as the pull began", 1000, 1000, true},
+      {"delivered while the pull ran", 1001, 1000, true},
+      {"still pending", nullptr, 1000, true},
+      {"delivered, pull time not given", 1001, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordsHarness h;
+    h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(40, "{}")}}});
+    h.exec("UPDATE dry_inventory SET deleted_at = 9 WHERE id = 40");
+    const auto lot = h.query("SELECT local_uuid FROM dry_inventory WHERE id = 40")[0][0].get<std::string>();
+    h.ok("inventory_outbox_enqueue_generic", {{"eventType", "lot.delete"}, {"payloadJson", "{}"}, {"localUuid", lot}});
+    if (!c.completed_at.is_null()) {
+      h.exec("UPDATE sync_outbox SET completed_at = " + std::to_string(c.completed_at.get<std::int64_t>()));
+    }
+    Json args{{"rows", {cloud_row(40, R"({"weight_balance":9000})")}}};
+    if (!c.pull_started_at.is_null()) args["pullStartedAt"] = c.pull_started_at;
+    h.ok("inventory_upsert_dry_inventory", args);
+    EXPECT_EQ(h.scalar("SELECT deleted_at IS NOT NULL FROM dry_inventory WHERE id = 40"), c.stays_deleted ? 1 : 0);
+    // A record the machine has never seen lands whatever the time.
+    h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(41, "{}")}}, {"pullStartedAt", 1000}});
+    EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM dry_inventory WHERE id = 41"), 1);
+  }
+}
+
+TEST(MirrorTables, PullStartAnswersTheCoresClock) {
+  RecordsHarness h;
+  const auto before = now_ms();
+  const auto mark = h.ok("inventory_pull_start").get<std::int64_t>();
+  EXPECT_GE(mark, before);
+  EXPECT_LE(mark, now_ms());
 }
 
 TEST(MirrorTables, WipeKeepsTheNamedPendingEventsAndUnlinksTheirWipedSchedules) {

@@ -11,10 +11,14 @@ export const listWarehouseLocations = () => invokeCommand('inventory_warehouse_l
 export const listLots = () => invokeCommand('inventory_dry_inventory_list')
 
 // Cloud rows { id, data (JSON text), created_at, updated_at, deleted_at } into the mirror tables.
-export const upsertBeans = (rows) => invokeCommand('inventory_upsert_beans', { rows })
-export const upsertSuppliers = (rows) => invokeCommand('inventory_upsert_suppliers', { rows })
-export const upsertWarehouseLocations = (rows) => invokeCommand('inventory_upsert_warehouse_locations', { rows })
-export const upsertLots = (rows) => invokeCommand('inventory_upsert_dry_inventory', { rows })
+// `pullStartedAt` (from pullStart, taken before the cloud was read) keeps the rows whose local
+// change reached the cloud since then as they are; a row with a change still pending is always kept.
+export const pullStart = () => invokeCommand('inventory_pull_start')
+export const upsertBeans = (rows, pullStartedAt = null) => invokeCommand('inventory_upsert_beans', { rows, pullStartedAt })
+export const upsertSuppliers = (rows, pullStartedAt = null) => invokeCommand('inventory_upsert_suppliers', { rows, pullStartedAt })
+export const upsertWarehouseLocations = (rows, pullStartedAt = null) =>
+  invokeCommand('inventory_upsert_warehouse_locations', { rows, pullStartedAt })
+export const upsertLots = (rows, pullStartedAt = null) => invokeCommand('inventory_upsert_dry_inventory', { rows, pullStartedAt })
 
 export const hasLocalData = () => invokeCommand('inventory_has_local_data')
 // Pending events of `keepEventTypes` (records the wipe does not touch) stay queued, in the same transaction.

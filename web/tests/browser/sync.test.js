@@ -249,3 +249,44 @@ test('first connect with local data: Overwrite takes the cloud catalogue and kee
     await stopAll(run)
   }
 })
+
+test('a pull whose reads went out before a lot delete reached the cloud does not bring the lot back', async () => {
+  const run = await startAll()
+  const { page, cloud } = run
+  try {
+    await invoke(page, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await page.reload({ waitUntil: 'load' })
+    await enterApp(page)
+    // Lot 5001 reached this machine yesterday; lot 5002 is new in the cloud and marks the pull's landing.
+    seedCatalogue(cloud.store, { beans: [{ id: 5000, data: { name: 'Yesterday' } }], lots: [{ id: 5001, bean_id: 5000, available_kg: 9 }, { id: 5002, bean_id: 5000, available_kg: 4 }] })
+    const at = Date.now()
+    await invoke(page, 'inventory_upsert_dry_inventory', {
+      rows: [{ id: 5001, data: JSON.stringify({ bean_id: 5000, weight_balance: 9000 }), created_at: at, updated_at: at }],
+    })
+    const [yesterdays] = (await invoke(page, 'inventory_dry_inventory_list')).filter((row) => row.id === 5001)
+
+    // The pull's four reads go out together and land together: the greens list (still naming 5001)
+    // is read at once, the warehouse locations are held until the delete has reached the cloud.
+    let release
+    const held = new Promise((resolve) => (release = resolve))
+    cloud.setRoute('GET', '/api/bridge/warehouse-locations', async () => {
+      await held
+      return { status: 200, body: { data: [] } }
+    })
+    await connect(page, cloud)
+    await waitFor(() => cloud.calls('/api/bridge/warehouse-locations').length > 0 && cloud.calls('/api/bridge/greens').length > 0, 'the pull to read the cloud')
+
+    await invoke(page, 'inventory_lot_delete_local', { lotLocalUuid: yesterdays.local_uuid, outboxPayload: JSON.stringify({ lot_id: 5001 }) })
+    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
+    await waitUntil(() => outboxEmpty(page), 'the delete to reach the cloud')
+    assert.equal(cloud.store.catalogue.lots.some((lot) => lot.id === 5001), false)
+
+    release()
+    await waitUntil(async () => (await invoke(page, 'inventory_dry_inventory_list')).some((row) => row.id === 5002), 'the pull to land')
+    assert.equal((await invoke(page, 'inventory_dry_inventory_list')).some((row) => row.id === 5001), false)
+
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await stopAll(run)
+  }
+})

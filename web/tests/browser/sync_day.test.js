@@ -308,11 +308,12 @@ test('an offline day reaches a failing, cutting and slow cloud exactly once, in 
 
     // The lot deleted offline stays deleted, here and in the cloud, after more pulls.
     assert.equal(catalogue.lots.some((lot) => lot.id === 5001), false)
+    // A lot new in the cloud marks the landing of a pull made after the day.
+    seedCatalogue(cloud.store, { lots: [{ id: 5999, bean_id: 5000, available_kg: 1 }] })
     cloud.setChaos(null)
     await page.reload({ waitUntil: 'load' })
     await page.waitForSelector('[data-testid="app-shell"]')
-    await waitFor(async () => cloud.calls('/api/bridge/greens').length > 0, 'a pull after the day')
-    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
+    await waitFor(async () => (await invoke(page, 'inventory_dry_inventory_list')).some((row) => row.id === 5999), 'a pull after the day to land', 60_000)
     assert.equal((await invoke(page, 'inventory_dry_inventory_list')).some((row) => row.id === 5001), false)
     assert.deepEqual(await pendingOf(page), [])
     for (const each of pages) assert.deepEqual(each.pageErrors, [])

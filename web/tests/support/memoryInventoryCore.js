@@ -1,6 +1,7 @@
 // The core's mirror tables and outbox held in memory, with the rules the sync engine relies on:
 // pending events oldest first, completion copies a cloud id onto the event's row when the row has
-// none, upserts match by cloud id and replace data whole, lists leave soft-deleted rows out.
+// none, upserts match by cloud id and replace data whole (but never over a row whose change is
+// pending or was delivered since the pull began), lists leave soft-deleted rows out.
 // Its functions have the names of native/inventory.js.
 let clock = 1_000
 // Uuids stay unique across the cores of one test file: the fake cloud remembers event uuids.
@@ -16,12 +17,17 @@ export function createMemoryInventoryCore() {
   const nextUuid = (prefix) => `${prefix}-${++uuid}`
 
   const listOf = (name) => async () => tables[name].filter((row) => row.deleted_at === null).map((row) => ({ ...row }))
-  const upsertInto = (name) => async (rows) => {
+  // Like the core, a pulled row leaves alone a row whose change is pending, or was delivered at or
+  // after the pull began reading.
+  const changedSince = (localUuid, pullStartedAt) =>
+    outbox.some((e) => e.local_uuid === localUuid && (e.completed_at === null || (pullStartedAt !== null && e.completed_at >= pullStartedAt)))
+  const upsertInto = (name) => async (rows, pullStartedAt = null) => {
     // Like the core, a batch with one row whose id is no whole number is refused whole.
     const odd = rows.find((row) => !Number.isSafeInteger(row.id))
     if (odd) throw new Error(`invalid args \`rows\`: invalid type: ${JSON.stringify(odd.id)}, expected i64`)
     for (const row of rows) {
       const found = tables[name].find((r) => r.id === row.id)
+      if (found && changedSince(found.local_uuid, pullStartedAt)) continue
       if (found) Object.assign(found, { data: row.data, sync_status: 'synced', updated_at: row.updated_at, deleted_at: row.deleted_at ?? null })
       else tables[name].push({ local_uuid: nextUuid(name), id: row.id, data: row.data, sync_status: 'synced', created_at: row.created_at, updated_at: row.updated_at, deleted_at: row.deleted_at ?? null })
     }
@@ -46,6 +52,9 @@ export function createMemoryInventoryCore() {
     },
     rowData(name, localUuid) {
       return JSON.parse(tables[name].find((r) => r.local_uuid === localUuid).data)
+    },
+    async pullStart() {
+      return ++clock
     },
     listBeans: listOf('beans'),
     listSuppliers: listOf('suppliers'),

@@ -365,6 +365,38 @@ describe('pull', () => {
     expect(core.rowData('lots', listed).weight_balance).toBe(2000)
   })
 
+  it('does not bring back a lot whose delete reached the cloud while the pull was reading', async () => {
+    const { engine, core } = engineUnderTest()
+    seedCatalogue(cloud.store, { lots: [{ id: 40, available_kg: 2 }, { id: 41, available_kg: 3 }] })
+    const deleted = core.addRow('lots', { weight_balance: 2000 }, { id: 40 })
+    const edited = core.addRow('lots', { weight_balance: 3000 }, { id: 41 })
+    // The greens list is read at once; the pull lands when the held locations read is answered.
+    let release
+    const held = new Promise((resolve) => (release = resolve))
+    cloud.setRoute('GET', '/api/bridge/warehouse-locations', async () => {
+      await held
+      return { body: { data: [] } }
+    })
+    const pull = engine.pullCatalogue()
+    await vi.waitFor(() => expect(cloud.calls('/api/bridge/greens')).toHaveLength(1))
+
+    core.tables.lots.find((r) => r.local_uuid === deleted).deleted_at = 1
+    core.enqueue('lot.delete', { lot_id: 40 }, deleted)
+    core.enqueue('lot.update', { notes: 'moved', available_kg: 1 }, edited)
+    await engine.drainOutbox()
+    expect(pending(core)).toEqual([])
+    release()
+    await pull
+
+    expect((await core.listLots()).map((row) => row.id)).toEqual([41])
+    // The edit delivered meanwhile is not undone by the older answer either.
+    expect(core.rowData('lots', edited).weight_balance).toBe(3000)
+    // The next pull reads the cloud after both changes.
+    await engine.pullCatalogue()
+    expect((await core.listLots()).map((row) => row.id)).toEqual([41])
+    expect(core.rowData('lots', edited).weight_balance).toBe(1000)
+  })
+
   it('folds a burst of announcements into one running pull and one more', async () => {
     const { engine } = engineUnderTest()
     cloud.setRoute('GET', '/api/bridge/beans', { delayMs: 50, body: { data: [] } })

@@ -91,6 +91,9 @@ export function createSyncEngine({
     syncError.value = null
     try {
       const failures = []
+      // The core's clock before the reads: a change that reaches the cloud while they are out may
+      // not be in their answers, and the core keeps the rows of such changes as they are here.
+      const pullStartedAt = await native.pullStart()
       const [beans, suppliers, locations, greens] = await Promise.all(
         ['beans', 'suppliers', 'warehouse-locations', 'greens'].map((path) => readCatalogue(path, failures)),
       )
@@ -98,16 +101,17 @@ export function createSyncEngine({
       // One odd record (null, an id the store cannot hold) is left out; the others land.
       const rowsOf = (records) => records.filter(isCloudRecord).map((record) => catalogueCloudRow(record, at))
       const warn = (text) => logger.warn(`[useInventory] ${text}`)
-      if (beans) await upsertEach(native.upsertBeans, rowsOf(beans), warn)
-      if (locations) await upsertEach(native.upsertWarehouseLocations, rowsOf(locations), warn)
-      if (suppliers) await upsertEach(native.upsertSuppliers, rowsOf(suppliers), warn)
+      const upsertOf = (upsert) => (rows) => upsert(rows, pullStartedAt)
+      if (beans) await upsertEach(upsertOf(native.upsertBeans), rowsOf(beans), warn)
+      if (locations) await upsertEach(upsertOf(native.upsertWarehouseLocations), rowsOf(locations), warn)
+      if (suppliers) await upsertEach(upsertOf(native.upsertSuppliers), rowsOf(suppliers), warn)
       if (greens) {
         const stored = await storedLots()
         const byId = new Map(stored.map((row) => [row.id, row.data]))
         const records = greens.filter(isCloudRecord)
         const emptied = await emptiedLotRows(records, stored, at)
         const lots = records.map((green) => greenLotCloudRow(green, byId.get(green.lot_id) ?? null, at))
-        await upsertEach(native.upsertLots, [...lots, ...emptied], warn)
+        await upsertEach(upsertOf(native.upsertLots), [...lots, ...emptied], warn)
       }
       await refreshLocal()
       lastSyncAt.value = now()
