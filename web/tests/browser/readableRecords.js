@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
+import { finishedRoast } from '../support/finishedRoast.js'
 import { animationsDone, openPage, screenChecker, settle } from './readableScreens.js'
 import { startProgram } from './support.js'
 
@@ -99,31 +100,15 @@ export function seedRoastery(store) {
   })
 }
 
-// A finished roast as the machine records it, for the roasts screen and its dialogs.
-function finishedRoast(uuid) {
-  const samples = []
-  for (let t = 0; t <= 720; t += 4) {
-    const bt = t <= 90 ? 200 - 108 * Math.pow(t / 90, 0.6) : 92 + 118 * Math.pow((t - 90) / 630, 0.85)
-    samples.push({ t, bt: Math.round(bt * 10) / 10, et: Math.round((215 + t / 26) * 10) / 10, ror: 0 })
-  }
-  return {
-    didadir_event_uuid: uuid,
-    roast_schedule_id: 905,
-    started_at: new Date(Date.now() - 3600_000).toISOString(),
-    total_seconds: 720,
-    drop_seconds: 720,
-    first_crack_start_seconds: 585,
-    green_weight_kg: 12,
-    roasted_weight_kg: 10.2,
-    weight_loss_pct: 15,
-    samples,
-    setpoints: [],
-    events: [{ type: 'firstCrackStart', time_seconds: 585 }],
-    meta: { bean_name: 'Kenya Kiambu AA', profile_name: 'Nyeri Gatomboya', machine_name: 'Kaffa 15', operator_name: 'Ana Souza', batch_number: 'KE-905' },
-  }
-}
-
 const ROAST_UUID = '5b0f3c1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f'
+// A roast of the roastery's own, finished an hour ago, for the roasts screen and its dialogs.
+const FINISHED_ROAST = finishedRoast({
+  uuid: ROAST_UUID,
+  scheduleId: 905,
+  startedAt: new Date(Date.now() - 3600_000).toISOString(),
+  events: [{ type: 'firstCrackStart', time_seconds: 585 }],
+  meta: { bean_name: 'Kenya Kiambu AA', profile_name: 'Nyeri Gatomboya', machine_name: 'Kaffa 15', operator_name: 'Ana Souza', batch_number: 'KE-905' },
+})
 
 // What to open on each destination: the record dialogs (`opens`: a selector clicked on the screen),
 // and within a dialog the dialog one of its buttons opens (`then`). `ready` is what the screen shows
@@ -235,7 +220,7 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
     await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
     await page.click('[data-testid="connect-button"]')
     await page.waitForSelector('[data-testid="app-shell"]')
-    await page.evaluate(([uuid, payload]) => window.__QUILLMOR_IPC__.invoke('roasts_insert', { localUuid: uuid, payloadJson: payload }), [ROAST_UUID, JSON.stringify(finishedRoast(ROAST_UUID))])
+    await page.evaluate(([uuid, payload]) => window.__QUILLMOR_IPC__.invoke('roasts_insert', { localUuid: uuid, payloadJson: payload }), [ROAST_UUID, JSON.stringify(FINISHED_ROAST)])
 
     for (const destination of DESTINATIONS.filter((d) => !only || only.includes(d.nav))) {
       // Through another destination, so the screen reads the records afresh.
