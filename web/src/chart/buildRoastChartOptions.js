@@ -255,7 +255,8 @@ export function roastChartDataUpdate(input) {
 }
 
 /**
- * input: { curve, xMax, markers, extras, isDark, tempUnit, lanes, palette, smoothing }
+ * input: { curve, xMax, markers, extras, isDark, tempUnit, lanes, laneNames, palette, smoothing }
+ * laneNames: the lanes' names in the page's language ({ gas, fan, drum }); English when not given.
  */
 export function buildRoastChartOptions(input) {
   const { xMax = 0, markers = [], extras = {}, isDark = true, tempUnit = 'celsius' } = input
@@ -315,7 +316,7 @@ export function buildRoastChartOptions(input) {
       gridIndex: i + 1,
       min: 0,
       max: lane.max,
-      name: lane.name,
+      name: input.laneNames?.[lane.key] || lane.name,
       nameLocation: 'middle',
       nameGap: 36,
       nameTextStyle: { color: palette[lane.key], fontSize: 10, fontWeight: 600 },

@@ -3,6 +3,7 @@
 // times a minute for hours, only replaces the curve series' data. A whole option of four
 // 7,200-point series costs the chart a full rebuild each time; the data alone does not.
 import { computed, toValue } from 'vue'
+import { t } from '../i18n/index.js'
 import { useUnits } from '../modules/units/index.js'
 import { buildRoastChartOptions, roastChartDataUpdate } from './buildRoastChartOptions.js'
 import { PointBuffers } from './pointBuffers.js'
@@ -24,6 +25,7 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
     isDark: !!toValue(isDark),
     tempUnit: tempUnit.value,
     lanes: { gas: lanes.gas.value, fan: lanes.fan.value, drum: lanes.drum.value },
+    laneNames: { gas: t('roast.metrics.gas'), fan: t('roast.metrics.fan'), drum: t('roast.metrics.drum') },
     palette: Object.fromEntries(['bt', 'et', 'ror', 'target', 'gas', 'fan', 'drum'].map((key) => [key, colors[key].value])),
     smoothing: {
       deltaSpanSeconds: ror.deltaSpanSeconds.value,

@@ -1,6 +1,7 @@
 // The chart option of one roast chart, recomputed whenever its curve, the theme or any chart
 // setting changes (for the live chart: every refresh of its curve).
 import { computed, toValue } from 'vue'
+import { t } from '../i18n/index.js'
 import { useUnits } from '../modules/units/index.js'
 import { buildRoastChartOptions } from './buildRoastChartOptions.js'
 import { useChartColors } from './useChartColors.js'
@@ -28,6 +29,7 @@ export function useRoastChartOptions(source, isDark, markers, live = true, extra
       isDark: !!toValue(isDark),
       tempUnit: tempUnit.value,
       lanes: { gas: lanes.gas.value, fan: lanes.fan.value, drum: lanes.drum.value },
+      laneNames: { gas: t('roast.metrics.gas'), fan: t('roast.metrics.fan'), drum: t('roast.metrics.drum') },
       palette: {
         bt: colors.bt.value,
         et: colors.et.value,

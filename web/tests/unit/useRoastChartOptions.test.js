@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ref } from 'vue'
 import { useRoastChartOptions } from '../../src/chart/useRoastChartOptions.js'
+import { setLocale } from '../../src/i18n/index.js'
 import { useSettings } from '../../src/modules/settings/index.js'
 
 const settings = useSettings()
@@ -59,5 +60,19 @@ describe('useRoastChartOptions', () => {
     // The trailing average cannot move a point before the spike; the centred window can.
     expect(valueAt(live, 's-bt', 14)).toBe(100)
     expect(valueAt(finished, 's-bt', 14)).toBeGreaterThan(100)
+  })
+
+  it('names the machine lanes in the page language, and follows a change of language', async () => {
+    const { option } = useRoastChartOptions({ curve: curve(10), chartXMax: 600 }, ref(true))
+    const laneNames = () => option.value.yAxis.slice(2).map((axis) => axis.name)
+    try {
+      await setLocale('de-DE')
+      expect(laneNames()).toEqual(['Gas', 'Lüfter', 'Trommel'])
+      await setLocale('ja-JP')
+      expect(laneNames()).toEqual(['ガス', 'ファン', 'ドラム'])
+    } finally {
+      await setLocale('en-GB')
+    }
+    expect(laneNames()).toEqual(['Gas', 'Fan', 'Drum'])
   })
 })

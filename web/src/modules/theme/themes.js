@@ -18,6 +18,8 @@ export const THEMES = {
       primary: '#0ec1ab',
       secondary: '#5eead4',
       error: '#ff4d5e',
+      // White on this coral reads at 3.2:1: a filled error button (Cancel roast, Reset) takes dark text.
+      'on-error': '#000000',
       info: '#4f8cff',
       success: '#5fd97e',
       warning: '#ffd166',

@@ -1,0 +1,128 @@
+// The live roast as a roaster runs it, on the real core's simulated machine feed: the waiting
+// screen with a weighed batch next up, the roast view before the charge and while roasting, and its
+// dialogs (cancel or restart, schedule a roast, the chart options, the weigh-out at the drop), swept
+// with the checks of readableScreens.js. Only the page's own clicks, keys, evaluations and
+// screenshots are used, so the same sweep can drive another engine.
+import assert from 'node:assert/strict'
+import { activeTestId, animationsDone, openPage, screenChecker } from './readableScreens.js'
+import { startProgram } from './support.js'
+
+const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
+const OPEN_OVERLAYS = '.v-overlay--active'
+const BATCH = 'LV-7'
+const testId = (id) => `[data-testid="${id}"]`
+
+// The machine the roast runs on: the core's built-in simulator, a reading every 200 ms.
+const SIMULATED_MACHINE = { id: 'sweep-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }
+
+const localDay = () => {
+  const d = new Date()
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
+}
+
+/**
+ * The live roast in one theme and locale at `viewport` (the window's smallest by default), from the
+ * waiting screen through the charge to the weigh-out. Every overlay that can be dismissed closes on
+ * Escape and gives the focus back to its opener; the weigh-out is modal and stays. Every problem is
+ * gathered, so one run names them all.
+ */
+export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport = { width: 1024, height: 700 } } = {}) {
+  const program = await (chromium.startProgram ?? startProgram)()
+  let problems = []
+  try {
+    const page = await openPage(chromium, program, { viewport, colorScheme, locale })
+    const checker = screenChecker(page, locale)
+    problems = checker.problems
+    const { check } = checker
+    const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+    const overlaysOpen = () => page.evaluate((sel) => document.querySelectorAll(sel).length, OPEN_OVERLAYS)
+
+    // Opens an overlay from the keyboard, checks it, and closes it with Escape. A menu keeps the
+    // focus on its button until the arrow key moves it into the list (`arrowIn`).
+    const sweepOverlay = async (what, opener, shown, { fields = false, arrowIn = false } = {}) => {
+      const before = await overlaysOpen()
+      await page.focus(testId(opener))
+      await page.keyboard.press('Enter')
+      await page.waitForSelector(shown)
+      if (arrowIn) {
+        await page.keyboard.press('ArrowDown')
+        await page.waitForFunction((sel) => document.querySelector(sel)?.contains(document.activeElement), shown)
+      }
+      await check(what)
+      if (fields) await checker.checkFocusedFields(what)
+      await page.keyboard.press('Escape')
+      const closed = await page
+        .waitForFunction(([sel, want]) => document.querySelectorAll(sel).length === want, [OPEN_OVERLAYS, before], { timeout: 15000 })
+        .then(() => true, () => false)
+      if (!closed) throw new Error(`${what}: Escape does not close it\n${problems.join('\n')}`)
+      await animationsDone(page)
+      const focused = await activeTestId(page)
+      if (focused !== opener) problems.push(`${what}: after Escape the focus is on ${focused}, not on ${opener}`)
+    }
+
+    // Offline, with the stages marked by hand and no charge auto-start, so the sweep's clicks
+    // alone move the roast; a weighed batch waits next up.
+    await page.waitForSelector(testId('use-offline'))
+    await page.click(testId('use-offline'))
+    await page.waitForSelector(testId('app-shell'))
+    await invoke('settings_set', { key: 'autoDetect.enabled', value: 'false' })
+    await invoke('settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
+    const input = { dry_inventory_id: -5, green_weight_kg: 12, scheduled_date: localDay(), scheduled_time: '09:00', bean_name_snapshot: 'Finca Lerida', batch_number: BATCH }
+    const { schedule } = await invoke('schedules_create_local', { input, outboxPayload: '{}', allocations: null })
+    await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
+    await page.reload({ waitUntil: 'load' })
+    await page.waitForSelector(testId('app-shell'))
+    await invoke('hardware_start', { profile: await invoke('hardware_profile_validate', { json: JSON.stringify(SIMULATED_MACHINE) }) })
+
+    await page.click(testId('nav-live'))
+    await page.waitForFunction(([sel, batch]) => document.querySelector(sel)?.textContent.includes(batch), [testId('next-up-line'), BATCH], { timeout: 30000 })
+    await check('live, a batch next up')
+
+    await page.click(testId('start-now'))
+    await page.waitForSelector(testId('roast-view'))
+    // The machine's readings on the readout: the feed reaches the view.
+    await page.waitForFunction((sel) => /\d/.test(document.querySelector(sel)?.textContent ?? ''), testId('readout-bt'), { timeout: 30000 })
+    await check('roast view, before the charge')
+    await sweepOverlay('cancel or restart', 'abort-roast', testId('abort-dialog'))
+    await sweepOverlay('schedule a roast', 'roast-add-schedule', DIALOG, { fields: true })
+    await sweepOverlay('chart options', 'chart-options', '.v-menu.v-overlay--active .v-list', { arrowIn: true })
+
+    await page.click(testId('event-charge'))
+    await page.waitForSelector(`${testId('event-charge')}[data-state="done"]`)
+    // A few seconds of roast, so the clock, the phase bar and the pending stage show.
+    await page.waitForFunction((sel) => (document.querySelector(sel)?.textContent.trim() ?? '') >= '00:03', testId('roast-clock'), { timeout: 30000 })
+    await check('roast view, roasting')
+
+    await page.click(testId('event-drop'))
+    await page.waitForSelector(testId('drop-dialog'))
+    await page.waitForSelector(`${DIALOG} ${testId('drop-roasted')}`)
+    await check('weigh-out')
+    await checker.checkFocusedFields('weigh-out')
+    // The weigh-out closes the batch: it is modal, and Escape leaves it open with the focus in it.
+    await page.focus(`${testId('drop-roasted')} input`)
+    await page.keyboard.press('Escape')
+    await animationsDone(page)
+    const afterEscape = await page.evaluate((sel) => {
+      const dialog = document.querySelector(sel)
+      return { open: Boolean(dialog?.checkVisibility()), focusInside: Boolean(dialog?.contains(document.activeElement)) }
+    }, DIALOG)
+    if (!afterEscape.open) throw new Error(`weigh-out: Escape closed it\n${problems.join('\n')}`)
+    if (!afterEscape.focusInside) problems.push('weigh-out: after Escape the focus left the dialog')
+
+    // More roasted coffee than green is refused under the field; a weight that fits shows the loss.
+    await page.locator(`${testId('drop-roasted')} input`).fill('13')
+    await page.waitForSelector(`${testId('drop-roasted')} .v-messages__message`)
+    await check('weigh-out, more roasted than green')
+    await page.locator(`${testId('drop-roasted')} input`).fill('10.2')
+    await page.waitForSelector(testId('drop-loss'))
+    await check('weigh-out, the roast loss')
+    await page.click(testId('drop-save'))
+    await page.waitForFunction((sel) => !document.querySelector(sel), '.v-dialog.v-overlay--active', { timeout: 30000 })
+    await page.waitForSelector(testId('destination-live'))
+    await invoke('hardware_stop')
+    problems.push(...page.pageErrors.map((error) => `page error: ${error}`))
+  } finally {
+    await program.stop()
+  }
+  assert.deepEqual(problems, [], `${locale}, ${colorScheme} theme, ${viewport.width}×${viewport.height}`)
+}

@@ -1,0 +1,11 @@
+// ctest-timeout: 900
+// The sweep of the live roast in the dark theme at 1024 × 700: the waiting screen, the roast view on
+// the simulated machine feed and its dialogs up to the weigh-out, in English, German and Japanese
+// (readableLive.js).
+import { sweepLiveRoast } from './readableLive.js'
+import { sweepEveryLocale } from './sweepSuite.js'
+
+sweepEveryLocale(
+  (locale) => `the live roast and its dialogs in ${locale}, dark theme`,
+  (chromium, locale) => sweepLiveRoast(chromium, 'dark', locale),
+)
