@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The inventory screen with 10,000 lots in Chromium against the real core: the time from a filter
-# change to the next painted frame, against a bare input on the same page measured in the same run.
+# change to the keystroke's next painted frame and to the frame showing the filtered list, each
+# against a bare input's next frame on the same page measured in the same run.
 # Needs a build (build/src/quillmor or $QUILLMOR_BINARY).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,7 +1,10 @@
 // Where a filter change's time goes: the same changes as the timing, under a Chromium trace, with
-// the page's main-thread CPU time split into script, style, layout, paint and the rest. Thread CPU
+// the page's main-thread CPU time, up to the frame that shows the filtered list, split into script,
+// style, layout, paint and the rest. Thread CPU
 // time rather than wall time, and for each needle its cheapest round, so that a loaded machine
 // moves the figures less; printed as the mean over the needles.
+import { changeAndWaitForFrames, settleOn } from './filterChangeFrames.mjs'
+
 const KIND_OF_EVENT = {
   EventDispatch: 'script',
   FunctionCall: 'script',
@@ -25,24 +28,16 @@ const KIND_OF_EVENT = {
 }
 const CATEGORIES = ['blink.user_timing', 'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'cc', 'toplevel'].join(',')
 
-async function recordChanges(page, { search, needles, rounds }) {
+async function recordChanges(page, { search, count, counts, needles, rounds }) {
+  await settleOn(page, { search, count, value: needles.at(-1), expected: counts.at(-1) })
   const cdp = await page.context().newCDPSession(page)
   const events = []
   cdp.on('Tracing.dataCollected', (message) => events.push(...message.value))
   const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
   await cdp.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' })
   for (let i = 0; i < rounds; i++) {
-    await page.evaluate(
-      ([sel, value]) =>
-        new Promise((resolve) => {
-          const input = document.querySelector(sel)
-          performance.mark('filter-change-start')
-          input.value = value
-          input.dispatchEvent(new Event('input', { bubbles: true }))
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.mark('filter-change-end'))))
-        }),
-      [search, needles[i % needles.length]],
-    )
+    const n = i % needles.length
+    await changeAndWaitForFrames(page, { selector: search, value: needles[n], countSelector: count, expected: counts[n], markPrefix: 'filter-change' })
   }
   await cdp.send('Tracing.end')
   await complete
@@ -75,8 +70,8 @@ function mainThreadSelfTimes(events) {
   return busiest.map((e) => ({ ts: e.ts, kind: e.kind, ms: Math.max(0, cpu(e) - (childTime.get(e) ?? 0)) / 1000 }))
 }
 
-export async function traceFilterChanges(page, { search, needles, rounds, what }) {
-  const events = await recordChanges(page, { search, needles, rounds })
+export async function traceFilterChanges(page, { search, count, counts, needles, rounds, what }) {
+  const events = await recordChanges(page, { search, count, counts, needles, rounds })
   const marks = events.filter((e) => e.name === 'filter-change-start' || e.name === 'filter-change-end').sort((a, b) => a.ts - b.ts)
   const spans = []
   for (let i = 0; i + 1 < marks.length; i++) if (marks[i].name === 'filter-change-start' && marks[i + 1].name === 'filter-change-end') spans.push([marks[i].ts, marks[i + 1].ts])

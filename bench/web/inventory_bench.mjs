@@ -1,6 +1,7 @@
-// Filter changes on the inventory screen with 10,000 lots, each timed from the input event to the
-// next painted frame, and the same for a bare text input on the same page (the reference). The
-// lots come in as cloud rows, as a pull of a large roastery's catalogue would bring them.
+// Filter changes on the inventory screen with 10,000 lots, each timed from the input event to its
+// next painted frame and to the frame showing the filtered list, against a bare text input on the
+// same page (the reference). The lots come in as cloud rows, as a pull of a large roastery's
+// catalogue would bring them.
 import { enterApp, launchBrowser, startProgram } from '../../web/tests/browser/support.js'
 import { timeFilterChanges } from './filterChangeTiming.mjs'
 
@@ -35,7 +36,7 @@ try {
   await page.click('[data-testid="nav-schedule"]')
   await page.click('[data-testid="nav-inventory"]')
   await page.waitForFunction((n) => document.querySelector('[data-testid="inventory-count"]')?.textContent === String(n), LOTS, { timeout: 60000 })
-  await timeFilterChanges(page, { search: '[data-testid="inventory-search"] input', needles: ['L-1', 'kenya', 'coffee 3', '', 'washed', 'zzz', ''], rounds: ROUNDS, what: `inventory filter change, ${LOTS} lots` })
+  await timeFilterChanges(page, { search: '[data-testid="inventory-search"] input', count: '[data-testid="inventory-count"]', needles: ['L-1', 'kenya', 'coffee 3', '', 'washed', 'zzz', ''], rounds: ROUNDS, what: `inventory filter change, ${LOTS} lots` })
 } finally {
   await chromium.close()
   await program.stop()

@@ -1,5 +1,6 @@
-// Filter changes on the schedule screen with 1,000 rows, each timed from the input event to the
-// next painted frame, and the same for a bare text input on the same page (the reference).
+// Filter changes on the schedule screen with 1,000 rows, each timed from the input event to its
+// next painted frame and to the frame showing the filtered list, against a bare text input on the
+// same page (the reference).
 import { startFakeCloud } from '../../web/tests/support/fakeCloud.js'
 import { launchBrowser, startProgram } from '../../web/tests/browser/support.js'
 import { timeFilterChanges } from './filterChangeTiming.mjs'
@@ -58,7 +59,7 @@ try {
   await page.waitForSelector('[data-testid="show-completed"]')
   if (!(await page.locator('[data-testid="show-completed"] input').isChecked())) await page.locator('[data-testid="show-completed"] input').check()
   await page.waitForFunction(() => /Rows: 1000/.test(document.querySelector('[data-testid="schedule-count"]')?.textContent ?? ''))
-  await timeFilterChanges(page, { search: '[data-testid="schedule-search"] input', needles: ['C-1', 'Local', 'coffee 3', '', 'L-4', 'zzz', ''], rounds: ROUNDS, what: 'schedule filter change, 1000 rows' })
+  await timeFilterChanges(page, { search: '[data-testid="schedule-search"] input', count: '[data-testid="schedule-count"]', needles: ['C-1', 'Local', 'coffee 3', '', 'L-4', 'zzz', ''], rounds: ROUNDS, what: 'schedule filter change, 1000 rows' })
 } finally {
   await chromium.close()
   await cloud.close()
