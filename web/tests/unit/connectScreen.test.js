@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { nextTick, readonly, ref } from 'vue'
+import { computed, nextTick, readonly, ref } from 'vue'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
@@ -25,13 +25,18 @@ const enteredApp = () => useAppMode().appMode.value === 'app' && useNavigation()
 
 function fakeConnection() {
   const host = ref('')
+  const mode = ref('auth')
   return {
     host: readonly(host),
+    isAuth: computed(() => mode.value === 'auth'),
     connect: vi.fn(async () => ({ ok: false, reason: 'invalid_uri' })),
     goOffline: vi.fn(async () => {}),
-    succeedWith(value) {
+    // Like the real connect: the connection is up at once, its writes finish later (`writes`).
+    succeedWith(value, { writes = Promise.resolve() } = {}) {
       this.connect.mockImplementationOnce(async () => {
         host.value = value
+        mode.value = 'connected'
+        await writes
         return { ok: true }
       })
     },
@@ -122,6 +127,21 @@ describe('ConnectScreen', () => {
     await flushPromises()
     expect(enteredApp()).toBe(true)
     expect(localStorage.getItem('didadir.reconcile.completed_for.hill.quillmor.example')).toBeNull()
+  })
+
+  it('opens the frame at the schedule as the connection comes up, and keeps a destination picked before the connect finished', async () => {
+    const wrapper = mountScreen()
+    let finishWrites
+    fake.connection.succeedWith('hill.quillmor.example', { writes: new Promise((resolve) => (finishWrites = resolve)) })
+    await type(wrapper, 'quillmor://qmr_live_x1@hill.quillmor.example')
+    byTestId('connect-button').click()
+    await flushPromises()
+    expect(enteredApp()).toBe(true)
+    useNavigation().navigate('inventory')
+    finishWrites()
+    await flushPromises()
+    expect(fake.connection.connect).toHaveBeenCalledOnce()
+    expect(useNavigation().active.value).toBe('inventory')
   })
 
   it('Use offline goes offline and enters the app; the call to action opens the maker site in a new window', async () => {
