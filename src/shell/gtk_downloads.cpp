@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/logging.hpp"
+#include "shell/native_dialog_texts.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 // deletes itself when the download has finished (or failed).
 class DownloadSave {
  public:
-  DownloadSave(WebKitDownload* download, GtkWindow* parent)
-      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), parent_(parent) {
+  DownloadSave(WebKitDownload* download, GtkWindow* parent, std::string locale)
+      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), parent_(parent), locale_(std::move(locale)) {
     g_signal_connect(download_, "decide-destination", G_CALLBACK(&DownloadSave::on_decide_destination), this);
     g_signal_connect(download_, "created-destination", G_CALLBACK(&DownloadSave::on_created_destination), this);
     g_signal_connect(download_, "failed", G_CALLBACK(&DownloadSave::on_failed), this);
@@ -37,8 +38,10 @@ class DownloadSave {
   // The user chooses the file; the download waits until then.
   static gboolean on_decide_destination(WebKitDownload*, const gchar* suggested, gpointer data) {
     auto* self = static_cast<DownloadSave*>(data);
+    const auto& texts = native_dialog_texts(self->locale_);
     GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new("Save File", self->parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        gtk_file_chooser_native_new(std::string(texts.save_title).c_str(), self->parent_, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                    std::string(texts.save).c_str(), std::string(texts.cancel).c_str());
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
@@ -102,19 +105,23 @@ class DownloadSave {
   }
 
   void report_failure(const std::string& cause) const {
+    const auto& texts = native_dialog_texts(locale_);
     GtkWidget* dialog = gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "The file was not saved");
+                                               GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", std::string(texts.not_saved).c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(texts.close).c_str(), GTK_RESPONSE_CLOSE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
     std::string where = shown_destination();
     std::string detail = where.empty() ? cause : where + ": " + cause;
     // Markup is off: the cause and the path are shown as they are.
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Not saved");
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(texts.not_saved_title).c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(dialog);
   }
 
   WebKitDownload* download_;
   GtkWindow* parent_;
+  std::string locale_;
   GtkFileChooserNative* chooser_ = nullptr;
   std::string destination_;
   bool cancelled_ = false;
@@ -123,7 +130,8 @@ class DownloadSave {
 
 }  // namespace
 
-GtkDownloads::GtkDownloads(WebKitWebContext* context) : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))) {
+GtkDownloads::GtkDownloads(WebKitWebContext* context, LanguageSource language)
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), language_(std::move(language)) {
   handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&GtkDownloads::on_started), this);
 }
 
@@ -135,7 +143,8 @@ GtkDownloads::~GtkDownloads() {
 void GtkDownloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   // Owned by the download's own signals from here on: "finished" (which follows a failure too)
   // deletes it.
-  auto save = std::make_unique<DownloadSave>(download, static_cast<GtkDownloads*>(data)->parent_);
+  auto* self = static_cast<GtkDownloads*>(data);
+  auto save = std::make_unique<DownloadSave>(download, self->parent_, self->language_ ? self->language_() : std::string());
   save.release();
 }
 

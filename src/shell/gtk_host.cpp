@@ -18,6 +18,7 @@
 #include "shell/gtk_window.hpp"
 #include "shell/main_loop_queue.hpp"
 #include "shell/menu_events.hpp"
+#include "shell/native_dialog_texts.hpp"
 #include "shell/page_router.hpp"
 
 namespace quillmor::shell {
@@ -31,6 +32,13 @@ bool is_own_uri(const char* uri) { return uri && is_own_page(uri); }
 std::string base_mime(const std::string& content_type) {
   auto semi = content_type.find(';');
   return semi == std::string::npos ? content_type : content_type.substr(0, semi);
+}
+
+// The desktop's languages (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) as language tags, most wanted first.
+std::vector<std::string> desktop_language_tags() {
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  return language_tags(names);
 }
 
 // The page draws with HTML, CSS and 2D canvases only: no 3D, sound, camera or video, and it is
@@ -121,7 +129,9 @@ void GtkHost::build_web_context() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkHost::on_scheme_request, this, nullptr);
-  downloads_ = std::make_unique<GtkDownloads>(web_context_);
+  // The save dialogs speak the page's language: the one chosen in the page, else the desktop's.
+  downloads_ = std::make_unique<GtkDownloads>(
+      web_context_, [app = config_.app] { return dialog_locale(chosen_page_locale(*app), desktop_language_tags()); });
 
   content_ = webkit_user_content_manager_new();
   std::string script = bridge_script(BridgeTransport::gtk);
@@ -137,9 +147,7 @@ void GtkHost::build_web_context() {
 // The page picks its language from navigator.languages: those are the desktop's (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG), whichever locales the C library has installed.
 void GtkHost::set_preferred_languages() {
-  std::vector<std::string> names;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
-  auto tags = language_tags(names);
+  auto tags = desktop_language_tags();
   if (tags.empty()) return;
   std::vector<const gchar*> list;
   for (const auto& tag : tags) list.push_back(tag.c_str());

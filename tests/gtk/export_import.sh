@@ -3,7 +3,8 @@
 # exported from Preferences is written where the user chooses in the save dialog (the page's own
 # text, with the name the page shows); a cancelled save writes nothing and reports nothing; a save
 # that cannot be written says so; and the file, imported back through the window's file picker, is
-# stored again. Usage: export_import.sh <quillmor binary>
+# stored again; the save dialog and its report speak the language chosen in the page.
+# Usage: export_import.sh <quillmor binary>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -139,4 +140,16 @@ case "$(a11y text entry "Device name")" in
   "Imported in the window"*) ;;
   *) fail "the page does not show the imported profile" ;;
 esac
+
+# The window's own dialogs speak the language chosen in the page (its setting "locale"): chosen
+# German, the save dialog and the report of a failed save are German.
+sqlite3 "$database" "insert into settings(key, value) values('locale', 'de-DE') on conflict(key) do update set value = excluded.value" ||
+  fail "German could not be chosen"
+a11y press "push button" "Export" || fail "no Export button after the import"
+dialog=$(window_titled "Datei speichern") && [ -n "$dialog" ] || fail "the save dialog is not in the chosen language"
+choose_path "$dialog" "/proc/quillmor-exported.json" ctrl+a Speichern
+error_dialog=$(window_titled "Nicht gespeichert") && [ -n "$error_dialog" ] || fail "the failed save was not reported in the chosen language"
+a11y seen label "Die Datei wurde nicht gespeichert" || fail "the report of the failed save is not in the chosen language"
+a11y press "push button" "Schließen" || fail "the report has no close button in the chosen language"
+window_gone "Nicht gespeichert" || fail "the report in the chosen language did not close"
 exit 0

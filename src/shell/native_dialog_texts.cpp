@@ -1,0 +1,111 @@
+#include "shell/native_dialog_texts.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "db/database.hpp"
+#include "records/settings.hpp"
+
+namespace quillmor::shell {
+namespace {
+
+struct LocaleTexts {
+  std::string_view locale;
+  NativeDialogTexts texts;
+};
+
+// One row a language, in the order of the page's language list; the first is the fallback.
+constexpr std::array<LocaleTexts, 18> kTexts{{
+    {"en-GB", {"Save File", "Save", "Cancel", "Not saved", "The file was not saved", "Close"}},
+    {"en-US", {"Save File", "Save", "Cancel", "Not saved", "The file was not saved", "Close"}},
+    {"de-DE", {"Datei speichern", "Speichern", "Abbrechen", "Nicht gespeichert", "Die Datei wurde nicht gespeichert",
+               "Schließen"}},
+    {"it-IT", {"Salva file", "Salva", "Annulla", "Non salvato", "Il file non è stato salvato", "Chiudi"}},
+    {"fr-FR", {"Enregistrer le fichier", "Enregistrer", "Annuler", "Non enregistré",
+               "Le fichier n’a pas été enregistré", "Fermer"}},
+    {"es-ES", {"Guardar archivo", "Guardar", "Cancelar", "No guardado", "El archivo no se ha guardado", "Cerrar"}},
+    {"es-419", {"Guardar archivo", "Guardar", "Cancelar", "No guardado", "El archivo no se guardó", "Cerrar"}},
+    {"pt-BR", {"Salvar arquivo", "Salvar", "Cancelar", "Não salvo", "O arquivo não foi salvo", "Fechar"}},
+    {"ja-JP", {"ファイルを保存", "保存", "キャンセル", "保存されていません", "ファイルは保存されませんでした", "閉じる"}},
+    {"nl-NL", {"Bestand opslaan", "Opslaan", "Annuleren", "Niet opgeslagen", "Het bestand is niet opgeslagen",
+               "Sluiten"}},
+    {"el-GR", {"Αποθήκευση αρχείου", "Αποθήκευση", "Ακύρωση", "Δεν αποθηκεύτηκε", "Το αρχείο δεν αποθηκεύτηκε",
+               "Κλείσιμο"}},
+    {"fi-FI", {"Tallenna tiedosto", "Tallenna", "Peruuta", "Ei tallennettu", "Tiedostoa ei tallennettu", "Sulje"}},
+    {"et-EE", {"Salvesta fail", "Salvesta", "Tühista", "Pole salvestatud", "Faili ei salvestatud", "Sulge"}},
+    {"lv-LV", {"Saglabāt failu", "Saglabāt", "Atcelt", "Nav saglabāts", "Fails netika saglabāts", "Aizvērt"}},
+    {"lt-LT", {"Išsaugoti failą", "Išsaugoti", "Atšaukti", "Neišsaugota", "Failas nebuvo išsaugotas", "Uždaryti"}},
+    {"sk-SK", {"Uložiť súbor", "Uložiť", "Zrušiť", "Neuložené", "Súbor sa neuložil", "Zavrieť"}},
+    {"sl-SI", {"Shrani datoteko", "Shrani", "Prekliči", "Ni shranjeno", "Datoteka ni bila shranjena", "Zapri"}},
+    {"pt-PT", {"Guardar ficheiro", "Guardar", "Cancelar", "Não guardado", "O ficheiro não foi guardado", "Fechar"}},
+}};
+
+// A desktop language the page has only by its language: the variant the page takes for it.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kByLanguage{{
+    {"en", "en-GB"},
+    {"de", "de-DE"},
+    {"it", "it-IT"},
+    {"fr", "fr-FR"},
+    {"es", "es-419"},
+    {"pt", "pt-BR"},
+    {"ja", "ja-JP"},
+    {"nl", "nl-NL"},
+    {"el", "el-GR"},
+    {"fi", "fi-FI"},
+    {"et", "et-EE"},
+    {"lv", "lv-LV"},
+    {"lt", "lt-LT"},
+    {"sk", "sk-SK"},
+    {"sl", "sl-SI"},
+}};
+
+const LocaleTexts* texts_of(std::string_view locale) {
+  auto it = std::find_if(kTexts.begin(), kTexts.end(), [&](const LocaleTexts& row) { return row.locale == locale; });
+  return it == kTexts.end() ? nullptr : &*it;
+}
+
+std::optional<std::string_view> page_locale_for_tag(std::string_view tag) {
+  if (const auto* row = texts_of(tag)) return row->locale;
+  const auto language = tag.substr(0, tag.find('-'));
+  for (const auto& [prefix, locale] : kByLanguage) {
+    if (prefix == language) return locale;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& page_locales() {
+  static const std::vector<std::string_view> locales = [] {
+    std::vector<std::string_view> codes;
+    for (const auto& row : kTexts) codes.push_back(row.locale);
+    return codes;
+  }();
+  return locales;
+}
+
+std::string dialog_locale(const std::optional<std::string>& chosen, const std::vector<std::string>& desktop_tags) {
+  if (chosen && texts_of(*chosen)) return *chosen;
+  for (const auto& tag : desktop_tags) {
+    if (auto locale = page_locale_for_tag(tag)) return std::string(*locale);
+  }
+  return std::string(kTexts.front().locale);
+}
+
+const NativeDialogTexts& native_dialog_texts(std::string_view locale) {
+  const auto* row = texts_of(locale);
+  return (row ? row : &kTexts.front())->texts;
+}
+
+std::optional<std::string> chosen_page_locale(const App& app) {
+  auto database = app.states.get<db::Database>();
+  if (!database) return std::nullopt;
+  auto guard = database->read_lock();
+  if (!guard) return std::nullopt;
+  auto value = records::settings_get(guard->conn(), "locale");
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+}  // namespace quillmor::shell
