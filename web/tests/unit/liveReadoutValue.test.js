@@ -1,0 +1,36 @@
+import { mount } from '@vue/test-utils'
+import { describe, expect, it } from 'vitest'
+import { nextTick } from 'vue'
+import ReadoutValue from '../../src/components/live/ReadoutValue.vue'
+
+describe('a live readout figure', () => {
+  it.each([
+    ['a temperature', '205 °C', '000 °C'],
+    ['a negative rate of rise', '-12.3°C/m', '-00.0°C/m'],
+    ['the roast clock', '09:41', '00:00'],
+    ['no reading', '—', '—'],
+  ])('%s reads as itself and sizes its box by a copy with every digit a 0', (_, text, shape) => {
+    const wrapper = mount(ReadoutValue, { props: { text } })
+    // Only the figure is text of the page: the sizing copy is drawn from an attribute, hidden.
+    expect(wrapper.text()).toBe(text)
+    expect(wrapper.attributes('data-shape')).toBe(shape)
+  })
+
+  it('changes the figure’s text in place, and its sizing copy only when a digit or sign comes or goes', async () => {
+    const wrapper = mount(ReadoutValue, { props: { text: '98 °C' } })
+    const figure = wrapper.find('.readout-value__figure').element
+    const node = figure.firstChild
+    for (const [text, shape] of [
+      ['99 °C', '00 °C'],
+      ['100 °C', '000 °C'],
+      ['-1 °C', '-0 °C'],
+    ]) {
+      await wrapper.setProps({ text })
+      await nextTick()
+      expect(figure.firstChild).toBe(node)
+      expect(figure.childNodes).toHaveLength(1)
+      expect(node.nodeValue).toBe(text)
+      expect(wrapper.attributes('data-shape')).toBe(shape)
+    }
+  })
+})
