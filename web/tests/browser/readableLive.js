@@ -1,9 +1,11 @@
-// The live roast as a roaster runs it, on the real core's simulated machine feed: the waiting
-// screen with a weighed batch next up, the roast view before the charge and while roasting, and its
-// dialogs (cancel or restart, schedule a roast, the chart options, the weigh-out at the drop), swept
-// with the checks of readableScreens.js. Only the page's own clicks, keys, evaluations and
+// The live roast as a roaster runs it, on the real core's machine feeds: the waiting screen with a
+// weighed batch next up, the roast view before the charge and while roasting on the simulated
+// machine, its dialogs (cancel or restart, schedule a roast, the chart options, the weigh-out at
+// the drop), and the banner of a roast that a charge in a line device's feed started on its own,
+// swept with the checks of readableScreens.js. Only the page's own clicks, keys, evaluations and
 // screenshots are used, so the same sweep can drive another engine.
 import assert from 'node:assert/strict'
+import { startScriptedLineDevice } from '../support/scriptedLineDevice.js'
 import { activeTestId, animationsDone, openPage, screenChecker } from './readableScreens.js'
 import { startProgram } from './support.js'
 
@@ -14,6 +16,19 @@ const testId = (id) => `[data-testid="${id}"]`
 
 // The machine the roast runs on: the core's built-in simulator, a reading every 200 ms.
 const SIMULATED_MACHINE = { id: 'sweep-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }
+// A machine on a loopback socket that holds a preheated drum until it is told to charge.
+const lineMachine = (port) => ({
+  id: 'sweep-line',
+  name: 'Line roaster',
+  connector: 'tcp_socket',
+  tempUnit: 'C',
+  readIntervalMs: 100,
+  network: { host: '127.0.0.1', port, streamDialect: 'csv_line' },
+  channels: [
+    { channelId: 'col0', channelName: 'Bean', metric: 'bt', calibrationOffset: 0, calibrationSlope: 1, probeType: 'k' },
+    { channelId: 'col1', channelName: 'Exhaust', metric: 'et', calibrationOffset: 0, calibrationSlope: 1, probeType: 'k' },
+  ],
+})
 
 const localDay = () => {
   const d = new Date()
@@ -22,12 +37,13 @@ const localDay = () => {
 
 /**
  * The live roast in one theme and locale at `viewport` (the window's smallest by default), from the
- * waiting screen through the charge to the weigh-out. Every overlay that can be dismissed closes on
+ * waiting screen through the charge to the weigh-out, then a roast started by the charge alone. Every overlay that can be dismissed closes on
  * Escape and gives the focus back to its opener; the weigh-out is modal and stays. Every problem is
  * gathered, so one run names them all.
  */
 export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport = { width: 1024, height: 700 } } = {}) {
   const program = await (chromium.startProgram ?? startProgram)()
+  const device = await startScriptedLineDevice()
   let problems = []
   try {
     const page = await openPage(chromium, program, { viewport, colorScheme, locale })
@@ -119,10 +135,31 @@ export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport =
     await page.click(testId('drop-save'))
     await page.waitForFunction((sel) => !document.querySelector(sel), '.v-dialog.v-overlay--active', { timeout: 30000 })
     await page.waitForSelector(testId('destination-live'))
+
+    // The charge seen in the feed while the waiting screen is shown: the roast starts on its own
+    // and a banner says so, for a few seconds.
+    await invoke('settings_set', { key: 'charge.autoStartEnabled', value: 'true' })
+    await invoke('hardware_start', { profile: await invoke('hardware_profile_validate', { json: JSON.stringify(lineMachine(device.port)) }) })
+    await page.reload({ waitUntil: 'load' })
+    await page.waitForSelector(testId('app-shell'))
+    await page.evaluate(async () => {
+      window.__sweepTicks = 0
+      await window.__QUILLMOR_IPC__.listen('roast:tick', () => window.__sweepTicks++)
+    })
+    await page.click(testId('nav-live'))
+    await page.waitForSelector(testId('destination-live'))
+    // Two seconds of the preheated drum on the waiting screen: its steady readings are what the
+    // charge is told from.
+    await page.waitForFunction(() => window.__sweepTicks >= 20, null, { timeout: 30000 })
+    device.play()
+    await page.waitForSelector(testId('charge-banner'), { timeout: 30000 })
+    await check('charge banner')
+    if ((await page.locator(testId('charge-banner')).count()) === 0) problems.push('charge banner: it went before it could be measured')
     await invoke('hardware_stop')
     problems.push(...page.pageErrors.map((error) => `page error: ${error}`))
   } finally {
     await program.stop()
+    await device.close()
   }
   assert.deepEqual(problems, [], `${locale}, ${colorScheme} theme, ${viewport.width}×${viewport.height}`)
 }

@@ -1,7 +1,7 @@
 // ctest-timeout: 900
 // The sweep of the live roast in the light theme at 1024 × 700: the waiting screen, the roast view on
-// the simulated machine feed and its dialogs up to the weigh-out, in English, German and Japanese
-// (readableLive.js).
+// the simulated machine feed and its dialogs up to the weigh-out, and the banner of a roast the
+// charge started, in English, German and Japanese (readableLive.js).
 import { sweepLiveRoast } from './readableLive.js'
 import { sweepEveryLocale } from './sweepSuite.js'
 
