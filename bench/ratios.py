@@ -10,6 +10,7 @@ _STANDARD_KEYS = {"name", "family_index", "per_family_instance_index", "run_name
                   "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit",
                   "aggregate_name", "aggregate_unit", "label", "error_occurred", "error_message"}
 _COUNTERS = {}
+_LABELS = {}
 
 
 def medians(path):
@@ -23,6 +24,8 @@ def medians(path):
         name = "/".join(p for p in b["run_name"].split("/")
                         if not p.startswith("iterations:") and p not in ("manual_time", "real_time"))
         out[name] = (b["real_time"], b["time_unit"])
+        if b.get("label"):
+            _LABELS[name] = b["label"]
         extra = {k: v for k, v in b.items() if k not in _STANDARD_KEYS and isinstance(v, (int, float))}
         if extra:
             _COUNTERS[name] = extra
@@ -40,6 +43,8 @@ def main():
                 ref = found.get(base + "/reference")
                 if ref:
                     print(f"{base}: ours {value:.1f} {unit}, reference {ref[0]:.1f} {ref[1]}, ratio {value / ref[0]:.2f}x")
+                    if base + "/reference" in _LABELS:
+                        print(f"  reference: {_LABELS[base + '/reference']}")
                     continue
             print(f"{name}: median {value:.1f} {unit}")
             for key, counter in sorted(_COUNTERS.get(name, {}).items()):

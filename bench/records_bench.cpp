@@ -1,6 +1,9 @@
 // Records commands through the dispatcher against the same work done with plain prepared SQLite
-// statements in one transaction, measured in the same run. The listings go the page's whole way
+// statements, measured in the same run. The listings go the page's whole way
 // in process: a call message in, the answer's envelope out, as the hosts hand it to the socket.
+// Listings read through the database's read-only connection, so their references (a plain read
+// of the same columns, every text looked at in place, without a copy) read through that same
+// connection: the ratio compares like with like.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ namespace {
 using namespace quillmor;
 
 constexpr int kRows = 10000;
+constexpr const char* kSameConnection = "plain read through the read-only connection, as the listing reads";
 
 struct Fixture {
   std::filesystem::path dir;
@@ -131,6 +135,12 @@ void BM_UpsertDryInventory_reference(benchmark::State& state) {
 }
 BENCHMARK(BM_UpsertDryInventory_reference)->Name("UpsertDryInventory10k/reference")->Unit(benchmark::kMillisecond);
 
+// Every listing and its reference read the rows from the database file, none from the write-ahead
+// log that the fill left behind, whichever of them runs first.
+void checkpoint(sqlite3* conn) {
+  if (auto s = db::exec(conn, "PRAGMA wal_checkpoint(TRUNCATE)"); !s) throw std::runtime_error(s.error().display());
+}
+
 void fill_outbox(Fixture& f) {
   f.exec("DELETE FROM sync_outbox");
   auto guard = f.database->lock();
@@ -148,6 +158,7 @@ void fill_outbox(Fixture& f) {
     if (!insert->run()) throw std::runtime_error("fill failed");
   }
   if (!txn->commit()) throw std::runtime_error("commit failed");
+  checkpoint(conn);
 }
 
 void BM_OutboxPending_ours(benchmark::State& state) {
@@ -155,28 +166,27 @@ void BM_OutboxPending_ours(benchmark::State& state) {
   fill_outbox(f);
   for (auto _ : state) benchmark::DoNotOptimize(f.page_call("inventory_outbox_pending"));
 }
-BENCHMARK(BM_OutboxPending_ours)->Name("OutboxPending10k/ours")->Unit(benchmark::kMillisecond);
+// The answer is built on a lane of its own: the time that counts is the caller's wait, not its CPU.
+BENCHMARK(BM_OutboxPending_ours)->Name("OutboxPending10k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OutboxPending_reference(benchmark::State& state) {
   auto& f = fixture();
   fill_outbox(f);
+  state.SetLabel(kSameConnection);
   for (auto _ : state) {
-    auto guard = f.database->lock();
+    auto guard = f.database->read_lock();
     auto* conn = guard->conn();
-    auto txn = db::Transaction::begin(conn);
     auto stmt = db::Statement::prepare(conn,
                                        "SELECT event_uuid, event_type, payload, local_uuid, created_at, attempts, "
                                        "last_error, completed_at, result FROM sync_outbox WHERE completed_at IS NULL "
                                        "ORDER BY created_at ASC, rowid ASC");
     std::size_t bytes = 0;
     while (*stmt->step()) {
-      bytes += stmt->text(0).size() + stmt->text(1).size() + stmt->text(2).size() + stmt->text(3).size();
+      for (int text : {0, 1, 2, 3, 6, 8}) bytes += stmt->text_view(text).size();
       bytes += static_cast<std::size_t>(stmt->int64(4) + stmt->int64(5));
-      bytes += stmt->optional_text(6).has_value() + stmt->optional_int64(7).has_value() +
-               stmt->optional_text(8).has_value();
+      bytes += stmt->optional_int64(7).has_value();
     }
     benchmark::DoNotOptimize(bytes);
-    if (!txn->commit()) throw std::runtime_error("commit failed");
   }
 }
 BENCHMARK(BM_OutboxPending_reference)->Name("OutboxPending10k/reference")->Unit(benchmark::kMillisecond);
@@ -202,6 +212,7 @@ void fill_roasts(Fixture& f) {
     if (!insert->run()) throw std::runtime_error("fill failed");
   }
   if (!txn->commit()) throw std::runtime_error("commit failed");
+  checkpoint(conn);
 }
 
 void BM_RoastsList_ours(benchmark::State& state) {
@@ -209,15 +220,15 @@ void BM_RoastsList_ours(benchmark::State& state) {
   fill_roasts(f);
   for (auto _ : state) benchmark::DoNotOptimize(f.page_call("roasts_list"));
 }
-BENCHMARK(BM_RoastsList_ours)->Name("RoastsList10k/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoastsList_ours)->Name("RoastsList10k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoastsList_reference(benchmark::State& state) {
   auto& f = fixture();
   fill_roasts(f);
+  state.SetLabel(kSameConnection);
   for (auto _ : state) {
-    auto guard = f.database->lock();
+    auto guard = f.database->read_lock();
     auto* conn = guard->conn();
-    auto txn = db::Transaction::begin(conn);
     auto stmt = db::Statement::prepare(conn,
                                        "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, bean_name, "
                                        "profile_name, machine_name, operator_name, batch_number, total_seconds, "
@@ -225,12 +236,11 @@ void BM_RoastsList_reference(benchmark::State& state) {
                                        "created_at, schedule_local_uuid FROM roasts ORDER BY created_at DESC");
     std::size_t bytes = 0;
     while (*stmt->step()) {
-      for (int text : {0, 1, 3, 4, 5, 6, 7, 12, 13, 15}) bytes += stmt->text(text).size();
+      for (int text : {0, 1, 3, 4, 5, 6, 7, 12, 13, 15}) bytes += stmt->text_view(text).size();
       for (int real : {8, 9, 10, 11}) bytes += static_cast<std::size_t>(stmt->real(real));
       bytes += static_cast<std::size_t>(stmt->int64(2) + stmt->int64(14));
     }
     benchmark::DoNotOptimize(bytes);
-    if (!txn->commit()) throw std::runtime_error("commit failed");
   }
 }
 BENCHMARK(BM_RoastsList_reference)->Name("RoastsList10k/reference")->Unit(benchmark::kMillisecond);
