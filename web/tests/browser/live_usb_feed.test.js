@@ -46,7 +46,7 @@ test('the USB feed charges the roast from the waiting screen and draws on the li
 
   // The clock follows the feed from the charge on, and the chart has drawn the curve.
   await waitFor(async () => (await page.locator(testId('roast-clock')).textContent()).trim() >= '00:03', 'the roast clock', 15000)
-  const drawn = await page.locator(`${testId('live-chart')} canvas`).evaluate((canvas) => {
+  const drawn = await page.locator(`${testId('live-chart-curves')} canvas`).evaluate((canvas) => {
     const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height)
     let coloured = 0
     // The bean line's orange: a strong red, middling green, weak blue.

@@ -11,7 +11,8 @@ import {
   THEME_CHART_COLORS,
   visibleRange,
 } from '../../src/chart/buildRoastChartOptions.js'
-import { pinGrids } from '../../src/chart/pinnedGrids.js'
+import { curveLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
+import { laidOutGridRects } from '../../src/chart/pinnedGrids.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
 
@@ -346,28 +347,35 @@ describe('the charting library takes the option', () => {
   it.each([
     ['with the three lanes', { gas: true, fan: true, drum: true }],
     ['without lanes', { gas: false, fan: false, drum: false }],
-  ])('draws the same picture %s once its grids are pinned where it laid them out, and after a new curve too', (_, lanes) => {
+  ])('draws the same picture %s as a frame with the curves laid over it, and after a new curve too', (_, lanes) => {
     echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
     const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 900, height: 520 })
-    // Each chart names its styles and clip paths after itself; the drawing is the rest.
-    const drawing = (chart) => chart.renderToSVGString().replace(/zr\d+-[a-z]+-?\d+/g, 'id')
-    const laidOut = ssr()
-    const pinned = ssr()
-    const option = build({ lanes, markers: [{ at: 60, label: 'CHARGE' }] })
-    laidOut.setOption(option)
-    pinned.setOption(option)
-    expect(pinGrids(pinned)).toBe(true)
-    const grids = pinned.getOption().grid
-    expect(grids).toHaveLength(Object.values(lanes).filter(Boolean).length + 1)
-    for (const grid of grids) expect(grid.outerBoundsMode).toBe('none')
-    expect(drawing(pinned)).toBe(drawing(laidOut))
+    // What a chart draws, in order: without its frame, its background, its pointer styles, nor its
+    // own names of them and of its clip paths.
+    const drawing = (chart) =>
+      chart
+        .renderToSVGString()
+        .replace(/<style[\s\S]*?<\/style>/g, '')
+        .replace(/zr\d+-[a-z]+-?\d+/g, 'id')
+        .replace(/^<svg[^>]*>\s*<rect width="900" height="520" x="0" y="0" fill="none"><\/rect>/, '')
+        .replace(/<\/svg>$/, '')
+        .trim()
+    const whole = build({ lanes, markers: [{ at: 60, label: 'CHARGE' }] })
+    const single = ssr()
+    single.setOption(whole)
+    const frame = ssr()
+    frame.setOption(frameLayerOption(whole))
+    const rects = laidOutGridRects(frame)
+    expect(rects).toHaveLength(Object.values(lanes).filter(Boolean).length + 1)
+    const curves = ssr()
+    curves.setOption(curveLayerOption(whole, rects))
+    expect(`${drawing(frame)}\n${drawing(curves)}`).toBe(drawing(single))
 
     const next = { ...curve, timex: [...curve.timex, 240], bt: [...curve.bt, 180], et: [...curve.et, 225], target: [...curve.target, 180], gas: [...curve.gas, 80], fan: [...curve.fan, 40], drum: [...curve.drum, 60] }
     const input = { curve: next, xMax: 600, tempUnit: 'celsius', lanes, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: true, smoothCurves: false, live: true } }
-    laidOut.setOption(roastChartDataUpdate(input))
-    pinned.setOption(roastChartDataUpdate(input))
-    expect(drawing(pinned)).toBe(drawing(laidOut))
-    laidOut.dispose()
-    pinned.dispose()
+    single.setOption(roastChartDataUpdate(input))
+    curves.setOption(roastChartDataUpdate(input))
+    expect(`${drawing(frame)}\n${drawing(curves)}`).toBe(drawing(single))
+    for (const chart of [single, frame, curves]) chart.dispose()
   })
 })
