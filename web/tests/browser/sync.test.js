@@ -277,8 +277,13 @@ test('a pull whose reads went out before a lot delete reached the cloud does not
     await waitFor(() => cloud.calls('/api/bridge/warehouse-locations').length > 0 && cloud.calls('/api/bridge/greens').length > 0, 'the pull to read the cloud')
 
     await invoke(page, 'inventory_lot_delete_local', { lotLocalUuid: yesterdays.local_uuid, outboxPayload: JSON.stringify({ lot_id: 5001 }) })
-    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
-    await waitUntil(() => outboxEmpty(page), 'the delete to reach the cloud')
+    // A drain asked for while a pass runs is dropped (the connect's own pass may still be running):
+    // the window comes back into view until a pass has sent the delete.
+    await waitUntil(async () => {
+      if (await outboxEmpty(page)) return true
+      await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
+      return false
+    }, 'the delete to reach the cloud')
     assert.equal(cloud.store.catalogue.lots.some((lot) => lot.id === 5001), false)
 
     release()
