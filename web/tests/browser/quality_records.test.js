@@ -22,10 +22,11 @@ after(async () => {
 const testId = (id) => `[data-testid="${id}"]`
 const textOf = async (page, id) => (await page.locator(testId(id)).first().textContent())?.trim()
 
-// A zone whose calendar day differs from the UTC one right now: far east late in the UTC day,
-// far west early in it.
-function zoneWithAnotherDay() {
-  return new Date().getUTCHours() >= 12 ? 'Pacific/Kiritimati' : 'Pacific/Pago_Pago'
+// A zone whose calendar day differs from the UTC one right now: Pago Pago (UTC−11) is on the day
+// before until 11:00 UTC, Kiritimati (UTC+14) on the day after from 10:00 UTC. The switch at 10:30
+// leaves each zone half an hour before or after its own turn of the day.
+function zoneWithAnotherDay(now = new Date()) {
+  return now.getUTCHours() * 60 + now.getUTCMinutes() >= 10 * 60 + 30 ? 'Pacific/Kiritimati' : 'Pacific/Pago_Pago'
 }
 
 function dayIn(timeZone, date = new Date()) {
