@@ -14,28 +14,29 @@ constexpr std::size_t kMaxReservation = std::size_t{64} << 20;
 
 }  // namespace
 
-ListingText::ListingText(std::size_t expected_rows) : expected_rows_(expected_rows) {
-  text_.assign(kAnswerHeadroom, ' ');
-  text_.push_back('[');
+ListingText::ListingText(std::size_t expected_rows)
+    : text_(kAnswerHeadroom, ' '), cursor_(text_), expected_rows_(expected_rows) {
+  cursor_.put('[');
 }
 
-std::string& ListingText::next_row() {
-  if (rows_ == 1) reserve_for_all();
-  if (rows_ > 0) text_.push_back(',');
+TextCursor& ListingText::next_row() {
+  if (rows_ == 1) make_room_for_all();
+  if (rows_ > 0) cursor_.put(',');
   ++rows_;
-  return text_;
+  return cursor_;
 }
 
-void ListingText::reserve_for_all() {
-  const std::size_t first_row = text_.size() - kAnswerHeadroom - 1;
+void ListingText::make_room_for_all() {
+  const std::size_t first_row = cursor_.size() - kAnswerHeadroom - 1;
   // A quarter more than the first row's size for every row, and room for the closing bracket and
   // the envelope's own.
-  const std::size_t wanted = text_.size() + expected_rows_ * (first_row + 1) / 4 * 5 + 16;
-  text_.reserve(std::min(wanted, kMaxReservation));
+  const std::size_t wanted = cursor_.size() + expected_rows_ * (first_row + 1) / 4 * 5 + 16;
+  cursor_.reserve_total(std::min(wanted, kMaxReservation));
 }
 
 std::string ListingText::finish() && {
-  text_.push_back(']');
+  cursor_.put(']');
+  cursor_.close();
   return std::move(text_);
 }
 

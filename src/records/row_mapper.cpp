@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "lib/json_text.hpp"
 
 namespace quillmor::records {
 
@@ -99,96 +98,9 @@ RowMapper& RowMapper::boolean(const char* key, int column) {
   return *this;
 }
 
-RowWriter::RowWriter(const db::Statement& stmt, std::string& out) : stmt_(stmt), out_(out) { out_.push_back('{'); }
-
-void RowWriter::key(std::string_view name) {
-  // Keys are this program's own plain ASCII names: nothing in them needs escaping. The separator,
-  // the quoted name and the colon go in with one append.
-  char token[64];
-  const std::size_t lead = first_ ? 1 : 2;
-  first_ = false;
-  if (name.size() + lead + 2 > sizeof token) {
-    out_.append(lead == 1 ? "\"" : ",\"", lead).append(name).append("\":", 2);
-    return;
-  }
-  std::memcpy(token, ",\"" + (2 - lead), lead);
-  std::memcpy(token + lead, name.data(), name.size());
-  std::memcpy(token + lead + name.size(), "\":", 2);
-  out_.append(token, lead + name.size() + 2);
-}
-
-bool RowWriter::refuse(int column) {
+RowWriter& RowWriter::refuse(int column) {
   if (failure_.empty()) failure_ = column_type_failure(stmt_, column);
-  return false;
-}
-
-// Each column's stored kind is asked once: the optional forms hand it on instead of asking again.
-RowWriter& RowWriter::null_value(std::string_view name) {
-  key(name);
-  out_.append("null", 4);
   return *this;
-}
-
-RowWriter& RowWriter::text_of_type(std::string_view name, int column, int type) {
-  if (type != SQLITE_TEXT) {
-    refuse(column);
-    return *this;
-  }
-  key(name);
-  append_json_string(out_, stmt_.text_view(column));
-  return *this;
-}
-
-RowWriter& RowWriter::integer_of_type(std::string_view name, int column, int type) {
-  if (type != SQLITE_INTEGER) {
-    refuse(column);
-    return *this;
-  }
-  key(name);
-  append_json_integer(out_, stmt_.int64(column));
-  return *this;
-}
-
-RowWriter& RowWriter::real_of_type(std::string_view name, int column, int type) {
-  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
-    refuse(column);
-    return *this;
-  }
-  key(name);
-  append_json_number(out_, stmt_.real(column));
-  return *this;
-}
-
-RowWriter& RowWriter::text(std::string_view name, int column) {
-  return text_of_type(name, column, stmt_.column_type(column));
-}
-
-RowWriter& RowWriter::optional_text(std::string_view name, int column) {
-  const int type = stmt_.column_type(column);
-  return type == SQLITE_NULL ? null_value(name) : text_of_type(name, column, type);
-}
-
-RowWriter& RowWriter::integer(std::string_view name, int column) {
-  return integer_of_type(name, column, stmt_.column_type(column));
-}
-
-RowWriter& RowWriter::optional_integer(std::string_view name, int column) {
-  const int type = stmt_.column_type(column);
-  return type == SQLITE_NULL ? null_value(name) : integer_of_type(name, column, type);
-}
-
-RowWriter& RowWriter::real(std::string_view name, int column) {
-  return real_of_type(name, column, stmt_.column_type(column));
-}
-
-RowWriter& RowWriter::optional_real(std::string_view name, int column) {
-  const int type = stmt_.column_type(column);
-  return type == SQLITE_NULL ? null_value(name) : real_of_type(name, column, type);
-}
-
-bool RowWriter::finish() {
-  out_.push_back('}');
-  return failure_.empty();
 }
 
 }  // namespace quillmor::records

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "lib/json.hpp"
@@ -97,6 +99,52 @@ TEST(JsonText, NumbersMatchTheLibraryAndNonFiniteIsNull) {
     std::string out;
     append_json_number(out, value);
     EXPECT_EQ(out, "null");
+  }
+}
+
+// Whole numbers and short decimals take a shortcut past the library's general conversion; the
+// text must not change for any of them, nor for the numbers around them that do not take it.
+TEST(JsonText, NumbersOfFewDecimalsAndTheirNeighboursMatchTheLibrary) {
+  std::string out;
+  auto expect_as_library = [&out](double value) {
+    out.clear();
+    append_json_number(out, value);
+    ASSERT_EQ(out, Value(value).dump()) << std::hexfloat << value;
+  };
+  // Every decimal of one, two and three places over a wide span, both signs, and the doubles
+  // next to each (the same text would not read back as them).
+  for (const double scale : {10.0, 100.0, 1000.0}) {
+    for (std::int64_t digits = 0; digits <= 40000; ++digits) {
+      const double value = static_cast<double>(digits) / scale;
+      for (const double near : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e308)}) {
+        expect_as_library(near);
+        expect_as_library(-near);
+      }
+    }
+  }
+  // Larger magnitudes up to the shortcut's limit and past it, sampled evenly in the exponent.
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> exponent(-4.0, 11.0);
+  std::uniform_int_distribution<int> places(0, 4);
+  for (int i = 0; i < 60000; ++i) {
+    const double power = std::pow(10.0, places(random));
+    const double decimal = std::round(std::pow(10.0, exponent(random)) * power) / power;
+    expect_as_library(decimal);
+    expect_as_library(std::nextafter(decimal, 0.0));
+    expect_as_library(std::pow(10.0, exponent(random)));  // full precision
+  }
+  // Powers of two, where the numbers that read back as the value lie closer below than above,
+  // and the edges of the shortcut.
+  for (int e = -40; e <= 40; ++e) {
+    const double two = std::ldexp(1.0, e);
+    for (const double value : {two, std::nextafter(two, 0.0), std::nextafter(two, 1e308), two * 1.5, two + 0.5}) {
+      expect_as_library(value);
+    }
+  }
+  for (const double value : {2147483647.0, 2147483647.5, 2147483647.999, 2147483648.0, 2147483648.5, 999999999999999.0,
+                             1e15, 4503599627370495.5, 9007199254740993.0, 0.001, 0.0005, 1e-4}) {
+    expect_as_library(value);
+    expect_as_library(-value);
   }
 }
 

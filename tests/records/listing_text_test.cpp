@@ -25,7 +25,7 @@ TEST(ListingText, WritesTheArrayAfterTheHeadroomForAnyExpectedCount) {
     ListingText listing(c.expected);
     Json rows = Json::array();
     for (int i = 0; i < c.rows; ++i) {
-      listing.next_row() += row_text(i);
+      listing.next_row().put(row_text(i));
       rows.push_back(Json::parse(row_text(i)));
     }
     const std::string text = std::move(listing).finish();
@@ -37,9 +37,10 @@ TEST(ListingText, WritesTheArrayAfterTheHeadroomForAnyExpectedCount) {
 
 TEST(ListingText, RowsOfTheFirstRowsSizeNeverMoveTheTextAndLeaveRoomForTheEnvelope) {
   ListingText listing(10000);
-  listing.next_row() += row_text(10000);
-  const char* buffer = listing.next_row().data();
-  for (int i = 10001; i < 20000; ++i) listing.next_row() += row_text(i);
+  listing.next_row().put(row_text(10000));
+  TextCursor& second = listing.next_row();
+  const char* buffer = second.room(0) - second.size();
+  for (int i = 10001; i < 20000; ++i) listing.next_row().put(row_text(i));
   std::string text = std::move(listing).finish();
   EXPECT_EQ(text.data(), buffer);
   EXPECT_GT(text.capacity(), text.size());

@@ -29,7 +29,8 @@ struct Row {
 };
 
 void write_with_both(const db::Statement& stmt, std::string& written, Value& mapped) {
-  RowWriter write(stmt, written);
+  TextCursor cursor(written);
+  RowWriter write(stmt, cursor);
   write.text("name", 0)
       .optional_text("note", 1)
       .integer("count", 2)
@@ -37,6 +38,7 @@ void write_with_both(const db::Statement& stmt, std::string& written, Value& map
       .real("weightKg", 4)
       .optional_real("lossPct", 5);
   EXPECT_TRUE(write.finish()) << write.failure();
+  cursor.close();
   RowMapper map(stmt, mapped);
   map.text("name", 0)
       .optional_text("note", 1)
@@ -85,7 +87,8 @@ TEST(RowWriter, RefusesAValueItsKeyCannotTakeInTheMappersOwnWords) {
     ASSERT_TRUE(stmt) << sql;
     ASSERT_TRUE(*stmt->step());
     std::string written;
-    RowWriter write(*stmt, written);
+    TextCursor cursor(written);
+    RowWriter write(*stmt, cursor);
     write.text("name", 0)
         .optional_text("note", 1)
         .integer("count", 2)
