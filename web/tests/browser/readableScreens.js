@@ -332,6 +332,10 @@ export async function sweepScreens(chromium, colorScheme, locale) {
     }
 
     await page.waitForSelector('[data-testid="connection-input"]')
+    // The feature cards advance on their own every few seconds and slide through the carousel's
+    // edge as they go; on a loaded machine the measuring can outlast a card. The carousel is held
+    // as a resting pointer holds it (the checks move the real pointer away, to the corner).
+    await page.evaluate(() => document.querySelector('[data-testid="feature-carousel"]')?.dispatchEvent(new MouseEvent('mouseenter')))
     await check('connect screen')
     await page.click('[data-testid="use-offline"]')
     await page.waitForSelector('[data-testid="app-shell"]')

@@ -15,6 +15,9 @@ import { join, resolve } from 'node:path'
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 const DEFAULT_TIMEOUT = 30_000
 const POLL_MS = 50
+// A picture that has not come by then is asked for again, at most PICTURE_ATTEMPTS times.
+const PICTURE_TIMEOUT = 45_000
+const PICTURE_ATTEMPTS = 3
 
 // WebDriver's codes for the named keys Playwright's keyboard.press takes.
 const KEYS = {
@@ -98,8 +101,8 @@ class Session {
     return new Session(base, answer.sessionId)
   }
 
-  call(method, path, body) {
-    return send(method, `${this.base}/session/${this.id}${path}`, body)
+  call(method, path, body, timeoutMs) {
+    return send(method, `${this.base}/session/${this.id}${path}`, body, timeoutMs)
   }
 }
 
@@ -137,6 +140,28 @@ const PAGE_PRELUDE = `
     addEventListener('unhandledrejection', (event) => window.__windowPageErrors.push(String(event.reason)))
   }
 `
+
+// The window answers a screenshot only after its page has drawn a new frame, and a still page (its
+// animations frozen by the checks) draws none: the request then waits until something on the page
+// changes, which may be never. While a picture is awaited, one transparent pixel in the corner
+// changes between two invisible colours on every frame, so frames keep coming and every pixel
+// stays what the page shows.
+const KEEP_DRAWING = `
+  const spot = document.createElement('div')
+  spot.dataset.windowKeepDrawing = ''
+  spot.setAttribute('aria-hidden', 'true')
+  spot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647;background-color:rgba(0,0,0,0)'
+  document.documentElement.append(spot)
+  let odd = false
+  const next = () => {
+    if (!spot.isConnected) return
+    odd = !odd
+    spot.style.backgroundColor = odd ? 'rgba(255,255,255,0)' : 'rgba(0,0,0,0)'
+    requestAnimationFrame(next)
+  }
+  requestAnimationFrame(next)
+`
+const STOP_DRAWING = `document.querySelectorAll('[data-window-keep-drawing]').forEach((el) => el.remove())`
 
 // Waits a selector's state in the page: 'attached', 'detached', 'visible' or 'hidden'.
 const STATE_CHECK = `(selector, hasText, state) => {
@@ -198,7 +223,7 @@ export class WindowPage {
 
   /** A PNG of the page's viewport (or of `clip` in it), as a Buffer; written to `path` when given. */
   async screenshot({ clip, path } = {}) {
-    let base64 = await this.session.call('GET', '/screenshot')
+    let base64 = await this.#viewportPicture()
     if (clip) {
       // Node has no PNG codec here: the page's canvas cuts the region out.
       base64 = await this.#run(
@@ -216,6 +241,25 @@ export class WindowPage {
     const png = Buffer.from(base64, 'base64')
     if (path) writeFileSync(path, png)
     return png
+  }
+
+  // The viewport as the window draws it, as base64 PNG, while the page keeps drawing frames.
+  async #viewportPicture() {
+    await this.#run(KEEP_DRAWING)
+    try {
+      for (let attempt = 1; ; attempt++) {
+        try {
+          return await this.session.call('GET', '/screenshot', undefined, PICTURE_TIMEOUT)
+        } catch (error) {
+          // Only a request left unanswered is asked again; an error the driver reports is final.
+          if (error.code !== undefined || attempt >= PICTURE_ATTEMPTS) {
+            throw new Error(`the window gave no picture in ${attempt} attempt(s): ${error.message}`, { cause: error })
+          }
+        }
+      }
+    } finally {
+      await this.#run(STOP_DRAWING)
+    }
   }
 
   /** Saves what the window shows now into the screenshot folder, named after `what`; returns the file. */
