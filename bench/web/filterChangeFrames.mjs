@@ -1,7 +1,9 @@
 // The frames a filter change is waited for, from inside the page. An animation frame's callbacks run
 // before that frame is drawn, so the frame after the one in which a state first shows has painted it.
 // "input" is the keystroke's own next frame; "list" the frame that shows the filtered list, known by
-// the list's count reading `expected` (null: no list to wait for, as for a bare input).
+// the list's count reading `expected` (null: no list to wait for, as for a bare input). Each is
+// timed to that following frame's start (its callbacks' time stamp): the moment the frame before it
+// goes on screen, which work queued after that frame (the list the keystroke starts) does not move.
 
 /** Types `value` into the input at `selector` and resolves { input, list } in ms from the keystroke. */
 export function changeAndWaitForFrames(page, { selector, value, countSelector = null, expected = null, markPrefix = null }) {
@@ -17,13 +19,13 @@ export function changeAndWaitForFrames(page, { selector, value, countSelector = 
         let frame = 0
         let inputFrame = null
         let shownIn = null
-        const step = () => {
+        const step = (frameStart) => {
           frame += 1
-          if (frame === 2) inputFrame = performance.now() - start
+          if (frame === 2) inputFrame = frameStart - start
           if (shownIn === null && listShown()) shownIn = frame
           if (frame >= 2 && shownIn !== null && frame > shownIn) {
             if (prefix) performance.mark(`${prefix}-end`)
-            resolve({ input: inputFrame, list: performance.now() - start })
+            resolve({ input: inputFrame, list: frameStart - start })
           } else requestAnimationFrame(step)
         }
         requestAnimationFrame(step)

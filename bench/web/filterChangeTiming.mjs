@@ -1,7 +1,7 @@
 // Times filter changes on a screen, interleaved with the same text typed into a bare input added to
 // the page, which is the reference measured in the same run. A change is timed from the input event
-// to two frames: the keystroke's own next frame, and the frame that shows the filtered list (the
-// same frame when the list follows at once). Each is printed as a median and as a ratio to the bare
+// to two frames going on screen: the keystroke's own next frame, and the frame that shows the
+// filtered list (the same frame when the list follows at once); see filterChangeFrames.mjs. Each is printed as a median and as a ratio to the bare
 // input's next frame. With QUILLMOR_BENCH_TRACE=1 it then traces the same changes and splits their
 // main-thread time by phase.
 import { changeAndWaitForFrames, expectedCounts } from './filterChangeFrames.mjs'
