@@ -102,6 +102,10 @@ export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport =
     await sweepOverlay('cancel or restart', 'abort-roast', testId('abort-dialog'))
     await sweepOverlay('schedule a roast', 'roast-add-schedule', DIALOG, { fields: true })
     await sweepOverlay('chart options', 'chart-options', '.v-menu.v-overlay--active .v-list', { arrowIn: true })
+    for (const picker of ['machine-picker', 'profile-picker', 'operator-picker']) {
+      await sweepOverlay(picker, picker, '.v-menu.v-overlay--active .v-list', { arrowIn: true })
+    }
+    await sweepOverlay('Preferences from the roast', 'roast-preferences', testId('preferences-dialog'))
 
     await page.click(testId('event-charge'))
     await page.waitForSelector(`${testId('event-charge')}[data-state="done"]`)
