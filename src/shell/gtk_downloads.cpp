@@ -130,7 +130,7 @@ class DownloadSave {
 
 }  // namespace
 
-GtkDownloads::GtkDownloads(WebKitWebContext* context, LanguageSource language)
+GtkDownloads::GtkDownloads(WebKitWebContext* context, DialogLanguageSource language)
     : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), language_(std::move(language)) {
   handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&GtkDownloads::on_started), this);
 }

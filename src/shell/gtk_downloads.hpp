@@ -5,19 +5,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
-#include <string>
+#include "shell/native_dialog_texts.hpp"
 
 namespace quillmor::shell {
 
 class GtkDownloads {
  public:
-  // The language of the dialogs (one of the page's), asked again for each download.
-  using LanguageSource = std::function<std::string()>;
-
   // Watches the downloads of every view of the context; dialogs open over the parent, which may
   // be set later (the window is built after its context).
-  GtkDownloads(WebKitWebContext* context, LanguageSource language);
+  GtkDownloads(WebKitWebContext* context, DialogLanguageSource language);
   ~GtkDownloads();
   GtkDownloads(const GtkDownloads&) = delete;
   GtkDownloads& operator=(const GtkDownloads&) = delete;
@@ -28,7 +24,7 @@ class GtkDownloads {
   static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
 
   WebKitWebContext* context_;
-  LanguageSource language_;
+  DialogLanguageSource language_;
   gulong handler_ = 0;
   GtkWindow* parent_ = nullptr;
 };

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <string>
 #include <cstdlib>
 
 #include "context/permissions.hpp"
@@ -14,6 +16,7 @@
 #include "shell/desktop_languages.hpp"
 #include "shell/gtk_automation.hpp"
 #include "shell/gtk_downloads.hpp"
+#include "shell/gtk_file_picker.hpp"
 #include "shell/gtk_menu.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/main_loop_queue.hpp"
@@ -61,6 +64,11 @@ class GtkHost {
  private:
   void build_web_context();
   void set_preferred_languages();
+  // The language of the window's own dialogs, asked again for each: the one chosen in the page,
+  // else the desktop's.
+  DialogLanguageSource dialog_language() const {
+    return [app = config_.app] { return dialog_locale(chosen_page_locale(*app), desktop_language_tags()); };
+  }
   void build_window();
   void subscribe_events();
   void send_to_page(std::string message_json);
@@ -96,6 +104,7 @@ class GtkHost {
   ZoomState zoom_;
   WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<GtkDownloads> downloads_;
+  std::unique_ptr<GtkFilePicker> file_picker_;
   WebKitUserContentManager* content_ = nullptr;
   GtkWindow* window_ = nullptr;
   GtkBox* box_ = nullptr;
@@ -129,9 +138,7 @@ void GtkHost::build_web_context() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkHost::on_scheme_request, this, nullptr);
-  // The save dialogs speak the page's language: the one chosen in the page, else the desktop's.
-  downloads_ = std::make_unique<GtkDownloads>(
-      web_context_, [app = config_.app] { return dialog_locale(chosen_page_locale(*app), desktop_language_tags()); });
+  downloads_ = std::make_unique<GtkDownloads>(web_context_, dialog_language());
 
   content_ = webkit_user_content_manager_new();
   std::string script = bridge_script(BridgeTransport::gtk);
@@ -184,6 +191,7 @@ void GtkHost::build_window() {
   apply_lean_settings(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkHost::on_load_changed), this);
+  file_picker_ = std::make_unique<GtkFilePicker>(view_, dialog_language());
   gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
 
   host_window_ = std::make_shared<GtkHostWindow>(window_, view_, queue_);

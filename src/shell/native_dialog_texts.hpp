@@ -1,7 +1,8 @@
 #pragma once
-// The texts of the window's own dialogs (the save dialog of a download and its failure), in the
-// page's language: the one the user chose in the page, else the desktop's, as the page picks it.
+// The texts of the window's own dialogs (the save dialog of a download and its failure, the open
+// dialog of a file the page asks for), in the page's language: the one the user chose in the page, else the desktop's, as the page picks it.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,12 @@ struct NativeDialogTexts {
   std::string_view not_saved_title;  // the failure dialog's title
   std::string_view not_saved;        // its message
   std::string_view close;            // its button
+  std::string_view pick_title;       // the open dialog's title
+  std::string_view open;             // its accept button (its cancel button is `cancel`)
 };
+
+// Where a dialog learns its language (one of the page's), asked again for each dialog.
+using DialogLanguageSource = std::function<std::string()>;
 
 // The page's languages, as its language list has them.
 const std::vector<std::string_view>& page_locales();

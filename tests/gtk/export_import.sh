@@ -3,7 +3,7 @@
 # exported from Preferences is written where the user chooses in the save dialog (the page's own
 # text, with the name the page shows); a cancelled save writes nothing and reports nothing; a save
 # that cannot be written says so; and the file, imported back through the window's file picker, is
-# stored again; the save dialog and its report speak the language chosen in the page.
+# stored again; the save and open dialogs and the report speak the language chosen in the page.
 # Usage: export_import.sh <quillmor binary>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -152,4 +152,11 @@ error_dialog=$(window_titled "Nicht gespeichert") && [ -n "$error_dialog" ] || f
 a11y seen label "Die Datei wurde nicht gespeichert" || fail "the report of the failed save is not in the chosen language"
 a11y press "push button" "Schließen" || fail "the report has no close button in the chosen language"
 window_gone "Nicht gespeichert" || fail "the report in the chosen language did not close"
+# So is the open dialog of an import; cancelled, it stores nothing.
+a11y press "push button" "Import" || fail "no Import button in German"
+picker=$(window_titled "Datei auswählen") && [ -n "$picker" ] || fail "the open dialog is not in the chosen language"
+a11y wait "push button" "Abbrechen" || fail "the open dialog's cancel button is not in the chosen language"
+xdotool windowfocus --sync "$picker"
+xdotool key Escape
+window_gone "Datei auswählen" || fail "the open dialog in the chosen language stayed open after Escape"
 exit 0

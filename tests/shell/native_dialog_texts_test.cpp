@@ -52,6 +52,7 @@ TEST(NativeDialogTexts, EveryPageLanguageHasItsOwnTextsAndOthersGetEnglish) {
         {texts.save_title, english.save_title},   {texts.save, english.save},
         {texts.cancel, english.cancel},           {texts.not_saved_title, english.not_saved_title},
         {texts.not_saved, english.not_saved},     {texts.close, english.close},
+        {texts.pick_title, english.pick_title},   {texts.open, english.open},
     };
     for (const auto& [own, in_english] : pairs) {
       EXPECT_FALSE(own.empty()) << locale;
@@ -61,6 +62,7 @@ TEST(NativeDialogTexts, EveryPageLanguageHasItsOwnTextsAndOthersGetEnglish) {
   }
   EXPECT_EQ(native_dialog_texts("de-DE").save_title, "Datei speichern");
   EXPECT_EQ(native_dialog_texts("ja-JP").not_saved_title, "保存されていません");
+  EXPECT_EQ(native_dialog_texts("de-DE").pick_title, "Datei auswählen");
   EXPECT_EQ(native_dialog_texts("xx-YY").save_title, "Save File");
 }
 
