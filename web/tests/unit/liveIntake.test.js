@@ -46,6 +46,33 @@ describe('live sample buffer', () => {
     expect(latest.value.elapsedSeconds).toBe(7200)
   })
 
+  it('holds a charged roast past the capacity: a 20 Hz feed keeps its charge, and clearing lets go', () => {
+    const { samples } = live.useLiveRoast()
+    const at20Hz = (n) => sample(n / 20)
+    for (let n = 0; n < 2000; n += 1) live.pushLiveSample(at20Hz(n))
+    // Charged at 100 s (n = 2000): the pre-roll before it stays, and a 10-minute roast follows.
+    live.trimLiveSamplesBefore(100 - 60)
+    for (let n = 2000; n < 2000 + 12000; n += 1) live.pushLiveSample(at20Hz(n))
+    expect(samples.value[0].elapsedSeconds).toBe(40)
+    expect(samples.value).toHaveLength(14000 - 800)
+    // Nothing is held once the roast is cleared: the capacity applies again from the next sample.
+    live.clearLiveSamples()
+    for (let n = 0; n < 7300; n += 1) live.pushLiveSample(sample(1000 + n))
+    expect(samples.value).toHaveLength(7200)
+    expect(samples.value[0].elapsedSeconds).toBe(1100)
+  })
+
+  it('bounds a roast that is never dropped at the ceiling, and a restarted feed holds nothing', () => {
+    const { samples } = live.useLiveRoast()
+    live.trimLiveSamplesBefore(0)
+    for (let n = 0; n < live.LIVE_ROAST_SAMPLE_CEILING + 5; n += 1) live.pushLiveSample(sample(n))
+    expect(samples.value).toHaveLength(live.LIVE_ROAST_SAMPLE_CEILING)
+    expect(samples.value[0].elapsedSeconds).toBe(5)
+    // A feed that starts again counts from 0: its samples are not the held roast's.
+    for (let n = 0; n < 7201; n += 1) live.pushLiveSample(sample(n))
+    expect(samples.value).toHaveLength(7200)
+  })
+
   it.each([
     ['below the first sample', 5, [10, 11, 12, 13]],
     ['equal to a sample', 12, [12, 13]],

@@ -8,6 +8,13 @@ import { liveFrameQueue } from './frameQueue.js'
 /** Two hours at one sample per second. */
 export const LIVE_SAMPLE_CAPACITY = 7200
 
+/**
+ * While a roast is charged its samples are held past the capacity (a fast feed fills the capacity
+ * in minutes, and the finished roast is built from this buffer); this ceiling, an hour at twenty
+ * samples a second, still bounds a roast that is never dropped.
+ */
+export const LIVE_ROAST_SAMPLE_CEILING = 72000
+
 /** How far before the charge a roast's curve starts, in seconds. */
 export const PRE_ROLL_SECONDS = 60
 
@@ -17,6 +24,8 @@ export const PRE_ROLL_SECONDS = 60
 // is a shift, which the script engines do by moving the array's start (a splice from the front
 // copies the whole array down instead: a cost per tick that grows with the buffer).
 const buffer = []
+// The elapsed time from which the charged roast's samples are held, or null while none is.
+let holdFrom = null
 let notify = () => {}
 const samples = customRef((track, trigger) => {
   notify = trigger
@@ -45,14 +54,20 @@ const connectionHost = ref(null)
 const connectionMessage = ref(null)
 
 /**
- * Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY. A sample whose elapsed time
- * is lower than the newest one's comes from a feed that started again: it begins a clean buffer.
+ * Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY, except the samples of a
+ * charged roast (see trimLiveSamplesBefore), which stay up to LIVE_ROAST_SAMPLE_CEILING. A sample
+ * whose elapsed time is lower than the newest one's comes from a feed that started again: it
+ * begins a clean buffer.
  */
 export function pushLiveSample(sample) {
   const newest = buffer[buffer.length - 1]
-  if (newest && sample.elapsedSeconds < newest.elapsedSeconds) buffer.length = 0
+  if (newest && sample.elapsedSeconds < newest.elapsedSeconds) {
+    buffer.length = 0
+    holdFrom = null
+  }
   buffer.push(sample)
-  while (buffer.length > LIVE_SAMPLE_CAPACITY) buffer.shift()
+  while (buffer.length > LIVE_SAMPLE_CAPACITY && !isHeld(buffer[0])) buffer.shift()
+  while (buffer.length > LIVE_ROAST_SAMPLE_CEILING) buffer.shift()
   notify()
   for (const listener of appendListeners) listener(buffer)
 }
@@ -66,14 +81,22 @@ export function startLiveFeed() {
 // waiting for the next frame.
 export function clearLiveSamples() {
   liveFrameQueue.flush()
+  holdFrom = null
   if (buffer.length === 0) return
   buffer.length = 0
   notify()
 }
 
-/** Drops every sample before the first one at or after `t` seconds; none qualifying drops nothing. */
+const isHeld = (sample) => holdFrom !== null && sample.elapsedSeconds >= holdFrom
+
+/**
+ * Drops every sample before the first one at or after `t` seconds (none qualifying drops nothing)
+ * and holds the samples from `t` on until the buffer is cleared: the charge calls it, and the
+ * capacity never cuts into the roast it starts.
+ */
 export function trimLiveSamplesBefore(t) {
   liveFrameQueue.flush()
+  holdFrom = t
   if (buffer.length === 0) return
   const first = buffer.findIndex((sample) => sample.elapsedSeconds >= t)
   if (first <= 0) return

@@ -46,6 +46,7 @@ export function useLiveRoast(options = {}) {
 }
 
 export {
+  LIVE_ROAST_SAMPLE_CEILING,
   LIVE_SAMPLE_CAPACITY,
   PRE_ROLL_SECONDS,
   clearLiveSamples,
