@@ -148,17 +148,42 @@ export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport =
     await page.waitForSelector(testId('app-shell'))
     await page.evaluate(async () => {
       window.__sweepTicks = 0
-      await window.__QUILLMOR_IPC__.listen('roast:tick', () => window.__sweepTicks++)
+      window.__sweepBt = []
+      await window.__QUILLMOR_IPC__.listen('roast:tick', (event) => {
+        window.__sweepTicks++
+        window.__sweepBt.push(event?.payload?.btC)
+      })
     })
     await page.click(testId('nav-live'))
     await page.waitForSelector(testId('destination-live'))
     // Two seconds of the preheated drum on the waiting screen: its steady readings are what the
     // charge is told from.
     await page.waitForFunction(() => window.__sweepTicks >= 20, null, { timeout: 30000 })
+    // The banner leaves on its own after eight seconds, and on a loaded machine the checks take
+    // longer than that: its leaving waits until they are done, so what is measured is the banner.
+    await page.evaluate(() => {
+      const schedule = window.setTimeout
+      const held = []
+      window.setTimeout = (run, ms, ...rest) => (ms === 8000 ? held.push(run) && 0 : schedule(run, ms, ...rest))
+      window.__sweepReleaseTimers = () => {
+        window.setTimeout = schedule
+        for (const run of held) run()
+      }
+    })
     device.play()
-    await page.waitForSelector(testId('charge-banner'), { timeout: 30000 })
+    await page
+      .waitForSelector(testId('charge-banner'), { timeout: 60000 })
+      .catch(async (error) => {
+        const seen = await page.evaluate(() => ({
+          ticks: window.__sweepTicks,
+          bt: window.__sweepBt.slice(0, 80).join(' '),
+          waiting: document.querySelector('[data-testid="destination-live"]')?.className ?? 'none',
+        }))
+        throw new Error(`no charge banner after ${JSON.stringify(seen)}: ${error.message}`)
+      })
     await check('charge banner')
     if ((await page.locator(testId('charge-banner')).count()) === 0) problems.push('charge banner: it went before it could be measured')
+    await page.evaluate(() => window.__sweepReleaseTimers())
     await invoke('hardware_stop')
     problems.push(...page.pageErrors.map((error) => `page error: ${error}`))
   } finally {
