@@ -30,6 +30,10 @@ set +e -uo pipefail
 binary=$2 home=$3
 log=$home/program.log
 a11y() { /usr/bin/python3 "$here/page_a11y.py" "$@"; }
+# The accessibility bus is started before the window, so the window's toolkit and web view find it
+# as they start rather than racing its start-up (a window that missed it was never seen in the tree).
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 \
+  || { echo "export/import: the accessibility bus did not start" >&2; exit 1; }
 "$binary" >"$log" 2>&1 &
 pid=$!
 trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null" EXIT
