@@ -2,24 +2,7 @@
 // draws no frames.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { createFrameQueue } from '../../src/modules/live/frameQueue.js'
-
-// A frame source the test advances by hand.
-function frames() {
-  const pending = new Map()
-  let next = 1
-  return {
-    requestFrame: (callback) => (pending.set(next, callback), next++),
-    cancelFrame: (id) => pending.delete(id),
-    draw() {
-      const callbacks = [...pending.values()]
-      pending.clear()
-      for (const callback of callbacks) callback()
-    },
-    get waiting() {
-      return pending.size
-    },
-  }
-}
+import { handDrawnFrames as frames } from '../support/handDrawnFrames.js'
 
 afterEach(() => vi.useRealTimers())
 

@@ -3,24 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
 import { useValueAfterFrame } from '../../src/modules/valueAfterFrame.js'
-
-// A frame source the test draws by hand.
-function frames() {
-  const pending = new Map()
-  let next = 1
-  return {
-    requestFrame: (callback) => (pending.set(next, callback), next++),
-    cancelFrame: (id) => pending.delete(id),
-    draw() {
-      const callbacks = [...pending.values()]
-      pending.clear()
-      for (const callback of callbacks) callback()
-    },
-    get waiting() {
-      return pending.size
-    },
-  }
-}
+import { handDrawnFrames as frames } from '../support/handDrawnFrames.js'
 
 function follow(source, options) {
   const scope = effectScope()
