@@ -1,6 +1,11 @@
 // Time from navigation to the connect screen's field in Debian's Chromium against the real core's
 // loopback host, beside a reference measured in the same run: the page document's own arrival
 // (its response end). Also what went over the wire: transferred against decoded bytes.
+// The moment is taken inside the page: a script placed before the page's own watches the document
+// for the field, marks when it is laid out visible and again once the frame that first holds it
+// has been rendered, and tells the bench through a console message. Waiting from outside (a
+// selector polled over the protocol) would add its round trips and its own script's start-up on
+// the page's main thread to the figure.
 // Usage: node bench/web/first_screen_bench.mjs <quillmor binary> [runs]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -35,6 +40,49 @@ async function startHost(home) {
   return { url, stop: () => new Promise((ok) => (child.once('exit', ok), child.kill('SIGTERM'))) }
 }
 
+const FIELD = '[data-testid="connection-input"] input'
+const REPORT = 'quillmor-first-screen'
+
+// Runs in the page before any of its scripts. A mutation callback only looks the field up; its box
+// is read once the field exists (as a visibility check would), so the watch adds no layout of its own
+// before then. "shown" is taken after the frame's rendering: a message posted from that frame's
+// animation callback runs once the frame's style, layout and paint are done.
+function watchFirstScreen({ field, report }) {
+  let marked = false
+  const visible = (element) => {
+    const box = element.getBoundingClientRect()
+    return box.width > 0 && box.height > 0 && element.checkVisibility({ visibilityProperty: true })
+  }
+  const look = () => {
+    if (marked) return
+    const element = document.querySelector(field)
+    if (!element) return
+    if (!visible(element)) return void requestAnimationFrame(look)
+    marked = true
+    observer.disconnect()
+    const laidOut = performance.now()
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel()
+      channel.port1.onmessage = () => console.debug(report, JSON.stringify({ laidOut, shown: performance.now() }))
+      channel.port2.postMessage(null)
+    })
+  }
+  const observer = new MutationObserver(look)
+  observer.observe(document, { childList: true, subtree: true, attributes: true })
+}
+
+function firstScreenReport(page) {
+  return new Promise((ok) => {
+    const onMessage = (message) => {
+      const text = message.text()
+      if (!text.startsWith(REPORT)) return
+      page.off('console', onMessage)
+      ok(JSON.parse(text.slice(REPORT.length)))
+    }
+    page.on('console', onMessage)
+  })
+}
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b)
   const mid = sorted.length >> 1
@@ -47,6 +95,7 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
 })
 const screen = []
+const laidOut = []
 const documentEnd = []
 let wire = null
 try {
@@ -56,20 +105,22 @@ try {
     const host = await startHost(home)
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
     try {
+      await context.addInitScript(watchFirstScreen, { field: FIELD, report: REPORT })
       const page = await context.newPage()
+      const reported = firstScreenReport(page)
       await page.goto(host.url, { waitUntil: 'commit' })
-      await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
+      const moments = await reported
       const figures = await page.evaluate(() => {
         const navigation = performance.getEntriesByType('navigation')[0]
         const resources = performance.getEntriesByType('resource')
         return {
-          screen: performance.now(),
           documentEnd: navigation.responseEnd,
           transferred: resources.reduce((sum, r) => sum + r.transferSize, navigation.transferSize),
           decoded: resources.reduce((sum, r) => sum + r.decodedBodySize, navigation.decodedBodySize),
         }
       })
-      screen.push(figures.screen)
+      screen.push(moments.shown)
+      laidOut.push(moments.laidOut)
       documentEnd.push(figures.documentEnd)
       wire = figures
     } finally {
@@ -85,5 +136,6 @@ const s = median(screen)
 const d = median(documentEnd)
 console.log(`connect screen shown: ${s.toFixed(0)} ms after navigation; page document arrived: ${d.toFixed(0)} ms (median of ${runs})`)
 console.log(`ratio connect screen/document arrival: ${(s / d).toFixed(2)}`)
+console.log(`connect field laid out visible: ${median(laidOut).toFixed(0)} ms after navigation (median of ${runs}), drawn in the frame shown above`)
 console.log(`over the wire: ${wire.transferred} bytes for ${wire.decoded} bytes of page files`)
 console.log(`ratio transferred/decoded: ${(wire.transferred / wire.decoded).toFixed(3)}`)
