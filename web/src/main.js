@@ -1,16 +1,13 @@
+// 1. Settings, the locale's catalogue and the first screen's script are asked for first (see there).
+import { localeReady } from './startFirst.js'
+
 import { createApp, watch } from 'vue'
 
 import App from './App.vue'
-import { i18n, localeReady } from './i18n/index.js'
+import { i18n } from './i18n/index.js'
 import { installFocusReturn } from './modules/focusReturn.js'
 import { installSelectAllOnFocus } from './modules/selectOnFocus.js'
-import { useSettings } from './modules/settings/index.js'
 import { createAppVuetify } from './plugins/vuetify.js'
-
-// 1. Settings from the native table; the page does not wait: the local-storage mirror serves first.
-useSettings()
-  .loadAll()
-  .catch((error) => console.error('[boot] settings hydration failed:', error))
 
 // 2. The component framework with the two themes and the shared component defaults.
 // Components and directives come in with the templates that use them (the build's framework plugin).

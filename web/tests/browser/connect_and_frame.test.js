@@ -178,3 +178,47 @@ test('without a credential store the connection lasts for the session and the us
   assert.ok(!program.output().includes(TOKEN), 'the token reached the log')
   assert.deepEqual(filesHolding(join(home, 'data'), TOKEN), [])
 })
+
+// Runs in the page before its own scripts: keeps the connect screen's headline as first put in the
+// document, so a first frame in another language than the chosen one would be seen.
+function keepFirstHeadline() {
+  const observer = new MutationObserver(() => {
+    const headline = document.querySelector('.connect-screen h1')
+    if (!headline) return
+    window.firstHeadline = headline.textContent.trim()
+    observer.disconnect()
+  })
+  observer.observe(document, { childList: true, subtree: true, characterData: true })
+}
+
+test('a first start in another language fetches the connect screen beside its catalogue and opens in that language', async () => {
+  const german = JSON.parse(readFileSync(new URL('../../src/i18n/catalogues/de-DE.json', import.meta.url), 'utf8'))
+  const program = await startProgram({ home: keptHome() })
+  const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'de-DE' })
+  try {
+    await context.addInitScript(keepFirstHeadline)
+    const page = await openPage(program, context)
+    await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
+    assert.equal(await page.evaluate(() => window.firstHeadline), german.authMarketing.headline)
+
+    // Both are asked for before the page's script sets up the root, so neither waits for the other.
+    const loads = await page.evaluate(() =>
+      performance.getEntriesByType('resource').map(({ name, startTime, responseEnd }) => ({ name, startTime, responseEnd })),
+    )
+    const load = (pattern) => {
+      const found = loads.find(({ name }) => pattern.test(new URL(name).pathname))
+      assert.ok(found, `no request for ${pattern} among ${loads.map(({ name }) => name).join(', ')}`)
+      return found
+    }
+    const catalogue = load(/^\/assets\/messages-de-DE-[^/]+\.js$/)
+    const screen = load(/^\/assets\/ConnectScreen-[^/]+\.js$/)
+    assert.ok(
+      screen.startTime < catalogue.responseEnd,
+      `the connect screen's script was asked for at ${screen.startTime} ms, after the catalogue arrived at ${catalogue.responseEnd} ms`,
+    )
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await context.close()
+    await program.stop()
+  }
+})

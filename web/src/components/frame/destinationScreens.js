@@ -2,16 +2,22 @@
 // placeholder; each screen area adds its one line when its screen exists.
 import { defineAsyncComponent } from 'vue'
 
-export const DESTINATION_SCREENS = Object.freeze({
-  live: defineAsyncComponent(() => import('../live/LiveRoastWaiting.vue')),
-  schedule: defineAsyncComponent(() => import('../schedule/ScheduleView.vue')),
-  profiles: defineAsyncComponent(() => import('../profiles/CoffeeProfilesView.vue')),
-  cuppings: defineAsyncComponent(() => import('../cuppings/CuppingsView.vue')),
-  roasts: defineAsyncComponent(() => import('../roasts/RoastsView.vue')),
-  'green-beans': defineAsyncComponent(() => import('../greenBeans/GreenBeansView.vue')),
-  'buy-green': defineAsyncComponent(() => import('../marketplace/BuyGreenView.vue')),
-  inventory: defineAsyncComponent(() => import('../inventory/InventoryView.vue')),
+// How each screen's piece of the script is fetched; the start of the page asks for the first
+// screen's piece early through the same loader.
+export const DESTINATION_LOADERS = Object.freeze({
+  live: () => import('../live/LiveRoastWaiting.vue'),
+  schedule: () => import('../schedule/ScheduleView.vue'),
+  profiles: () => import('../profiles/CoffeeProfilesView.vue'),
+  cuppings: () => import('../cuppings/CuppingsView.vue'),
+  roasts: () => import('../roasts/RoastsView.vue'),
+  'green-beans': () => import('../greenBeans/GreenBeansView.vue'),
+  'buy-green': () => import('../marketplace/BuyGreenView.vue'),
+  inventory: () => import('../inventory/InventoryView.vue'),
 })
+
+export const DESTINATION_SCREENS = Object.freeze(
+  Object.fromEntries(Object.entries(DESTINATION_LOADERS).map(([id, load]) => [id, defineAsyncComponent(load)])),
+)
 
 export function screenForDestination(id) {
   return DESTINATION_SCREENS[id] ?? null
