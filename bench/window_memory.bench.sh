@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The window's memory: proportional set size (PSS, shared pages divided among their users) of the
-# window's whole process tree (the core with GTK and the web view's own processes) under Xvfb, on
-# the first screen and after every destination of the rail has been shown, beside the loopback
-# host's PSS measured in the same run (the same core without a window). Beside it: the tree's
-# resident pages each counted once (what it costs a machine it runs on alone; PSS also drops while
-# other programs map the same libraries, such as other web views on a shared machine) and its
-# resident size (RSS, shared pages counted in every process).
+# The window's memory: the resident pages of the window's whole process tree (the core with GTK
+# and the web view's own processes) under Xvfb, on the first screen and after every destination of
+# the rail has been shown, beside the loopback host's measured in the same run (the same core
+# without a window). The headline figure is the tree's proportional set size (PSS) with each
+# page shared among the tree's own processes only, that is its pages each counted once: what the
+# window costs a machine it runs on alone. Plain PSS (pages also shared with whatever else runs,
+# such as other web views or a browser under test, which makes it drop) and the resident size
+# (RSS, shared pages counted in every process) are printed beside it. The first run breaks the
+# headline figure down per process and per mapping (libraries, heap, anonymous memory holding the
+# script heap, shared-memory buffers).
+# The window runs as it does on a roaster's machine: no variable of ours steers how the web view
+# draws (on this machine, with no GPU, it paints without OpenGL compositing).
 # The installation is set to work offline first, so the first screen is the frame (Live Roast);
 # the other destinations are reached through the menu's accelerators, as a roaster's keyboard
 # does, and each is waited for until the window shows something else than before the key.
@@ -65,7 +70,7 @@ with sqlite3.connect(sys.argv[1]) as db:
 PY
 
   log=$home/window.log
-  DISPLAY=$display WEBKIT_DISABLE_DMABUF_RENDERER=1 "$binary" >"$log" 2>&1 &
+  DISPLAY=$display "$binary" >"$log" 2>&1 &
   pid=$!
   wait_for_line "$log" "page reached the core" 60 || { echo "the page never reached the core" >&2; cat "$log" >&2; exit 1; }
   window=""
@@ -80,8 +85,10 @@ PY
   first_rss+=($(tree_memory_kb "$pid" Rss))
   first_own+=($(tree_distinct_kb "$pid"))
   if ((i == 0)); then
-    echo "first screen, per process:"
+    echo "first screen, per process (PSS, RSS):"
     tree_memory_table "$pid"
+    echo "first screen, pages counted once, per process and its largest mappings:"
+    tree_pages_table "$pid"
   fi
 
   # Without a window manager the window takes keys only once it holds the input focus; keys are
@@ -101,8 +108,10 @@ PY
   visited_rss+=($(tree_memory_kb "$pid" Rss))
   visited_own+=($(tree_distinct_kb "$pid"))
   if ((i == 0)); then
-    echo "after every destination, per process:"
+    echo "after every destination, per process (PSS, RSS):"
     tree_memory_table "$pid"
+    echo "after every destination, pages counted once, per process and its largest mappings:"
+    tree_pages_table "$pid"
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true
   pid=
@@ -120,11 +129,12 @@ fo=$(printf '%s\n' "${first_own[@]}" | median)
 vo=$(printf '%s\n' "${visited_own[@]}" | median)
 fomin=$(printf '%s\n' "${first_own[@]}" | minimum)
 vomin=$(printf '%s\n' "${visited_own[@]}" | minimum)
+echo "window pages counted once, first screen: median $(mb "$fo") MB, min $(mb "$fomin") MB (runs: ${first_own[*]} kB)"
+echo "window pages counted once, after every destination: median $(mb "$vo") MB, min $(mb "$vomin") MB (runs: ${visited_own[*]} kB)"
 echo "window PSS, first screen: median $(mb "$f") MB, min $(mb "$fmin") MB (runs: ${first[*]} kB); RSS median $(mb "$fr") MB"
 echo "window PSS, after every destination: median $(mb "$v") MB, min $(mb "$vmin") MB (runs: ${visited[*]} kB); RSS median $(mb "$vr") MB"
-echo "window pages each counted once, first screen: median $(mb "$fo") MB, min $(mb "$fomin") MB; after every destination: median $(mb "$vo") MB, min $(mb "$vomin") MB"
 echo "loopback host PSS: median $(mb "$h") MB"
-awk -v a="$f" -v b="$h" 'BEGIN { printf "ratio window first screen/loopback host PSS: %.2f\n", a/b }'
-awk -v a="$v" -v b="$h" 'BEGIN { printf "ratio window after every destination/loopback host PSS: %.2f\n", a/b }'
-awk -v f="$f" -v v="$v" 'BEGIN { printf "window PSS against its goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
-awk -v f="$fo" -v v="$vo" 'BEGIN { printf "window pages counted once against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
+awk -v a="$fo" -v b="$h" 'BEGIN { printf "ratio window first screen, pages counted once/loopback host PSS: %.2f\n", a/b }'
+awk -v a="$vo" -v b="$h" 'BEGIN { printf "ratio window after every destination, pages counted once/loopback host PSS: %.2f\n", a/b }'
+awk -v f="$fo" -v v="$vo" 'BEGIN { printf "window pages counted once against its goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
+awk -v f="$f" -v v="$v" 'BEGIN { printf "window PSS (shared with other programs) against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'

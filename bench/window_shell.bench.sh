@@ -44,8 +44,7 @@ for ((i = 0; i < runs; i++)); do
   mkdir -p "$home"
   log=$home/window.log
   start=$(now_ms)
-  HOME=$home XDG_DATA_HOME=$home/data NO_COLOR=1 DISPLAY=$display WEBKIT_DISABLE_DMABUF_RENDERER=1 \
-    "$binary" >"$log" 2>&1 &
+  HOME=$home XDG_DATA_HOME=$home/data NO_COLOR=1 DISPLAY=$display "$binary" >"$log" 2>&1 &
   pid=$!
   wait_for_line "$log" "page reached the core" 30
   window_ms+=($(( $(now_ms) - start )))

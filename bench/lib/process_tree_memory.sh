@@ -38,27 +38,11 @@ tree_memory_table() {
 # web views, test runs) at the moment it is read. Needs the page frame numbers of
 # /proc/<pid>/pagemap (root); prints 0 where they are hidden.
 tree_distinct_kb() {
-  python3 - $(tree_pids "$1") <<'PY'
-import struct, sys
-PAGE = 4096
-frames = set()
-for pid in sys.argv[1:]:
-    try:
-        with open(f"/proc/{pid}/smaps") as smaps, open(f"/proc/{pid}/pagemap", "rb") as pagemap:
-            start = end = 0
-            for line in smaps:
-                head = line.split(None, 1)[0]
-                if "-" in head and not head.endswith(":"):
-                    start, end = (int(x, 16) for x in head.split("-"))
-                elif head == "Rss:" and int(line.split()[1]) > 0:
-                    # Only ranges with resident pages: the web view reserves gigabytes it never touches.
-                    pagemap.seek(start // PAGE * 8)
-                    for (entry,) in struct.iter_unpack("<Q", pagemap.read((end - start) // PAGE * 8)):
-                        if entry >> 63:  # present
-                            frames.add(entry & ((1 << 55) - 1))
-    except OSError:
-        pass
-frames.discard(0)
-print(len(frames) * PAGE // 1024)
-PY
+  python3 "$(dirname "${BASH_SOURCE[0]}")/tree_pages.py" total $(tree_pids "$1")
+}
+
+# The same pages, per process (each page divided among the tree's processes that map it) with its
+# largest mappings.
+tree_pages_table() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/tree_pages.py" table 8 $(tree_pids "$1")
 }
