@@ -47,6 +47,47 @@ describe('frame queue', () => {
     expect(screen.waiting).toBe(0)
   })
 
+  it('while frames come, the fallback wakes a few times a second, never per frame, and leaves every tick to its frame', () => {
+    vi.useFakeTimers()
+    const screen = frames()
+    const cancelFrame = vi.fn(screen.cancelFrame)
+    const queue = createFrameQueue({ ...screen, cancelFrame, fallbackMs: 250 })
+    const armed = vi.spyOn(globalThis, 'setTimeout')
+    const applied = []
+    // One second of ticks at 20 Hz, each frame drawn 10 ms after its tick.
+    for (let n = 0; n < 20; n++) {
+      queue.enqueue(() => applied.push(n))
+      vi.advanceTimersByTime(10)
+      expect(applied).toHaveLength(n)
+      screen.draw()
+      expect(applied).toHaveLength(n + 1)
+      vi.advanceTimersByTime(40)
+    }
+    expect(applied).toEqual([...Array(20).keys()])
+    expect(armed.mock.calls.length).toBeLessThanOrEqual(1000 / 250 + 1)
+    expect(cancelFrame).not.toHaveBeenCalled()
+    armed.mockRestore()
+  })
+
+  it('work queued just before an earlier fallback comes due still waits for its frame, or its own whole fallback time', () => {
+    vi.useFakeTimers()
+    const screen = frames()
+    const queue = createFrameQueue({ ...screen, fallbackMs: 250 })
+    const applied = []
+    queue.enqueue(() => applied.push('drawn'))
+    screen.draw()
+    vi.advanceTimersByTime(240)
+    queue.enqueue(() => applied.push('late'))
+    vi.advanceTimersByTime(10)
+    expect(applied).toEqual(['drawn'])
+    // The window stops drawing: the late work comes 250 ms after it was queued.
+    vi.advanceTimersByTime(239)
+    expect(applied).toEqual(['drawn'])
+    vi.advanceTimersByTime(1)
+    expect(applied).toEqual(['drawn', 'late'])
+    expect(screen.waiting).toBe(0)
+  })
+
   it('one failing piece of work spares the rest', () => {
     const screen = frames()
     const queue = createFrameQueue(screen)

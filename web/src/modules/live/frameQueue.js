@@ -3,6 +3,10 @@
 // the screens refresh at most once per frame however many ticks arrived. A window that draws no
 // frames (minimised, hidden) still gets its events within `fallbackMs`: the buffer and the stage
 // detectors must never wait for the screen.
+//
+// The fallback is one timer left running across frames rather than one armed and cleared for
+// every frame: while frames come it only wakes a few times a second, finds nothing that has
+// waited its whole time, and sleeps for the rest of it.
 
 const FALLBACK_MS = 250
 
@@ -14,33 +18,53 @@ export function createFrameQueue({
   requestFrame = globalThis.requestAnimationFrame?.bind(globalThis),
   cancelFrame = globalThis.cancelAnimationFrame?.bind(globalThis),
   fallbackMs = FALLBACK_MS,
+  now = Date.now,
 } = {}) {
   let queue = []
   let frame = null
   let timer = null
+  // When the oldest work still queued was queued.
+  let queuedAt = 0
 
-  function flush() {
-    if (frame !== null) cancelFrame?.(frame)
-    if (timer !== null) clearTimeout(timer)
-    frame = null
-    timer = null
+  function apply() {
     const work = queue
     queue = []
-    for (const apply of work) {
+    for (const item of work) {
       // One failing event must not take the later ones with it.
       try {
-        apply()
+        item()
       } catch (error) {
         console.error('[live] applying a live event failed', error)
       }
     }
   }
 
+  function flush() {
+    if (frame !== null) cancelFrame?.(frame)
+    frame = null
+    apply()
+  }
+
+  function drawn() {
+    frame = null
+    apply()
+  }
+
+  function fallback() {
+    timer = null
+    if (queue.length === 0) return
+    const waited = now() - queuedAt
+    if (waited >= fallbackMs) flush()
+    else timer = setTimeout(fallback, fallbackMs - waited)
+  }
+
   function enqueue(work) {
+    if (queue.length === 0) {
+      queuedAt = now()
+      if (requestFrame && frame === null) frame = requestFrame(drawn)
+    }
     queue.push(work)
-    if (timer !== null) return
-    timer = setTimeout(flush, fallbackMs)
-    if (requestFrame) frame = requestFrame(flush)
+    if (timer === null) timer = setTimeout(fallback, fallbackMs)
   }
 
   return { enqueue, flush }
