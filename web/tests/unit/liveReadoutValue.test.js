@@ -1,6 +1,6 @@
 import { mount } from '@vue/test-utils'
 import { describe, expect, it } from 'vitest'
-import { nextTick } from 'vue'
+import { defineComponent, h, nextTick, ref } from 'vue'
 import ReadoutValue from '../../src/components/live/ReadoutValue.vue'
 
 describe('a live readout figure', () => {
@@ -32,5 +32,29 @@ describe('a live readout figure', () => {
       expect(node.nodeValue).toBe(text)
       expect(wrapper.attributes('data-shape')).toBe(shape)
     }
+  })
+
+  it('given a function that reads its figure, follows the figure without redrawing the component that placed it', async () => {
+    const reading = ref('98 °C')
+    let parentDraws = 0
+    const read = () => reading.value
+    const Parent = defineComponent({
+      render() {
+        parentDraws += 1
+        return h(ReadoutValue, { text: read })
+      },
+    })
+    const wrapper = mount(Parent)
+    const node = wrapper.find('.readout-value__figure').element.firstChild
+    for (const [text, shape] of [
+      ['99 °C', '00 °C'],
+      ['100 °C', '000 °C'],
+    ]) {
+      reading.value = text
+      await nextTick()
+      expect(node.nodeValue).toBe(text)
+      expect(wrapper.find('.readout-value').attributes('data-shape')).toBe(shape)
+    }
+    expect(parentDraws).toBe(1)
   })
 })
