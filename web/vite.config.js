@@ -2,6 +2,7 @@ import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
+import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.js'
 import { iconFontSubset } from './vite/iconFont.js'
 
 // The build output is compressed into the executable, so paths are absolute from the app root and
@@ -12,6 +13,14 @@ const iconFont = iconFontSubset({
   sourceDirs: [fileURLToPath(new URL('./src', import.meta.url))],
   extraFiles: [fileURLToPath(new URL('./node_modules/vuetify/lib/iconsets/mdi.js', import.meta.url))],
   cacheDir: fileURLToPath(new URL('./node_modules/.cache/quillmor-icon-font', import.meta.url)),
+})
+
+const widthHelpers = dropUnusedWidthHelpers({
+  isFrameworkSheet: (file) => file.replaceAll('\\', '/').endsWith('/vuetify/lib/styles/main.css'),
+  usedWords: sourceWords({
+    sourceDirs: [fileURLToPath(new URL('./src', import.meta.url))],
+    frameworkDir: fileURLToPath(new URL('./node_modules/vuetify/lib', import.meta.url)),
+  }),
 })
 
 // The locale a catalogue file (catalogues/<locale>.json or catalogues/<area>/<locale>.json) is of.
@@ -29,6 +38,7 @@ export default defineConfig({
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
+  css: { postcss: { plugins: [widthHelpers] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
