@@ -6,19 +6,12 @@
 // drawn under every series in a single chart too, so the two layers make the same picture.
 import { pinnedGridOption } from './pinnedGrids.js'
 
-const HIDDEN = { show: false }
-
-// An axis of the curve layer: the same scale and pointer, with nothing of its own drawn.
+// An axis of the curve layer: the same scale and pointer, with nothing of its own drawn. A hidden
+// axis still places the curves and draws the pointer and its label on hover, but the library
+// then builds none of its line, labels and name on a refresh: a shown axis with every part
+// switched off was still laid out, label by label, every time.
 function bareAxis(axis) {
-  return {
-    ...axis,
-    name: '',
-    axisLine: { ...axis.axisLine, show: false },
-    axisTick: { ...axis.axisTick, show: false },
-    axisLabel: { ...axis.axisLabel, show: false },
-    splitLine: { ...axis.splitLine, show: false },
-    splitArea: HIDDEN,
-  }
+  return { ...axis, show: false }
 }
 
 /** The lower layer of a whole option: its plots and axes, without series or pointer. */

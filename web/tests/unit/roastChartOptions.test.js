@@ -370,6 +370,13 @@ describe('the charting library takes the option', () => {
     const curves = ssr()
     curves.setOption(curveLayerOption(whole, rects))
     expect(`${drawing(frame)}\n${drawing(curves)}`).toBe(drawing(single))
+    // The pointer over the main plot, over a lane, and over the bottom axis' labels: its lines,
+    // its labels on every axis and the highlighted points come out the same.
+    for (const [x, y] of [[300, 150], [120, 420], [640, 505]]) {
+      for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'mousemove', x, y })
+      expect(`${drawing(frame)}\n${drawing(curves)}`, `pointer at ${x}, ${y}`).toBe(drawing(single))
+    }
+    for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'leave' })
 
     const next = { ...curve, timex: [...curve.timex, 240], bt: [...curve.bt, 180], et: [...curve.et, 225], target: [...curve.target, 180], gas: [...curve.gas, 80], fan: [...curve.fan, 40], drum: [...curve.drum, 60] }
     const input = { curve: next, xMax: 600, tempUnit: 'celsius', lanes, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: true, smoothCurves: false, live: true } }
