@@ -20,6 +20,42 @@ export function medianOf(list) {
   return n % 2 === 1 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
 }
 
+/**
+ * The k-th smallest of `values` (a typed array without NaN, rearranged in place): a selection in
+ * linear time where a sort of the whole list takes n log n, which on the live chart ran for every
+ * refresh over every step of the buffer. Runs of equal values, as in evenly spaced times, are put
+ * aside at once by a three-way split, so they cost no more than distinct ones.
+ */
+function selectInPlace(values, k) {
+  let lo = 0
+  let hi = values.length - 1
+  for (let rounds = 0; lo < hi; rounds++) {
+    // An unlucky run of splits: a sort of what is left bounds the cost.
+    if (rounds > 64) return values.subarray(lo, hi + 1).sort()[k - lo]
+    const a = values[lo]
+    const b = values[(lo + hi) >> 1]
+    const c = values[hi]
+    const pivot = a < b ? (b < c ? b : a < c ? c : a) : a < c ? a : b < c ? c : b
+    let lt = lo
+    let gt = hi
+    let i = lo
+    while (i <= gt) {
+      const v = values[i]
+      if (v < pivot) {
+        values[i++] = values[lt]
+        values[lt++] = v
+      } else if (v > pivot) {
+        values[i] = values[gt]
+        values[gt--] = v
+      } else i++
+    }
+    if (k < lt) hi = lt - 1
+    else if (k > gt) lo = gt + 1
+    else return pivot
+  }
+  return values[k]
+}
+
 /** The usual spacing of the time axis in seconds; 1 when it cannot be told. */
 export function typicalSampleInterval(timex) {
   if (timex.length < 3) return 1
@@ -29,7 +65,18 @@ export function typicalSampleInterval(timex) {
     const d = timex[i] - timex[i - 1]
     if (d > 0) steps[count++] = d
   }
-  const median = medianOf(steps.subarray(0, count))
+  if (count === 0) return 1
+  // The median of the positive steps, as medianOf gives it.
+  const positive = steps.subarray(0, count)
+  const mid = count >> 1
+  const upper = selectInPlace(positive, mid)
+  let median = upper
+  if (count % 2 === 0) {
+    // Everything before the middle is now no larger than it: the lower middle is their largest.
+    let lower = positive[0]
+    for (let i = 1; i < mid; i++) if (positive[i] > lower) lower = positive[i]
+    median = (lower + upper) / 2
+  }
   return median > 0 ? median : 1
 }
 

@@ -39,6 +39,33 @@ describe('building blocks', () => {
     expect(typicalSampleInterval(timex)).toBe(expected)
   })
 
+  // The median of the positive steps, by sorting them all: what the interval must always equal.
+  const sortedMedianStep = (timex) => {
+    const steps = timex.slice(1).map((t, i) => t - timex[i]).filter((d) => d > 0)
+    return steps.length === 0 ? 1 : medianOf(steps)
+  }
+  const randomFrom = (seed) => () => (seed = (seed * 16807) % 2147483647) / 2147483647
+  const cumulative = (steps) => steps.reduce((times, d) => [...times, times[times.length - 1] + d], [0])
+  it.each([
+    ['evenly spaced, odd count', cumulative(range(300, () => 0.05))],
+    ['evenly spaced, even count', cumulative(range(301, () => 0.05))],
+    ['two spacings alternating', cumulative(range(400, (i) => (i % 2 ? 0.05 : 0.1)))],
+    ...[7, 11, 13].flatMap((seed) => {
+      const random = randomFrom(seed)
+      return [
+        [`jittered, even count (${seed})`, cumulative(range(1000, () => 0.04 + random() * 0.02))],
+        [`jittered, odd count (${seed})`, cumulative(range(999, () => 0.04 + random() * 0.02))],
+      ]
+    }),
+    ['jittered with gaps and repeats', cumulative(range(1200, (i, random = randomFrom(i + 1)) => (i % 97 === 0 ? 3 : i % 13 === 0 ? 0 : 0.05 + Math.round(random() * 4) / 1000)))],
+    ['distinct steps shuffled, even count', cumulative(range(1000, (i) => 0.04 + ((i * 7919) % 1000) / 50000))],
+    ['distinct steps shuffled, odd count', cumulative(range(1001, (i) => 0.04 + ((i * 7919) % 1001) / 50000))],
+    ['steps growing then shrinking', cumulative([...range(500, (i) => 0.01 * (i + 1)), ...range(500, (i) => 0.01 * (500 - i))])],
+    ['a few distinct steps in runs', cumulative(range(2000, (i) => [0.05, 0.051, 0.049, 0.5][Math.floor(i / 37) % 4]))],
+  ])('typical interval of a long buffer, %s: the median step', (_, timex) => {
+    expect(typicalSampleInterval(timex)).toBe(sortedMedianStep(timex))
+  })
+
   it('median filter removes a single-point spike and averages the ends', () => {
     expect(medianFilter3([1, 2, 50, 4, 5])).toEqual([1.5, 2, 4, 5, 4.5])
     expect(medianFilter3([7, 9])).toEqual([7, 9])
