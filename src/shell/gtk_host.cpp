@@ -97,7 +97,7 @@ class GtkHost {
   }
   // The window and every dialog it opens (About included) show the page's logo.
   void set_icon() {
-    auto icon = app_icon(*config_.context->assets, 256);
+    auto icon = app_icon(*config_.context->assets, kAppIconDrawnSize);
     if (!icon) {
       log::warn(log::kShell, "the window has no icon", {{"error", icon.error().display()}});
       return;
