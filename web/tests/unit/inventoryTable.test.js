@@ -1,0 +1,75 @@
+// The inventory's page of rows: a new page of lots (a filter change, the next page) updates the
+// rows' texts and leaves the rows' buttons and chips as they are, however many there are.
+import { afterEach, describe, expect, it } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { createVuetify } from 'vuetify'
+import * as components from 'vuetify/components'
+import * as directives from 'vuetify/directives'
+import InventoryTable from '../../src/components/inventory/InventoryTable.vue'
+import TableButton from '../../src/components/TableButton.vue'
+import TableChip from '../../src/components/TableChip.vue'
+
+const labels = {
+  columns: { bean: 'Bean', country: 'Country', process: 'Process', supplier: 'Supplier', lotNumber: 'Lot', location: 'Location', onHand: 'On hand', status: 'Status' },
+  sell: 'Sell',
+  sellTooltip: 'Sell tip',
+  discard: 'Discard',
+  discardTooltip: 'Discard tip',
+  pendingSync: 'Pending',
+  synced: 'Synced',
+}
+const row = (name, { isLocalOnly = false, kg = 1 } = {}) => ({
+  key: `uuid-${name}`,
+  lot: { local_uuid: `uuid-${name}` },
+  beanName: name,
+  country: 'Kenya',
+  process: 'Washed',
+  supplierName: '—',
+  lotNumber: `L-${name}`,
+  locationName: '—',
+  onHandKg: kg,
+  isLocalOnly,
+})
+
+// Counts the redraws of the rows' buttons and chips.
+const redraws = new Map()
+const countRedraws = {
+  updated() {
+    const name = this.$options.__name
+    if (name === 'TableButton' || name === 'TableChip') redraws.set(name, (redraws.get(name) ?? 0) + 1)
+  },
+}
+const mounted = []
+function mountTable(rows) {
+  const wrapper = mount(InventoryTable, { props: { rows, labels }, global: { plugins: [createVuetify({ components, directives })], mixins: [countRedraws] } })
+  mounted.push(wrapper)
+  return wrapper
+}
+afterEach(() => {
+  while (mounted.length) mounted.pop().unmount()
+  redraws.clear()
+})
+
+const shown = (wrapper) =>
+  wrapper.findAll('[data-testid="inventory-row"]').map((tr) => ({
+    bean: tr.find('td').text(),
+    status: tr.find('[data-testid="inventory-status"]').text(),
+    buttons: tr.findAll('button').map((button) => button.text()),
+  }))
+
+describe('InventoryTable', () => {
+  it.each([
+    ['a page of the same kinds of lots', [row('A'), row('B', { isLocalOnly: true })], [row('C'), row('D', { isLocalOnly: true })]],
+    ['a shorter page', [row('A'), row('B'), row('C')], [row('D')]],
+    // A lot in the cloud in place of one that is not: its chip and its discard button are other
+    // elements, made anew rather than redrawn.
+    ['a page whose lots are of the other kind', [row('A', { isLocalOnly: true })], [row('B')]],
+  ])('draws %s with the new texts and leaves the buttons and chips alone', async (_, before, after) => {
+    const wrapper = mountTable(before)
+    await wrapper.setProps({ rows: after })
+    expect(shown(wrapper)).toEqual(
+      after.map((lot) => ({ bean: lot.beanName, status: lot.isLocalOnly ? 'Pending' : 'Synced', buttons: lot.isLocalOnly ? ['Sell', 'Discard'] : ['Sell'] })),
+    )
+    expect(Object.fromEntries(redraws)).toEqual({})
+  })
+})
