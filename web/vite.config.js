@@ -3,6 +3,7 @@ import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
 import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.js'
+import { preloadFirstScreen } from './vite/firstScreenPreload.js'
 import { iconFontSubset } from './vite/iconFont.js'
 
 // The build output is compressed into the executable, so paths are absolute from the app root and
@@ -32,7 +33,13 @@ function catalogueChunk(id) {
 // Only the framework's components and directives the templates use are bundled, each with its
 // own styles: the page's first screen loads a fraction of the whole framework.
 export default defineConfig({
-  plugins: [iconFont, vue({ template: { transformAssetUrls } }), vuetify({ autoImport: true })],
+  plugins: [
+    iconFont,
+    vue({ template: { transformAssetUrls } }),
+    vuetify({ autoImport: true }),
+    // A first start opens on the connect screen: its files are fetched beside the main script.
+    preloadFirstScreen({ moduleSuffix: '/src/components/connect/ConnectScreen.vue' }),
+  ],
   base: '/',
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },

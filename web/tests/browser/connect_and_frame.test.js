@@ -212,6 +212,12 @@ test('a first start in another language fetches the connect screen beside its ca
     }
     const catalogue = load(/^\/assets\/messages-de-DE-[^/]+\.js$/)
     const screen = load(/^\/assets\/ConnectScreen-[^/]+\.js$/)
+    // The page itself names the screen's script and its stylesheet, so they travel beside the main script.
+    const served = await page.evaluate(async () => (await fetch(location.href)).text())
+    for (const { name } of [screen, load(/^\/assets\/ConnectScreen-[^/]+\.css$/)]) {
+      const path = new URL(name).pathname
+      assert.match(served, new RegExp(`<link rel="(?:modulepreload|preload)"[^>]*href="${path}"`), `the page does not name ${path}`)
+    }
     assert.ok(
       screen.startTime < catalogue.responseEnd,
       `the connect screen's script was asked for at ${screen.startTime} ms, after the catalogue arrived at ${catalogue.responseEnd} ms`,
