@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
+import { computed, reactive, ref } from 'vue'
 import * as plan from '../../src/modules/schedule/roastPlan.js'
-import { filterChoices, filterScheduleRows, rowTone, ageOf } from '../../src/modules/schedule/scheduleFilters.js'
+import { appliedFilters, filterChoices, filterScheduleRows, rowTone, ageOf } from '../../src/modules/schedule/scheduleFilters.js'
 import { roastLossPct, weighDifference } from '../../src/modules/schedule/weighing.js'
 import { confirmedKg, groupByCoffee, rowsToWeigh, weighSummary } from '../../src/modules/schedule/weighingList.js'
 import { batchLabelFor, roastedFigures } from '../../src/modules/print/jobCardLabel.js'
@@ -52,6 +53,21 @@ describe('schedule table filters', () => {
     [{ operator: 'Ana' }, [-1001]],
   ])('%o', (filters, expected) => {
     expect(nums(filters)).toEqual(expected)
+  })
+
+  it('a keystroke leaves the applied filters alone until the list takes the search; any other filter applies at once', () => {
+    const filters = reactive({ search: '', scope: 'all', operator: null, machine: null, profile: null, showCompleted: true })
+    const searchForList = ref('')
+    const applied = computed(() => appliedFilters(filters, searchForList.value))
+    const first = applied.value
+    filters.search = 'ken'
+    expect(applied.value).toBe(first)
+    searchForList.value = 'ken'
+    expect(applied.value).toEqual({ ...filters, search: 'ken' })
+    const withSearch = applied.value
+    filters.operator = 'Ana'
+    expect(applied.value).not.toBe(withSearch)
+    expect(filterScheduleRows(rows, applied.value, monday).map((r) => r.num)).toEqual([-1001])
   })
 
   it('searches a row replaced by a changed copy by its new texts', () => {

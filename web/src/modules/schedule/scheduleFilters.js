@@ -29,6 +29,15 @@ function searchTextOf(row) {
   return text
 }
 
+/**
+ * The filters as the list applies them: `search` as the list has taken it (the search field's text
+ * follows the keystroke's frame), the others as set. Reads only those fields of `filters`, so a
+ * keystroke in the search changes nothing computed from this until the list takes it.
+ */
+export function appliedFilters(filters, search) {
+  return { search, scope: filters.scope, operator: filters.operator, machine: filters.machine, profile: filters.profile, showCompleted: filters.showCompleted }
+}
+
 /** The rows that pass every filter, in their own order. */
 export function filterScheduleRows(rows, filters, now = new Date()) {
   const needle = (filters.search ?? '').trim().toLowerCase()
