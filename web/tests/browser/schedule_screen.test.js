@@ -249,3 +249,36 @@ test('offline: the weighing list confirms a local batch, and its job card prints
     await program.stop()
   }
 })
+
+test('a search typed on the second page of a long schedule shows the first page of the matching rows with their count; clearing the filters shows every row again', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  for (let i = 0; i < 130; i++) cloud.store.schedule.rows.push(cloudRow(900 + i, { green: i % 2 ? 'Brazil Cerrado' : 'Kenya AA' }))
+  try {
+    const page = await openPage(program)
+    await connect(page, cloud)
+    await openSchedule(page)
+    const count = page.locator('[data-testid="schedule-count"]')
+    const pager = page.locator('.table-pager')
+    const shownGreens = () => page.locator('[data-testid="schedule-table"] tbody tr td.cell-name').allTextContents()
+    await count.filter({ hasText: 'Rows: 130' }).waitFor()
+    await pager.getByRole('button', { name: 'Next' }).click()
+    await pager.filter({ hasText: '51–100 of 130' }).waitFor()
+
+    await page.locator('[data-testid="schedule-search"] input').pressSequentially('brazil')
+    await count.filter({ hasText: 'Rows: 65' }).waitFor()
+    await pager.filter({ hasText: '1–50 of 65' }).waitFor()
+    const greens = await shownGreens()
+    assert.equal(greens.length, 50)
+    assert.deepEqual([...new Set(greens.map((text) => text.trim()))], ['Brazil Cerrado'])
+
+    await page.click('[data-testid="clear-filters"]')
+    await count.filter({ hasText: 'Rows: 130' }).waitFor()
+    await pager.filter({ hasText: '1–50 of 130' }).waitFor()
+    assert.equal(await page.locator('[data-testid="schedule-search"] input').inputValue(), '')
+    assert.equal((await shownGreens()).length, 50)
+  } finally {
+    await cloud.close()
+    await program.stop()
+  }
+})
