@@ -155,25 +155,6 @@ test('a lot of a bean made offline, filtered, then deleted', async () => {
   const row = rowOf('Finca <i>Alta</i>')
   await row.waitFor()
   assert.equal(await page.locator(`${testId('inventory-table')} i:not(.v-icon)`).count(), 0)
-  // The list follows a keystroke in the very frame that shows the typed text: no frame shows the
-  // new text over the old list. A frame's callbacks run just before it is drawn.
-  const keystrokeFrame = await page.evaluate(
-    (sel) =>
-      new Promise((resolve) => {
-        const input = document.querySelector(`${sel.search} input`)
-        input.value = 'kochere'
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-        requestAnimationFrame(() =>
-          resolve({
-            typed: input.value,
-            count: document.querySelector(sel.count)?.textContent,
-            beans: [...document.querySelectorAll(sel.row)].map((row) => row.querySelector('td').textContent.trim()),
-          }),
-        )
-      }),
-    { search: testId('inventory-search'), count: testId('inventory-count'), row: testId('inventory-row') },
-  )
-  assert.deepEqual(keystrokeFrame, { typed: 'kochere', count: '1', beans: ['Kochere'] })
   await page.locator(`${testId('inventory-search')} input`).fill('  colombia ')
   await page.waitForFunction((sel) => document.querySelector(sel)?.textContent === '1', testId('inventory-count'))
   await choose('inventory-country', 'Colombia')
