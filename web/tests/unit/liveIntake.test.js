@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick, ref } from 'vue'
 import { deferred, installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
+import { liveSample } from '../support/liveSample.js'
 
 // The buffer and the event intake are page-wide: every test loads them afresh.
 let live
@@ -16,21 +17,8 @@ afterEach(() => {
   localStorage.clear()
 })
 
-const sample = (elapsedSeconds, extra = {}) => ({
-  timestampMs: 1000 + elapsedSeconds,
-  elapsedSeconds,
-  btC: 100 + elapsedSeconds,
-  etC: 150,
-  rorCPerMin: 9,
-  gasPct: null,
-  fanPct: 40,
-  drumRpm: null,
-  inletC: null,
-  stackC: null,
-  damperPct: null,
-  state: 0,
-  ...extra,
-})
+const sample = (elapsedSeconds, extra = {}) =>
+  liveSample({ timestampMs: 1000 + elapsedSeconds, elapsedSeconds, btC: 100 + elapsedSeconds, etC: 150, rorCPerMin: 9, fanPct: 40, ...extra })
 
 const elapsedOf = (list) => list.map((entry) => entry.elapsedSeconds)
 

@@ -3,6 +3,7 @@
 import { mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
+import { liveSample } from '../support/liveSample.js'
 
 let RoastReadouts
 let hardware
@@ -20,18 +21,7 @@ afterEach(() => {
   localStorage.clear()
 })
 
-const tick = (elapsedSeconds, btC) => ({
-  timestampMs: 1000 + elapsedSeconds * 1000,
-  elapsedSeconds,
-  btC,
-  etC: 230,
-  rorCPerMin: 9.5,
-  gasPct: null,
-  fanPct: null,
-  drumRpm: null,
-  inletC: null,
-  stackC: null,
-})
+const tick = (elapsedSeconds, btC) => liveSample({ elapsedSeconds, btC, etC: 230, rorCPerMin: 9.5 })
 const channel = (metric, value) => ({ channelId: metric, metric, value, unit: 'C' })
 
 describe('the live readouts', () => {

@@ -5,22 +5,10 @@ import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
 import '../support/overlayGlobals.js'
+import { liveSample } from '../support/liveSample.js'
 
 const STEADY = 200
-const sample = (elapsedSeconds, btC) => ({
-  timestampMs: 1000 + elapsedSeconds * 1000,
-  elapsedSeconds,
-  btC,
-  etC: 230,
-  rorCPerMin: 0,
-  gasPct: null,
-  fanPct: null,
-  drumRpm: null,
-  inletC: null,
-  stackC: null,
-  damperPct: null,
-  state: 3,
-})
+const sample = (elapsedSeconds, btC) => liveSample({ elapsedSeconds, btC, etC: 230, rorCPerMin: 0, state: 3 })
 
 const flush = async () => {
   for (let i = 0; i < 4; i++) await nextTick()

@@ -1,21 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { roastCompletePayload, setpointAt } from '../../src/modules/roasting/roastRecord.js'
+import { liveSample } from '../support/liveSample.js'
 
-const sample = (elapsedSeconds, extra = {}) => ({
-  timestampMs: 1_765_000_000_000 + elapsedSeconds * 1000,
-  elapsedSeconds,
-  btC: 180,
-  etC: 220,
-  rorCPerMin: 9,
-  gasPct: null,
-  fanPct: 40,
-  drumRpm: 55,
-  inletC: null,
-  stackC: null,
-  damperPct: null,
-  state: 3,
-  ...extra,
-})
+const sample = (elapsedSeconds, extra = {}) =>
+  liveSample({
+    timestampMs: 1_765_000_000_000 + elapsedSeconds * 1000,
+    elapsedSeconds,
+    btC: 180,
+    etC: 220,
+    rorCPerMin: 9,
+    fanPct: 40,
+    drumRpm: 55,
+    state: 3,
+    ...extra,
+  })
 
 let live
 let createRoastSession
