@@ -3,6 +3,7 @@ import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
 import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.js'
+import { catalogueAssembly } from './vite/catalogueAssembly.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
 import { iconFontSubset } from './vite/iconFont.js'
 
@@ -24,9 +25,9 @@ const widthHelpers = dropUnusedWidthHelpers({
   }),
 })
 
-// The locale a catalogue file (catalogues/<locale>.json or catalogues/<area>/<locale>.json) is of.
+// The locale a catalogue (catalogues/<locale>.json?catalogue, its areas joined in) is of.
 function catalogueChunk(id) {
-  const match = /\/i18n\/catalogues\/(?:[^/]+\/)?([A-Za-z0-9-]+)\.json$/.exec(id)
+  const match = /\/i18n\/catalogues\/([A-Za-z0-9-]+)\.json\?catalogue$/.exec(id)
   return match && match[1] !== 'en-GB' ? `messages-${match[1]}` : null
 }
 
@@ -34,6 +35,7 @@ function catalogueChunk(id) {
 // own styles: the page's first screen loads a fraction of the whole framework.
 export default defineConfig({
   plugins: [
+    catalogueAssembly(),
     iconFont,
     vue({ template: { transformAssetUrls } }),
     vuetify({ autoImport: true }),
@@ -56,7 +58,7 @@ export default defineConfig({
     rolldownOptions: {
       output: {
         codeSplitting: {
-          // A locale's base and area catalogue files arrive as one file (en-GB stays in the script).
+          // Each locale's catalogue arrives as one file of its own (en-GB stays in the script).
           groups: [{ debugName: 'catalogues', name: catalogueChunk }],
         },
       },

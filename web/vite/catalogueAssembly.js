@@ -1,0 +1,53 @@
+// Each locale's catalogue is one base file and one file per screen area. Joining them when the page
+// starts cost the start a deep copy and merge of the whole catalogue, before the first screen could
+// be drawn. This plugin joins them at build time instead: a base file imported with the query
+// "?catalogue" (catalogues/<locale>.json?catalogue) is the locale's whole catalogue, its area files
+// (catalogues/<area>/<locale>.json) already merged in, as one JSON text the script engine parses
+// in one pass. A text defined twice fails the build, as it failed the page before.
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { basename, dirname, join } from 'node:path'
+import { assembleCatalogue } from '../src/i18n/mergeCatalogue.js'
+
+export const CATALOGUE_QUERY = '?catalogue'
+
+const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'))
+
+/** The area files of the locale whose base file is `basePath` (catalogues/<area>/<locale>.json). */
+export function areaFilesOf(basePath) {
+  const folder = dirname(basePath)
+  const name = basename(basePath)
+  return readdirSync(folder, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => join(folder, entry.name, name))
+    .filter((path) => existsSync(path))
+}
+
+/** The whole catalogue of the locale whose base file is `basePath`, and the files it was read from. */
+export function assembleFromFiles(basePath) {
+  const areas = areaFilesOf(basePath)
+  const catalogue = assembleCatalogue(
+    readJson(basePath),
+    areas.map((path) => [path.replaceAll('\\', '/'), readJson(path)]),
+  )
+  return { catalogue, files: [basePath, ...areas] }
+}
+
+// A JSON text parses faster than the same object written as a script literal. Quoted with single
+// quotes, it needs few escapes (JSON itself escapes every double quote and control character).
+export function scriptString(text) {
+  return `'${text.replaceAll('\\', '\\\\').replaceAll("'", "\\'")}'`
+}
+
+export function catalogueAssembly() {
+  return {
+    name: 'quillmor-catalogue-assembly',
+    enforce: 'pre',
+    load(id) {
+      if (!id.endsWith(`.json${CATALOGUE_QUERY}`)) return null
+      const basePath = id.slice(0, -CATALOGUE_QUERY.length)
+      const { catalogue, files } = assembleFromFiles(basePath)
+      for (const file of files) this.addWatchFile(file)
+      return { code: `export default JSON.parse(${scriptString(JSON.stringify(catalogue))})`, map: null }
+    },
+  }
+}
