@@ -26,6 +26,8 @@ GOALS = {
         ("tasks' p99 under 8 ms", r"tasks p99: session ([\d.]+) ms", 8, 1.0),
         ("longest task no longer than the idle page's", r"ratio longest task session/idle: ([\d.]+)", 1, 1.0),
         ("chart refresh p95 under 16 ms", r"chart refresh: median [\d.]+ ms, p95 ([\d.]+) ms", 16, 1.0),
+        ("chart refresh p95 under 16 ms, 12 to 13 min into the roast",
+         r"chart refresh late in the roast: median [\d.]+ ms, p95 ([\d.]+) ms", 16, 1.0),
     ],
     "headless_start": [
         ("headless start under 60 ms", r"headless against its goals: start ([\d.]+) ms", 60, 1.0),

@@ -4,7 +4,10 @@
 // changes), through the real bridge. Measured from a Chromium trace of the page's main thread over
 // a 60 s roast, beside the same roast view with no session for as long (the reference, measured
 // in the same run): main-thread time per tick over idle, the tasks' p99 and the longest task, and
-// the chart's refresh times (the page's "live-chart-refresh" timings).
+// the chart's refresh times (the page's "live-chart-refresh" timings). Then the same roast late:
+// the ticks of the minutes up to LATE_MINUTES are handed to the page in one go (a chart refresh
+// costs more the more points the curve has, and a real roast runs for 10 to 13 minutes), the
+// session's own ticks go on from there, and the chart's refreshes are timed once more for as long.
 // Usage: node bench/web/live_screen_bench.mjs <quillmor binary> [seconds]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -22,6 +25,9 @@ const binary = process.argv[2]
 if (!binary) throw new Error('usage: live_screen_bench.mjs <quillmor binary> [seconds]')
 const SECONDS = Number(process.argv[3] ?? 60)
 const READ_INTERVAL_MS = 50
+// Where the late part of the roast starts, in minutes after the charge; it is timed up to a minute
+// later, the end of the chart's time axis (13 minutes).
+const LATE_MINUTES = 12
 
 function startHost(home) {
   const child = spawn(binary, ['--headless'], {
@@ -40,10 +46,14 @@ function startHost(home) {
 }
 
 // Runs before the page's scripts: counts the events the bridge delivers, and collects the chart's
-// refresh timings.
+// refresh timings. The page's handler of "roast:tick" is kept as window.__benchTick and the newest
+// tick as window.__benchNewestTick; every tick's elapsed time and timestamp are moved on by
+// window.__benchTickShift (seconds): the ticks handed in for the late part of the roast come
+// before the session's own, which then follow them.
 function observePage() {
   window.__benchEvents = {}
   window.__benchRefreshes = []
+  window.__benchTickShift = 0
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) if (entry.name === 'live-chart-refresh') window.__benchRefreshes.push(entry.duration)
   }).observe({ type: 'measure' })
@@ -51,11 +61,22 @@ function observePage() {
   Object.defineProperty = function (target, key, descriptor) {
     if (target === window && key === '__QUILLMOR_IPC__' && descriptor && descriptor.value) {
       const bridge = descriptor.value
-      const listen = (event, handler) =>
-        bridge.listen(event, (message) => {
+      const listen = (event, handler) => {
+        if (event === 'roast:tick') window.__benchTick = handler
+        return bridge.listen(event, (message) => {
           window.__benchEvents[event] = (window.__benchEvents[event] ?? 0) + 1
+          const shift = window.__benchTickShift
+          if (event === 'roast:tick' && shift !== 0 && message?.payload) {
+            const payload = message.payload
+            message = {
+              ...message,
+              payload: { ...payload, elapsedSeconds: payload.elapsedSeconds + shift, timestampMs: payload.timestampMs + shift * 1000 },
+            }
+          }
+          if (event === 'roast:tick' && message?.payload) window.__benchNewestTick = message.payload
           return handler(message)
         })
+      }
       descriptor = { ...descriptor, value: Object.freeze({ ...bridge, listen }) }
     }
     return define.call(Object, target, key, descriptor)
@@ -148,7 +169,37 @@ try {
   await page.waitForSelector('[data-testid="auto-detect-toggle"][aria-pressed="false"]')
   await page.click('[data-testid="event-charge"]')
   await page.waitForSelector('[data-testid="event-charge"][data-state="done"]')
+  // The charge is marked at the newest reading (to within a tick).
+  const chargeElapsed = await page.evaluate(() => window.__benchNewestTick.elapsedSeconds)
   const live = await traced(() => wait(SECONDS))
+
+  // Late in the roast: the ticks from here to LATE_MINUTES after the charge, one per read interval,
+  // are handed to the page's tick handler in one go, shaped like the newest one with a roast's
+  // rising temperatures (and a little noise, as a probe reads); the session's own ticks are then
+  // moved on past them.
+  const lateFrom = await page.evaluate(
+    ({ charge, lateSeconds, readIntervalMs }) => {
+      const seen = window.__benchTick
+      const newest = window.__benchNewestTick
+      const from = newest.elapsedSeconds
+      const step = readIntervalMs / 1000
+      const shift = charge + lateSeconds - from
+      let noise = 1
+      const jitter = () => ((noise = (noise * 16807) % 2147483647) / 2147483647 - 0.5) * 0.4
+      for (let at = from + step; at < from + shift; at += step) {
+        const t = at - charge
+        const bt = 200 - 110 * Math.exp(-t / 240) + jitter()
+        const et = 235 - 25 * Math.exp(-t / 120) + jitter()
+        const payload = { ...newest, elapsedSeconds: at, timestampMs: newest.timestampMs + (at - from) * 1000, btC: bt, etC: et }
+        seen({ payload })
+      }
+      window.__benchTickShift = shift
+      return newest.elapsedSeconds + shift - charge
+    },
+    { charge: chargeElapsed, lateSeconds: LATE_MINUTES * 60, readIntervalMs: READ_INTERVAL_MS },
+  )
+  await page.waitForFunction((minutes) => Number(document.querySelector('[data-testid="live-chart"]')?.dataset.curveEnd) >= minutes * 60 - 1, LATE_MINUTES)
+  const late = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
   await context.close()
 
@@ -164,6 +215,15 @@ try {
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
   console.log(`chart refresh: median ${ms(quantile(live.refreshTimes, 0.5))}, p95 ${ms(quantile(live.refreshTimes, 0.95))}`)
+  console.log(
+    `late in the roast, ${(lateFrom / 60).toFixed(1)} to ${((lateFrom + SECONDS) / 60).toFixed(1)} min after the charge: ` +
+      `${late.ticks} ticks, ${late.refreshTimes.length} chart refreshes`,
+  )
+  console.log(`chart refresh late in the roast: median ${ms(quantile(late.refreshTimes, 0.5))}, p95 ${ms(quantile(late.refreshTimes, 0.95))}`)
+  console.log(
+    `ratio chart refresh late/early in the roast: median ${(quantile(late.refreshTimes, 0.5) / quantile(live.refreshTimes, 0.5)).toFixed(2)}, ` +
+      `p95 ${(quantile(late.refreshTimes, 0.95) / quantile(live.refreshTimes, 0.95)).toFixed(2)}`,
+  )
 } finally {
   await browser.close()
   await host.stop()

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import { reactive, readonly, ref } from 'vue'
 import {
   boundScheduleNum,
   clampFader,
@@ -88,6 +89,15 @@ describe('roast view values', () => {
     expect(curve.gas).toEqual([30, 40, 55, 40, 55, 30, 55])
     expect(curve.fan).toEqual([5, 10, 20, 10, 20, 5, 20])
     expect(curve.drum).toEqual(timex.map(() => 2))
+  })
+
+  it('reads setpoints and manual values handed in as reactive proxies; a setpoint without a lane keeps its manual value', () => {
+    const timex = [-5, 10, 95, 120]
+    const curve = { timex, target: timex.map(() => 0), gas: timex.map(() => 7), fan: timex.map(() => 1), drum: timex.map(() => 2) }
+    const setpoints = readonly(ref([{ t: 0, gas: 40, fan: 10 }, { t: 90, gas: null, fan: 20 }, { t: 100, gas: 0 }]))
+    overlayCurve(curve, { manualKeys: ['gas', 'fan'], setpoints: setpoints.value, manual: reactive({ gas: 30, fan: 5 }), points: null })
+    expect(curve.gas).toEqual([30, 40, 30, 0])
+    expect(curve.fan).toEqual([5, 10, 20, 5])
   })
 
   it.each([

@@ -88,21 +88,29 @@ export function targetAt(points, x) {
 export function overlayCurve(curve, { manualKeys, setpoints, manual, points }) {
   const n = curve.timex.length
   if (manualKeys.length > 0) {
+    // The setpoints and the manual values are read once, before the walk: the view hands them in
+    // as reactive proxies, and a read through a proxy at each of thousands of points for each lane
+    // cost more than the rest of the refresh.
+    const before = manualKeys.map((key) => manual[key])
+    const times = Array.from(setpoints, (setpoint) => setpoint.t)
+    const steps = Array.from(setpoints, (setpoint) => manualKeys.map((key, k) => setpoint[key] ?? before[k]))
+    const lanes = manualKeys.map((key) => curve[key])
+    const timex = curve.timex
     // One walk through the setpoints beside the times, which rise (a search from the first
     // setpoint at each of thousands of points would cost the refresh points × setpoints). A time
     // that does not rise (a restarted feed) starts the walk again.
     let next = 0
-    let inForce = null
+    let inForce = before
     let previous = -Infinity
     for (let i = 0; i < n; i++) {
-      const t = curve.timex[i]
+      const t = timex[i]
       if (!(t >= previous)) {
         next = 0
-        inForce = null
+        inForce = before
       }
       previous = t
-      while (next < setpoints.length && setpoints[next].t <= t) inForce = setpoints[next++]
-      for (const key of manualKeys) curve[key][i] = inForce?.[key] ?? manual[key]
+      while (next < times.length && times[next] <= t) inForce = steps[next++]
+      for (let k = 0; k < lanes.length; k++) lanes[k][i] = inForce[k]
     }
   }
   if (points) for (let i = 0; i < n; i++) curve.target[i] = targetAt(points, curve.timex[i])
