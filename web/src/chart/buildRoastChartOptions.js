@@ -197,9 +197,11 @@ const identity = (v) => v
  * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
  * BT end label. Both the whole option and the live chart's data-only refresh take it from here,
  * so a refresh draws exactly what a whole new option would.
- * input: { curve, xMax, tempUnit, lanes, smoothing, buffers }; `buffers` (a PointBuffers) lets a
- * chart that refreshes often write the points into the arrays of its last refresh. The rate of
- * rise and the smoothing see the whole curve; the series hold only what the axis shows.
+ * input: { curve, xMax, tempUnit, lanes, smoothing, buffers, thin }; `buffers` (a PointBuffers) lets
+ * a chart that refreshes often write the points into the arrays of its last refresh; `thin(id,
+ * points)`, when given, returns the points the chart would draw of a series it samples (see
+ * curveThinning.js). The rate of rise and the smoothing see the whole curve; the series hold only
+ * what the axis shows.
  */
 export function roastChartSeriesData(input) {
   const { curve = {}, tempUnit = 'celsius' } = input
@@ -207,6 +209,7 @@ export function roastChartSeriesData(input) {
   const smoothing = input.smoothing ?? {}
   const buffers = input.buffers ?? FRESH_POINTS
   const into = (id) => (length) => buffers.take(id, length)
+  const thin = input.thin ?? ((_id, points) => points)
   const fahrenheit = tempUnit === 'fahrenheit'
   const temp = fahrenheit ? (c) => c * 1.8 + 32 : identity
   const rate = fahrenheit ? (d) => d * 1.8 : identity
@@ -232,10 +235,10 @@ export function roastChartSeriesData(input) {
   const btCount = Math.min(timex.length, shownBt.length)
   const lastBt = btCount > 0 ? (typeof shownBt[btCount - 1] === 'number' ? temp(shownBt[btCount - 1]) : NaN) : null
   const data = {
-    's-target': curvePoints(timex, curve.target ?? [], temp, into('s-target'), shown),
-    's-et': curvePoints(timex, shownEt, temp, into('s-et'), shown),
-    's-bt': curvePoints(timex, shownBt, temp, into('s-bt'), shown),
-    's-ror': curvePoints(timex, ror, rate, into('s-ror'), shown),
+    's-target': thin('s-target', curvePoints(timex, curve.target ?? [], temp, into('s-target'), shown)),
+    's-et': thin('s-et', curvePoints(timex, shownEt, temp, into('s-et'), shown)),
+    's-bt': thin('s-bt', curvePoints(timex, shownBt, temp, into('s-bt'), shown)),
+    's-ror': thin('s-ror', curvePoints(timex, ror, rate, into('s-ror'), shown)),
   }
   for (const lane of LANES) {
     const id = `lane-${lane.key}`

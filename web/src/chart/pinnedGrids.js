@@ -24,3 +24,14 @@ export function laidOutGridRects(chart) {
 export function pinnedGridOption(rects) {
   return { grid: rects.map(({ x, y, width, height }) => ({ left: x, top: y, width, height, outerBoundsMode: 'none' })) }
 }
+
+/**
+ * The length in device pixels of the chart's first time axis, as the library measures it when it
+ * decides how far to thin a curve drawn along it; null before the chart has laid it out.
+ */
+export function sampledAxisSize(chart) {
+  const extent = chart?.getModel?.()?.getComponent('xAxis', 0)?.axis?.getExtent?.()
+  if (!extent) return null
+  const size = Math.abs(extent[1] - extent[0]) * (chart.getDevicePixelRatio() || 1)
+  return Number.isFinite(size) ? size : null
+}

@@ -6,6 +6,7 @@ import { computed, toValue } from 'vue'
 import { t } from '../i18n/index.js'
 import { useUnits } from '../modules/units/index.js'
 import { buildRoastChartOptions, roastChartDataUpdate } from './buildRoastChartOptions.js'
+import { CurveThinner } from './curveThinning.js'
 import { PointBuffers } from './pointBuffers.js'
 import { useChartColors } from './useChartColors.js'
 import { useChartLanes } from './useChartLanes.js'
@@ -36,12 +37,21 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
     },
   }))
 
-  // The refreshes write their points over those of the last one.
+  // The refreshes write their points over those of the last one, and thin the long curves as the
+  // chart would, keeping what the new points leave unchanged.
   const buffers = new PointBuffers()
+  const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
 
   return {
     frame,
     wholeOption: (curve) => buildRoastChartOptions({ ...frame.value, curve }),
-    dataUpdate: (curve) => roastChartDataUpdate({ ...frame.value, curve, buffers }),
+    /** `axisSize`: the time axis' length in device pixels (sampledAxisSize), or null: not thinned. */
+    dataUpdate: (curve, axisSize = null) =>
+      roastChartDataUpdate({
+        ...frame.value,
+        curve,
+        buffers,
+        thin: axisSize === null ? undefined : (id, points) => thinner.thin(id, points, axisSize),
+      }),
   }
 }

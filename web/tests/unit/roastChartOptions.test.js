@@ -12,7 +12,8 @@ import {
   visibleRange,
 } from '../../src/chart/buildRoastChartOptions.js'
 import { curveLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
-import { laidOutGridRects } from '../../src/chart/pinnedGrids.js'
+import { CurveThinner } from '../../src/chart/curveThinning.js'
+import { laidOutGridRects, sampledAxisSize } from '../../src/chart/pinnedGrids.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
 
@@ -383,6 +384,65 @@ describe('the charting library takes the option', () => {
     single.setOption(roastChartDataUpdate(input))
     curves.setOption(roastChartDataUpdate(input))
     expect(`${drawing(frame)}\n${drawing(curves)}`).toBe(drawing(single))
+    for (const chart of [single, frame, curves]) chart.dispose()
+  })
+
+  it('draws a long roast refreshed with its curves thinned ahead as it draws the whole curves, refresh after refresh', () => {
+    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
+    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 1100, height: 520 })
+    const drawing = (chart) =>
+      chart
+        .renderToSVGString()
+        .replace(/<style[\s\S]*?<\/style>/g, '')
+        .replace(/zr\d+-[a-z]+-?\d+/g, 'id')
+        .replace(/^<svg[^>]*>\s*<rect width="1100" height="520" x="0" y="0" fill="none"><\/rect>/, '')
+        .replace(/<\/svg>$/, '')
+        .trim()
+    // A roast read 20 times a second from a minute before the charge, with a probe's noise and a
+    // dropout, growing refresh by refresh to the end of the time axis.
+    const roastOf = (n) => {
+      const timex = Array.from({ length: n }, (_, i) => i / 20 - 60)
+      const wobble = (i) => Math.sin(i * 12.9898) * 0.6
+      const bt = timex.map((t, i) => (i > 9000 && i < 9040 ? null : 200 - 110 * Math.exp(-Math.max(t, 0) / 240) + wobble(i)))
+      return {
+        timex,
+        bt,
+        et: timex.map((t, i) => 235 - 25 * Math.exp(-Math.max(t, 0) / 120) + wobble(i + 7)),
+        target: timex.map((t) => (t < 0 ? 0 : 190 - 100 * Math.exp(-t / 250))),
+        gas: timex.map((t) => (t < 300 ? 70 : 50)),
+        fan: timex.map((t) => (t < 400 ? 30 : 45)),
+        drum: timex.map(() => 60),
+      }
+    }
+    const settings = {
+      xMax: 780,
+      tempUnit: 'celsius',
+      lanes: { gas: true, fan: true, drum: true },
+      smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: false, smoothCurves: false, live: true },
+    }
+    const whole = build({ ...settings, curve: roastOf(13000), markers: [{ at: 0, label: 'CHARGE' }] })
+    const single = ssr()
+    single.setOption(whole)
+    const frame = ssr()
+    frame.setOption(frameLayerOption(whole))
+    const curves = ssr()
+    curves.setOption(curveLayerOption(whole, laidOutGridRects(frame)))
+    const buffers = new PointBuffers()
+    const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
+    for (const n of [14000, 14018, 14019, 16800]) {
+      const input = { ...settings, curve: roastOf(n) }
+      const size = sampledAxisSize(curves)
+      const update = roastChartDataUpdate({ ...input, buffers, thin: (id, points) => thinner.thin(id, points, size) })
+      expect(update.series.find((s) => s.id === 's-bt').data.length, 'the curve is thinned').toBeLessThan(2 * 2000)
+      curves.setOption(update)
+      single.setOption(roastChartDataUpdate(input))
+      expect(`${drawing(frame)}\n${drawing(curves)}`, `${n} points`).toBe(drawing(single))
+      for (const [x, y] of [[300, 150], [700, 200], [640, 505]]) {
+        for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'mousemove', x, y })
+        expect(`${drawing(frame)}\n${drawing(curves)}`, `${n} points, pointer at ${x}, ${y}`).toBe(drawing(single))
+      }
+      for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'leave' })
+    }
     for (const chart of [single, frame, curves]) chart.dispose()
   })
 })
