@@ -22,6 +22,7 @@
 #include "shell/main_loop_queue.hpp"
 #include "shell/menu_events.hpp"
 #include "shell/native_dialog_texts.hpp"
+#include "shell/page_message.hpp"
 #include "shell/page_router.hpp"
 #include "shell/render_node.hpp"
 
@@ -209,9 +210,9 @@ void GtkHost::build_window() {
 
 void GtkHost::subscribe_events() {
   std::weak_ptr<MainLoopQueue> weak_queue = queue_;
-  event_subscription_ = config_.app->events.subscribe([this, weak_queue](const std::string& name, const std::string& payload) {
-    Value name_json = name;
-    std::string message = "{\"event\":" + name_json.dump() + ",\"payload\":" + payload + "}";
+  event_subscription_ = config_.app->events.subscribe_groups([this, weak_queue](std::span<const EventBus::Emitted> events) {
+    // A group of events is one call into the page.
+    std::string message = events_text(events);
     // Queued under the bus's lock, so the page sees events in the order they were emitted.
     if (auto queue = weak_queue.lock()) queue->post([this, message = std::move(message)]() mutable { send_to_page(std::move(message)); });
   });

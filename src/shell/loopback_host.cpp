@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
+#include "shell/page_message.hpp"
 #include "shell/page_router.hpp"
 
 namespace quillmor::shell {
@@ -503,10 +505,10 @@ void LoopbackHost::Impl::broadcast(const SharedText& text) {
 LoopbackHost::LoopbackHost(std::shared_ptr<App> app, asio::io_context& io)
     : impl_(std::make_shared<Impl>(std::move(app), io)) {
   std::weak_ptr<Impl> weak = impl_;
-  impl_->event_subscription = impl_->app->events.subscribe([weak, &io](const std::string& name, const std::string& payload) {
-    Value name_json = name;
-    // Posting under the bus's lock keeps the emission order on the io thread.
-    auto text = std::make_shared<const std::string>("{\"event\":" + name_json.dump() + ",\"payload\":" + payload + "}");
+  impl_->event_subscription = impl_->app->events.subscribe_groups([weak, &io](std::span<const EventBus::Emitted> events) {
+    // Posting under the bus's lock keeps the emission order on the io thread. A group leaves as one
+    // message: the page takes it in one task instead of one per event.
+    auto text = std::make_shared<const std::string>(events_text(events));
     asio::post(io, [weak, text = std::move(text)] {
       if (auto impl = weak.lock()) impl->broadcast(text);
     });

@@ -129,4 +129,19 @@ std::string answer_text(std::string_view id, bool ok, std::string json_value) {
   return text;
 }
 
+std::string events_text(std::span<const EventBus::Emitted> events) {
+  std::size_t size = 2;
+  for (const auto& event : events) size += event.name.size() + event.payload_json.size() + 32;
+  std::string text;
+  text.reserve(size);
+  const bool group = events.size() != 1;
+  if (group) text.push_back('[');
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    text.append("{\"event\":").append(Value(events[i].name).dump()).append(",\"payload\":").append(events[i].payload_json).push_back('}');
+  }
+  if (group) text.push_back(']');
+  return text;
+}
+
 }  // namespace quillmor::shell

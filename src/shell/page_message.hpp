@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "lib/bounded_json.hpp"
+#include "lib/event_bus.hpp"
 #include "lib/json.hpp"
 
 namespace quillmor::shell {
@@ -37,5 +39,9 @@ ReadMessage read_page_message(std::string_view text);
 // The core's answer to one call, in the socket's and the window's wire format. A value that opens
 // with enough spaces (kAnswerHeadroom) carries the envelope in their place, without a copy.
 std::string answer_text(std::string_view id, bool ok, std::string json_value);
+
+// Events in the wire format: one event as {"event": name, "payload": …}; the events of one group
+// as an array of those, in order, which the page takes one after the other from a single message.
+std::string events_text(std::span<const EventBus::Emitted> events);
 
 }  // namespace quillmor::shell

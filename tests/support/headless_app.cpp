@@ -225,16 +225,7 @@ std::optional<IpcClient::Answer> IpcClient::wait_answer(long id, std::chrono::mi
     if (auto it = answers_.find(id); it != answers_.end()) break;
     auto msg = read_one(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     if (!msg) break;
-    if (msg->contains("event")) {
-      events_.push_back({(*msg)["event"].get<std::string>(), (*msg)["payload"]});
-    } else if (msg->contains("id")) {
-      long got = (*msg)["id"].get<long>();
-      if (msg->contains("ok")) {
-        answers_[got] = {true, (*msg)["ok"]};
-      } else {
-        answers_[got] = {false, (*msg)["err"]};
-      }
-    }
+    keep(*msg);
   }
   auto it = answers_.find(id);
   if (it == answers_.end()) return std::nullopt;
@@ -256,12 +247,19 @@ std::optional<IpcClient::Event> IpcClient::wait_event(const std::string& name, s
     if (Clock::now() >= deadline) return std::nullopt;
     auto msg = read_one(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     if (!msg) return std::nullopt;
-    if (msg->contains("event")) {
-      events_.push_back({(*msg)["event"].get<std::string>(), (*msg)["payload"]});
-    } else if (msg->contains("id")) {
-      long got = (*msg)["id"].get<long>();
-      answers_[got] = msg->contains("ok") ? Answer{true, (*msg)["ok"]} : Answer{false, (*msg)["err"]};
-    }
+    keep(*msg);
+  }
+}
+
+void IpcClient::keep(const nlohmann::json& msg) {
+  // Events the core sent together arrive as one array of them.
+  if (msg.is_array()) {
+    for (const auto& part : msg) keep(part);
+  } else if (msg.contains("event")) {
+    events_.push_back({msg["event"].get<std::string>(), msg["payload"]});
+  } else if (msg.contains("id")) {
+    long got = msg["id"].get<long>();
+    answers_[got] = msg.contains("ok") ? Answer{true, msg["ok"]} : Answer{false, msg["err"]};
   }
 }
 
@@ -270,7 +268,7 @@ void IpcClient::pump(std::chrono::milliseconds duration) {
   while (Clock::now() < deadline) {
     auto msg = read_one(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     if (!msg) return;
-    if (msg->contains("event")) events_.push_back({(*msg)["event"].get<std::string>(), (*msg)["payload"]});
+    keep(*msg);
   }
 }
 

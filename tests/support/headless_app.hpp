@@ -85,6 +85,8 @@ class IpcClient {
 
  private:
   std::optional<nlohmann::json> read_one(std::chrono::milliseconds timeout);
+  // Keeps an answer or event (each event of an array) for the waits above.
+  void keep(const nlohmann::json& msg);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   long next_id_ = 1;

@@ -15,6 +15,16 @@ void emit_event(const AppHandle& app, std::string_view name, const Value& payloa
   }
 }
 
+void emit_events(const AppHandle& app, std::vector<EventBus::Emitted> events) {
+  auto live = app.lock();
+  if (!live) return;
+  try {
+    live->events.emit_group(std::move(events));
+  } catch (...) {
+    // As for a single event: the session goes on.
+  }
+}
+
 void emit_hardware_status(const AppHandle& app, std::string_view status_name, SessionState state,
                           const std::optional<std::string>& message) {
   Value payload = Value::object();

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hardware/connectors/base/connector_error.hpp"
 #include "hardware/session/session_diagnostics.hpp"
+#include "lib/event_bus.hpp"
 #include "lib/json.hpp"
 
 namespace quillmor {
@@ -28,6 +30,8 @@ using AppHandle = std::weak_ptr<App>;
 // Sends an event to every window; a failed send is dropped without a word. The bus only queues
 // the event for each window, so the reading thread never waits on the page.
 void emit_event(const AppHandle& app, std::string_view name, const Value& payload);
+// Sends events that belong together (one reading's channels and tick) as one group, in order.
+void emit_events(const AppHandle& app, std::vector<EventBus::Emitted> events);
 
 // "hardware:status" {state, connector, message}. Changes no counter and no state.
 void emit_hardware_status(const AppHandle& app, std::string_view status_name, SessionState state,

@@ -194,10 +194,12 @@ class SessionDriver {
       std::lock_guard lock(ctx_.diagnostics->mutex);
       ctx_.diagnostics->last_packet = std::move(packet);
     }
-    emit_event(ctx_.app, kSamplesEvent, samples_to_json(batch));
-
+    // The reading's channels and its tick reach the page as one message.
+    std::vector<EventBus::Emitted> reading;
+    reading.push_back({std::string(kSamplesEvent), samples_to_json(batch).dump()});
     const auto tick = ticks_.build(batch, Clock::now() - session_start_, static_cast<std::uint64_t>(now_ms()));
-    if (ctx_.primary) emit_event(ctx_.app, kTickEvent, tick_to_json(tick));
+    if (ctx_.primary) reading.push_back({std::string(kTickEvent), tick_to_json(tick).dump()});
+    emit_events(ctx_.app, std::move(reading));
 
     {
       const auto now = Clock::now();

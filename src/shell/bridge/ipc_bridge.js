@@ -11,6 +11,11 @@
   var listeners = new Map(); // event name -> Map(listener id -> handler)
 
   function receive(message) {
+    // Events that the core sent together (one reading's channels and tick) come as one array.
+    if (Array.isArray(message)) {
+      message.forEach(receive);
+      return;
+    }
     if (message === null || typeof message !== 'object') return;
     if (typeof message.event === 'string') {
       var handlers = listeners.get(message.event);

@@ -102,5 +102,33 @@ TEST(AcquisitionEndToEnd, DefaultProfileStreamsTicksStatusAndDiagnostics) {
   ASSERT_TRUE(ipc.call("hardware_stop").ok);
 }
 
+// A reading's channels and its tick leave the core as one message, channels first: the page takes
+// both in one task.
+TEST(AcquisitionEndToEnd, EachReadingReachesThePageAsOneMessage) {
+  HeadlessApp app;
+  IpcClient ipc(app.port(), app.token());
+  ASSERT_TRUE(ipc.call("hardware_start", {{"profile", {{"readIntervalMs", 50}}}}).ok);
+
+  int readings = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (readings < 3 && std::chrono::steady_clock::now() < deadline) {
+    auto text = ipc.next_text(2s);
+    ASSERT_TRUE(text) << "no message from the session";
+    if (text->find("\"roast:tick\"") == std::string::npos && text->find("\"hardware:samples\"") == std::string::npos) continue;
+    const auto message = nlohmann::json::parse(*text);
+    ASSERT_TRUE(message.is_array()) << *text;
+    ASSERT_EQ(message.size(), 2u) << *text;
+    EXPECT_EQ(message[0]["event"], "hardware:samples");
+    EXPECT_EQ(message[1]["event"], "roast:tick");
+    ASSERT_EQ(message[0]["payload"].size(), 4u);
+    EXPECT_EQ(message[0]["payload"][0]["channelId"], "bt");
+    // The same reading: the tick carries its bean temperature to five decimals.
+    EXPECT_NEAR(message[1]["payload"]["btC"].get<double>(), message[0]["payload"][0]["value"].get<double>(), 1e-4);
+    ++readings;
+  }
+  EXPECT_EQ(readings, 3);
+  ASSERT_TRUE(ipc.call("hardware_stop").ok);
+}
+
 }  // namespace
 }  // namespace quillmor

@@ -66,6 +66,27 @@ describe('bridge object', () => {
     expect(seen).toHaveLength(1)
   })
 
+  it('takes a message holding several events as each of them in turn, in their order', async () => {
+    const { ipc, receive } = fakeWindow()
+    const seen = []
+    const samples = ipc.listen('hardware:samples', (e) => seen.push([e.event, e.payload, e.id]))
+    receive({ id: 1, ok: 4 })
+    const tick = ipc.listen('roast:tick', (e) => seen.push([e.event, e.payload, e.id]))
+    receive({ id: 2, ok: 5 })
+    await Promise.all([samples, tick])
+    receive([
+      { event: 'hardware:samples', payload: [{ id: 'bt', value: 180.5 }] },
+      { event: 'roast:tick', payload: { btC: 180.5 } },
+      { event: 'nobody:listens', payload: 1 },
+      { event: 'hardware:samples', payload: [] },
+    ])
+    expect(seen).toEqual([
+      ['hardware:samples', [{ id: 'bt', value: 180.5 }], 4],
+      ['roast:tick', { btC: 180.5 }, 5],
+      ['hardware:samples', [], 4],
+    ])
+  })
+
   it('keeps delivering to other listeners when one throws', async () => {
     const { ipc, receive } = fakeWindow()
     const seen = []
