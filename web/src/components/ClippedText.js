@@ -28,6 +28,15 @@ export function clippedAttrs(text) {
   }
 }
 
+/**
+ * A cell's span as plain values, { text, clip, title }, for a table that works out its page's cells
+ * once per page and binds each attribute by name: cheaper to patch than a merged attribute object.
+ */
+export function clippedCell(text) {
+  const { class: clip, title } = clippedAttrs(text)
+  return { text: clippedValue(text), clip, title }
+}
+
 export default function ClippedText(props) {
   const value = clippedValue(props.text)
   return h('span', { ...clippedAttrs(value), style: props.lines ? { '-webkit-line-clamp': String(props.lines) } : undefined }, value)

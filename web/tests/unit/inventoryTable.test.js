@@ -72,4 +72,23 @@ describe('InventoryTable', () => {
     )
     expect(Object.fromEntries(redraws)).toEqual({})
   })
+
+  // A long text shows whole on hover and a word longer than any column may break anywhere; a new
+  // page in the same places takes both away again where its texts need neither.
+  it('gives each text cell the clipping and hover copy of its own text, page after page', async () => {
+    const long = 'Finca El Paraíso Lychee Double Anaerobic Thermal Shock'
+    const word = 'x'.repeat(40)
+    const spans = (wrapper) =>
+      wrapper.findAll('[data-testid="inventory-row"] td span.clipped-text').map((span) => ({
+        text: span.text(),
+        dir: span.attributes('dir'),
+        title: span.attributes('title') ?? null,
+        longWord: span.classes('clipped-text--long-word'),
+      }))
+    const cell = (text, { title = null, longWord = false } = {}) => ({ text, dir: 'auto', title, longWord })
+    const wrapper = mountTable([{ ...row('A'), beanName: long, lotNumber: word, supplierName: null }])
+    expect(spans(wrapper)).toEqual([cell(long, { title: long }), cell('Kenya'), cell('Washed'), cell(''), cell(word, { longWord: true }), cell('—')])
+    await wrapper.setProps({ rows: [row('B')] })
+    expect(spans(wrapper)).toEqual([cell('B'), cell('Kenya'), cell('Washed'), cell('—'), cell('L-B'), cell('—')])
+  })
 })
