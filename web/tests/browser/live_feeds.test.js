@@ -48,8 +48,9 @@ async function weighedBatch(page, kg, batch) {
 
 // A page in offline mode with a batch of `kg` waiting, whose detectors are off so that only the
 // test's clicks mark the roast.
-async function openPage({ kg, batch, autoDetect = 'false' }) {
+async function openPage({ kg, batch, autoDetect = 'false', beforeLoad = null }) {
   const page = await openProgramPage(chromium.browser, program, { width: 1440, height: 900 })
+  if (beforeLoad) await page.context().addInitScript(beforeLoad)
   await invokeNative(page, 'settings_set', { key: 'autoDetect.enabled', value: autoDetect })
   await invokeNative(page, 'settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
   const num = await weighedBatch(page, kg, batch)
@@ -139,12 +140,46 @@ test('a started batch is given up before the charge: back in the queue and nothi
   await page.context().close()
 })
 
+// Runs before the page's scripts: counts the chart's refreshes and, for every frame callback that
+// asks for the next frame from inside itself (a frame loop), how many frames in a row it ran.
+function watchFrameLoops() {
+  const loops = (window.__frameLoops = { longest: 0, refreshes: 0 })
+  new PerformanceObserver((list) => {
+    loops.refreshes += list.getEntries().filter((entry) => entry.name === 'live-chart-refresh').length
+  }).observe({ type: 'measure' })
+  const request = window.requestAnimationFrame.bind(window)
+  const streaks = new Map()
+  const askedBySelf = new Set()
+  let running = null
+  window.requestAnimationFrame = (callback) => {
+    if (running === callback) askedBySelf.add(callback)
+    else askedBySelf.delete(callback)
+    return request((time) => {
+      const streak = askedBySelf.has(callback) ? (streaks.get(callback) ?? 1) + 1 : 1
+      streaks.set(callback, streak)
+      loops.longest = Math.max(loops.longest, streak)
+      running = callback
+      try {
+        callback(time)
+      } finally {
+        running = null
+      }
+    })
+  }
+}
+
 test('without a machine the chart runs on the roast clock, and the weigh-out refuses more out than in', async () => {
-  const { page } = await openPage({ kg: 12, batch: 'CLOCK-1' })
+  const { page } = await openPage({ kg: 12, batch: 'CLOCK-1', beforeLoad: watchFrameLoops })
   await startNextBatch(page, 'CLOCK-1')
   await page.click(testId('event-charge'))
   const chart = page.locator(testId('live-chart'))
   await waitFor(async () => Number(await chart.getAttribute('data-curve-end')) >= 3, 'the chart at three seconds of roast', 20000)
+  // Each refresh draws once; the chart then stops asking for frames within a few (it used to go on
+  // for ten frames with nothing to draw after every refresh).
+  await waitFor(async () => (await page.evaluate(() => window.__frameLoops.refreshes)) >= 3, 'three chart refreshes', 20000)
+  const loops = await page.evaluate(() => window.__frameLoops)
+  assert.ok(loops.longest >= 2, `the chart's frame loop was seen (${loops.longest})`)
+  assert.ok(loops.longest <= 4, `a frame loop ran ${loops.longest} frames in a row`)
 
   await page.click(testId('event-drop'))
   await page.waitForSelector(testId('drop-dialog'))
