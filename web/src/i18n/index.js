@@ -3,6 +3,7 @@
 // fetched when it is first needed (see catalogues.js).
 import { createI18n } from 'vue-i18n'
 import { useSettings } from '../modules/settings/index.js'
+import { loadFrameworkMessages } from '../plugins/frameworkLocales.js'
 import { REFERENCE_CATALOGUE, loadCatalogue } from './catalogues.js'
 import { DEFAULT_LOCALE, detectLocale, isSupportedLocale } from './locales.js'
 
@@ -31,10 +32,13 @@ export const rt = (...args) => i18n.global.rt(...args)
 /** The current locale code, observable (i18n.global.locale is a ref in composition mode). */
 export const currentLocale = i18n.global.locale
 
-/** Fetches a locale's catalogue into the instance once; later calls answer at once. */
+/**
+ * Fetches a locale's catalogue into the instance once, and the component framework's texts in its
+ * language beside it, so both are there when the locale is switched to; later calls answer at once.
+ */
 export async function loadLocaleMessages(code) {
   if (i18n.global.availableLocales.includes(code)) return
-  const messages = await loadCatalogue(code)
+  const [messages] = await Promise.all([loadCatalogue(code), loadFrameworkMessages(code)])
   if (!i18n.global.availableLocales.includes(code)) i18n.global.setLocaleMessage(code, messages)
 }
 

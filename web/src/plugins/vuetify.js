@@ -5,10 +5,10 @@ import '@mdi/font/css/materialdesignicons.css'
 import '../styles/readable.css'
 import '../styles/tables.css'
 import { createVuetify } from 'vuetify'
+import en from 'vuetify/lib/locale/en.js'
 import { aliases, mdi } from 'vuetify/iconsets/mdi'
 import { DEFAULT_LOCALE } from '../i18n/locales.js'
 import { DARK_THEME, THEMES } from '../modules/theme/themes.js'
-import { FRAMEWORK_MESSAGES } from './frameworkLocales.js'
 
 export const COMPONENT_DEFAULTS = {
   VBtn: { variant: 'flat', rounded: 'lg', class: 'text-none btn-pro' },
@@ -21,7 +21,8 @@ export function createAppVuetify(extra = {}) {
     theme: { defaultTheme: DARK_THEME, themes: THEMES },
     defaults: COMPONENT_DEFAULTS,
     icons: { defaultSet: 'mdi', aliases, sets: { mdi } },
-    locale: { locale: DEFAULT_LOCALE, fallback: DEFAULT_LOCALE, messages: FRAMEWORK_MESSAGES },
+    // English under the fallback's code; other languages join when chosen (frameworkLocales.js).
+    locale: { locale: DEFAULT_LOCALE, fallback: DEFAULT_LOCALE, messages: { [DEFAULT_LOCALE]: en } },
     ...extra,
   })
 }

@@ -1,5 +1,8 @@
-import { beforeEach, describe, expect, it } from 'vitest'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { watch } from 'vue'
+import { loadCatalogue } from '../../src/i18n/catalogues.js'
 import { i18n, rt, setLocale, t, tm } from '../../src/i18n/index.js'
+import { frameworkMessagesOf } from '../../src/plugins/frameworkLocales.js'
 import { useSettings } from '../../src/modules/settings/index.js'
 
 describe('lookups', () => {
@@ -35,5 +38,57 @@ describe('lookups', () => {
     await setLocale('en-US')
     await setLocale('xx-XX')
     expect(i18n.global.locale.value).toBe('en-US')
+  })
+})
+
+// The framework's Slovenian texts arrive only when the test lets them: later than the catalogue.
+const slovenian = vi.hoisted(() => {
+  let arrive
+  const arrived = new Promise((ok) => (arrive = ok))
+  return { arrive, arrived }
+})
+vi.mock('vuetify/lib/locale/sl.js', async () => {
+  await slovenian.arrived
+  return { default: { close: 'Zapri' } }
+})
+
+describe("the component framework's texts", () => {
+  beforeEach(() => setLocale('en-GB'))
+
+  // The page hands the framework its texts when the locale changes: they must be in by then, or
+  // its words would show in English until they arrive.
+  it.each([
+    ['de-DE', 'Schließen'],
+    ['fr-FR', 'Fermer'],
+    ['ja-JP', '閉じる'],
+    ['pt-PT', 'Fechar'],
+    ['es-419', 'Cerrar'],
+    ['en-US', 'Close'],
+  ])('are in for %s when the page switches to it', async (code, close) => {
+    let atSwitch = null
+    const stop = watch(i18n.global.locale, (now) => (atSwitch = frameworkMessagesOf(now)?.close ?? 'missing'), { flush: 'sync' })
+    try {
+      await setLocale(code)
+    } finally {
+      stop()
+    }
+    expect(atSwitch).toBe(close)
+  })
+
+  it("hold the switch while they are on their way, the catalogue already in", async () => {
+    const switches = []
+    const stop = watch(i18n.global.locale, (now) => switches.push([now, frameworkMessagesOf(now)?.close ?? 'missing']), { flush: 'sync' })
+    try {
+      const switching = setLocale('sl-SI')
+      await loadCatalogue('sl-SI')
+      // Every step that could follow the catalogue alone is taken before the next turn.
+      await new Promise((ok) => setImmediate(ok))
+      expect(switches).toEqual([])
+      slovenian.arrive()
+      await switching
+    } finally {
+      stop()
+    }
+    expect(switches).toEqual([['sl-SI', 'Zapri']])
   })
 })
