@@ -197,10 +197,11 @@ const identity = (v) => v
  * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
  * BT end label. Both the whole option and the live chart's data-only refresh take it from here,
  * so a refresh draws exactly what a whole new option would.
- * input: { curve, xMax, tempUnit, lanes, smoothing, buffers, thin }; `buffers` (a PointBuffers) lets
- * a chart that refreshes often write the points into the arrays of its last refresh; `thin(id,
- * points)`, when given, returns the points the chart would draw of a series it samples (see
- * curveThinning.js). The rate of rise and the smoothing see the whole curve; the series hold only
+ * input: { curve, xMax, tempUnit, lanes, smoothing, buffers, thin, rateOfRise }; `buffers` (a
+ * PointBuffers) lets a chart that refreshes often write the points into the arrays of its last
+ * refresh; `thin(id, points)`, when given, returns the points the chart would draw of a series it
+ * samples (see curveThinning.js); `rateOfRise`, when given, stands in for computeChartRor (see
+ * liveRateOfRise.js). The rate of rise and the smoothing see the whole curve; the series hold only
  * what the axis shows.
  */
 export function roastChartSeriesData(input) {
@@ -221,7 +222,8 @@ export function roastChartSeriesData(input) {
   // The RoR always comes from the unsmoothed BT.
   const live = smoothing.live ?? true
   const optimalPostRoast = smoothing.optimalPostRoast ?? false
-  const ror = computeChartRor(timex, bt, {
+  const rateOfRise = input.rateOfRise ?? computeChartRor
+  const ror = rateOfRise(timex, bt, {
     deltaSpanSeconds: smoothing.deltaSpanSeconds ?? 15,
     smoothWindow: smoothing.smoothWindow ?? 1,
     live,

@@ -91,10 +91,17 @@ export function medianFilter3(values) {
   const n = values.length
   if (n < 3) return Array.from(values)
   const out = new Array(n)
-  out[0] = (values[0] + values[1]) / 2
-  for (let i = 1; i < n - 1; i++) out[i] = median3(values[i - 1], values[i], values[i + 1])
-  out[n - 1] = (values[n - 2] + values[n - 1]) / 2
+  medianFilter3Into(values, n, out, 0)
   return out
+}
+
+/** medianFilter3 of the first n (at least 3) values, written into out from index `from` on. */
+export function medianFilter3Into(values, n, out, from) {
+  for (let i = Math.max(0, from); i < n; i++) {
+    if (i === 0) out[0] = (values[0] + values[1]) / 2
+    else if (i === n - 1) out[n - 1] = (values[n - 2] + values[n - 1]) / 2
+    else out[i] = median3(values[i - 1], values[i], values[i + 1])
+  }
 }
 
 /** Least-squares slope (per minute) of the points max(0, k - w) .. k. */
@@ -143,7 +150,13 @@ export function weightedMovingAverage(values, w) {
   const n = values.length
   if (w <= 1 || n < 2) return Array.from(values)
   const out = new Array(n)
-  for (let k = 0; k < n; k++) {
+  weightedMovingAverageInto(values, n, w, out, 0)
+  return out
+}
+
+/** weightedMovingAverage of the first n values (w > 1), written into out from index `from` on. */
+export function weightedMovingAverageInto(values, n, w, out, from) {
+  for (let k = Math.max(0, from); k < n; k++) {
     const first = Math.max(0, k - w + 1)
     let sum = 0
     let weights = 0
@@ -154,7 +167,6 @@ export function weightedMovingAverage(values, w) {
     }
     out[k] = sum / weights
   }
-  return out
 }
 
 const hannCache = new Map()
@@ -206,6 +218,24 @@ export function hannSmooth(values, w) {
 function rollingSlopesPerMinute(times, values, w) {
   const n = times.length
   const out = new Array(n)
+  rollingSlopesInto(times, values, n, w, out, 1)
+  return out
+}
+
+/**
+ * The sums start afresh at k = 1 and then every w + 1 points: the slope at k depends only on the
+ * points up to k. The first such k at or before `index`, where a run of rollingSlopesInto may
+ * start and give the same slopes as a run from the start.
+ */
+export function slopeRestartAtOrBefore(index, w) {
+  return index <= 1 ? 1 : 1 + Math.floor((index - 1) / (w + 1)) * (w + 1)
+}
+
+/**
+ * rollingSlopesPerMinute over the first n points, written into out from `fromK` on (1, or a
+ * point slopeRestartAtOrBefore gives); out[0] copies out[1] when the run starts at 1.
+ */
+export function rollingSlopesInto(times, values, n, w, out, fromK) {
   let t0 = 0
   let v0 = 0
   let st = 0
@@ -216,6 +246,7 @@ function rollingSlopesPerMinute(times, values, w) {
   let badTimes = 0
   let badValues = 0
   let first = 0
+  // A run starts with a rebuild of the sums.
   let sinceRebuild = w
   const include = (i, sign) => {
     const t = times[i]
@@ -235,7 +266,7 @@ function rollingSlopesPerMinute(times, values, w) {
     sv += sign * dv
     stv += sign * dt * dv
   }
-  for (let k = 1; k < n; k++) {
+  for (let k = fromK; k < n; k++) {
     const from = Math.max(0, k - w)
     if (sinceRebuild >= w) {
       t0 = Number.isFinite(times[from]) ? times[from] : 0
@@ -260,11 +291,10 @@ function rollingSlopesPerMinute(times, values, w) {
     else slope = ((stv - (st * sv) / count) / den) * 60
     out[k] = Number.isFinite(slope) ? slope : twoPointSlopePerMinute(times, values, w, k)
   }
-  out[0] = out[1]
-  return out
+  if (fromK <= 1) out[0] = out[1]
 }
 
-function clampRor(value) {
+export function clampRor(value) {
   if (!Number.isFinite(value)) return 0
   if (value > ROR_LIMIT_C_PER_MIN) return ROR_LIMIT_C_PER_MIN
   if (value < -ROR_LIMIT_C_PER_MIN) return -ROR_LIMIT_C_PER_MIN

@@ -7,6 +7,7 @@ import { t } from '../i18n/index.js'
 import { useUnits } from '../modules/units/index.js'
 import { buildRoastChartOptions, roastChartDataUpdate } from './buildRoastChartOptions.js'
 import { CurveThinner } from './curveThinning.js'
+import { LiveRateOfRise } from './liveRateOfRise.js'
 import { PointBuffers } from './pointBuffers.js'
 import { useChartColors } from './useChartColors.js'
 import { useChartLanes } from './useChartLanes.js'
@@ -41,6 +42,9 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
   // chart would, keeping what the new points leave unchanged.
   const buffers = new PointBuffers()
   const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
+  // The rate of rise is computed again only from where the curve changed.
+  const liveRor = new LiveRateOfRise()
+  const rateOfRise = (timex, bt, settings) => liveRor.compute(timex, bt, settings)
 
   return {
     frame,
@@ -51,6 +55,7 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
         ...frame.value,
         curve,
         buffers,
+        rateOfRise,
         thin: axisSize === null ? undefined : (id, points) => thinner.thin(id, points, axisSize),
       }),
   }

@@ -12,6 +12,7 @@ import {
   visibleRange,
 } from '../../src/chart/buildRoastChartOptions.js'
 import { curveLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
+import { LiveRateOfRise } from '../../src/chart/liveRateOfRise.js'
 import { CurveThinner } from '../../src/chart/curveThinning.js'
 import { laidOutGridRects, sampledAxisSize } from '../../src/chart/pinnedGrids.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
@@ -387,7 +388,7 @@ describe('the charting library takes the option', () => {
     for (const chart of [single, frame, curves]) chart.dispose()
   })
 
-  it('draws a long roast refreshed with its curves thinned ahead as it draws the whole curves, refresh after refresh', () => {
+  it('draws a long roast refreshed with its curves thinned ahead and its rate of rise computed from where it changed as it draws the whole curves, refresh after refresh', () => {
     echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
     const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 1100, height: 520 })
     const drawing = (chart) =>
@@ -429,10 +430,12 @@ describe('the charting library takes the option', () => {
     curves.setOption(curveLayerOption(whole, laidOutGridRects(frame)))
     const buffers = new PointBuffers()
     const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
+    const ror = new LiveRateOfRise()
+    const rateOfRise = (timex, bt, smoothing) => ror.compute(timex, bt, smoothing)
     for (const n of [14000, 14018, 14019, 16800]) {
       const input = { ...settings, curve: roastOf(n) }
       const size = sampledAxisSize(curves)
-      const update = roastChartDataUpdate({ ...input, buffers, thin: (id, points) => thinner.thin(id, points, size) })
+      const update = roastChartDataUpdate({ ...input, buffers, rateOfRise, thin: (id, points) => thinner.thin(id, points, size) })
       expect(update.series.find((s) => s.id === 's-bt').data.length, 'the curve is thinned').toBeLessThan(2 * 2000)
       curves.setOption(update)
       single.setOption(roastChartDataUpdate(input))
