@@ -7,8 +7,6 @@
 // chunk groups), only when chosen.
 import referenceCatalogue from './catalogues/en-GB.json?catalogue'
 
-export { mergeCatalogue } from './mergeCatalogue.js'
-
 const otherCatalogues = import.meta.glob(['./catalogues/*.json', '!./catalogues/en-GB.json'], {
   query: '?catalogue',
   import: 'default',

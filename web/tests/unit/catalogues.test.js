@@ -1,12 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { createI18n } from 'vue-i18n'
-import {
-  CATALOGUE_LOCALES,
-  REFERENCE_CATALOGUE,
-  loadAllCatalogues,
-  loadCatalogue,
-  mergeCatalogue,
-} from '../../src/i18n/catalogues.js'
+import { CATALOGUE_LOCALES, REFERENCE_CATALOGUE, loadAllCatalogues, loadCatalogue } from '../../src/i18n/catalogues.js'
+import { mergeCatalogue } from '../../src/i18n/mergeCatalogue.js'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
 
 // Lists a catalogue's keys; a list counts as one text and its items' inner shape is compared apart.
