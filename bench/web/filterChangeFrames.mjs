@@ -4,31 +4,40 @@
 // the list's count reading `expected` (null: no list to wait for, as for a bare input). Each is
 // timed to that following frame's start (its callbacks' time stamp): the moment the frame before it
 // goes on screen, which work queued after that frame (the list the keystroke starts) does not move.
+// Every keystroke, on the screen or on the bare input, starts from the same place: once the page has
+// gone idle (work the previous change left for later frames is done) and right after a frame has
+// been drawn. Otherwise a keystroke sent while the page is still busy from the one before starts
+// late in its frame interval, and its time to the next frame reads short for a reason that has
+// nothing to do with the keystroke, so the reference would depend on what the screen did before.
 
 /** Types `value` into the input at `selector` and resolves { input, list } in ms from the keystroke. */
 export function changeAndWaitForFrames(page, { selector, value, countSelector = null, expected = null, markPrefix = null }) {
   return page.evaluate(
     ([sel, text, countSel, want, prefix]) =>
       new Promise((resolve) => {
-        const input = document.querySelector(sel)
-        if (prefix) performance.mark(`${prefix}-start`)
-        const start = performance.now()
-        input.value = text
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-        const listShown = () => countSel === null || document.querySelector(countSel)?.textContent === want
-        let frame = 0
-        let inputFrame = null
-        let shownIn = null
-        const step = (frameStart) => {
-          frame += 1
-          if (frame === 2) inputFrame = frameStart - start
-          if (shownIn === null && listShown()) shownIn = frame
-          if (frame >= 2 && shownIn !== null && frame > shownIn) {
-            if (prefix) performance.mark(`${prefix}-end`)
-            resolve({ input: inputFrame, list: frameStart - start })
-          } else requestAnimationFrame(step)
+        const type = () => {
+          const input = document.querySelector(sel)
+          if (prefix) performance.mark(`${prefix}-start`)
+          const start = performance.now()
+          input.value = text
+          input.dispatchEvent(new Event('input', { bubbles: true }))
+          const listShown = () => countSel === null || document.querySelector(countSel)?.textContent === want
+          let frame = 0
+          let inputFrame = null
+          let shownIn = null
+          const step = (frameStart) => {
+            frame += 1
+            if (frame === 2) inputFrame = frameStart - start
+            if (shownIn === null && listShown()) shownIn = frame
+            if (frame >= 2 && shownIn !== null && frame > shownIn) {
+              if (prefix) performance.mark(`${prefix}-end`)
+              resolve({ input: inputFrame, list: frameStart - start })
+            } else requestAnimationFrame(step)
+          }
+          requestAnimationFrame(step)
         }
-        requestAnimationFrame(step)
+        // A task posted from a frame's callbacks runs once that frame has been drawn.
+        requestIdleCallback(() => requestAnimationFrame(() => setTimeout(type, 0)), { timeout: 1000 })
       }),
     [selector, value, countSelector, expected, markPrefix],
   )
