@@ -228,3 +228,29 @@ test('a first start in another language fetches the connect screen beside its ca
     await program.stop()
   }
 })
+
+test('the connect screen from the keyboard: the field has the focus, the finder opens from its link, takes the focus and hands it back', async () => {
+  const program = await startProgram({ home: keptHome() })
+  const context = await newContext()
+  try {
+    const page = await openPage(program, context)
+    await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
+    await page.waitForFunction(() => document.activeElement?.closest('[data-testid="connection-input"]') !== null)
+
+    // Twice: the first opening brings the dialog in, the second finds it kept.
+    for (const round of [1, 2]) {
+      await page.locator('[data-testid="open-finder"]').focus()
+      await page.keyboard.press('Enter')
+      await page.waitForSelector('[data-testid="finder-dialog"]', { state: 'visible' })
+      await page.waitForFunction(() => document.activeElement?.closest('.v-dialog') !== null)
+      assert.equal(await page.locator('[data-testid="finder-dialog"] [data-step]').count(), 4, `round ${round}`)
+      await page.keyboard.press('Escape')
+      await page.waitForSelector('[data-testid="finder-dialog"]', { state: 'hidden' })
+      await page.waitForFunction(() => document.activeElement?.getAttribute('data-testid') === 'open-finder')
+    }
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await context.close()
+    await program.stop()
+  }
+})

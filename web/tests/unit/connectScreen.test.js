@@ -161,9 +161,12 @@ describe('ConnectScreen', () => {
     await nextTick()
     expect(byTestId('finder-dialog')).toBeNull()
     byTestId('open-finder').click()
-    await flushPromises()
-    const dialog = byTestId('finder-dialog')
-    expect(dialog.checkVisibility()).toBe(true)
+    // The dialog's piece of script is fetched on this first opening.
+    const dialog = await vi.waitFor(() => {
+      const shown = byTestId('finder-dialog')
+      expect(shown?.checkVisibility()).toBe(true)
+      return shown
+    })
     expect(dialog.textContent).toContain('Find your connection string')
     expect([...dialog.querySelectorAll('[data-step]')].map((step) => step.getAttribute('data-step'))).toEqual([
       'signIn',
@@ -174,6 +177,10 @@ describe('ConnectScreen', () => {
     byTestId('finder-close').click()
     await flushPromises()
     expect(byTestId('finder-dialog')?.checkVisibility() ?? false).toBe(false)
+    // Opened again, it is there without another fetch.
+    byTestId('open-finder').click()
+    await flushPromises()
+    expect(byTestId('finder-dialog')?.checkVisibility()).toBe(true)
   })
 })
 
