@@ -1,0 +1,129 @@
+// A keystroke in the inventory's search, in Chromium against the real core: the frame that shows
+// the typed text already shows the filtered list, count and every row in view; rows out of view may
+// follow a frame later, and then every row shows, each row's texts its lot's.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { enterApp, launchBrowser, startProgram } from './support.js'
+
+const testId = (id) => `[data-testid="${id}"]`
+const SEARCH = `${testId('inventory-search')} input`
+const COUNT = testId('inventory-count')
+const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
+
+// A bean whose name takes two lines in its column sorts first: its rows are taller than the others,
+// so a filter that drops them brings more rows into the same height.
+const BEANS = [
+  { name: 'Abadir Lychee Double Anaerobic Thermal Shock Natural Reserve', country: 'Ethiopia', process: 'Natural' },
+  { name: 'Gatomboya', country: 'Kenya', process: 'Washed' },
+  { name: 'Huila', country: 'Colombia', process: 'Honey' },
+]
+const LOTS_PER_BEAN = 60
+
+let program
+let chromium
+let page
+const pageErrors = []
+const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => window.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+
+before(async () => {
+  program = await startProgram()
+  chromium = await launchBrowser()
+  page = await (await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })).newPage()
+  page.on('pageerror', (error) => pageErrors.push(String(error)))
+  await page.goto(program.url, { waitUntil: 'load' })
+  await enterApp(page)
+  await invoke('inventory_upsert_beans', { rows: BEANS.map((bean, i) => cloudRow(1 + i, bean)) })
+  await invoke('inventory_upsert_dry_inventory', {
+    rows: Array.from({ length: BEANS.length * LOTS_PER_BEAN }, (_, i) =>
+      cloudRow(100 + i, { bean_id: 1 + (i % BEANS.length), lot_number: `L-${i}`, weight_balance: 1000 + i, received_date: '2026-03-02' }),
+    ),
+  })
+  await page.click(testId('nav-schedule'))
+  await page.click(testId('nav-inventory'))
+  await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [COUNT, String(BEANS.length * LOTS_PER_BEAN)])
+})
+
+after(async () => {
+  await chromium?.close()
+  await program?.stop()
+})
+
+/**
+ * Types `value` and reads, in the callbacks of the first frame after the keystroke (which run
+ * before that frame is drawn), what it draws: the search's text, the count, and the rows in the
+ * window with whether each is drawn and its texts.
+ */
+function typeAndReadFirstFrame(value) {
+  return page.evaluate(
+    ([searchSel, countSel, text]) =>
+      new Promise((resolve) => {
+        const input = document.querySelector(searchSel)
+        input.value = text
+        input.dispatchEvent(new Event('input', { bubbles: true }))
+        requestAnimationFrame(() => {
+          const rows = [...document.querySelectorAll('[data-testid="inventory-row"]')]
+          // A row is drawn when it is visible and inside any clip of its table body.
+          const body = rows[0]?.parentElement
+          const bodyBox = body?.getBoundingClientRect()
+          const inset = /^inset\(([\d.]+)px(?: [\d.]+px)? ([\d.]+)px/.exec(body ? getComputedStyle(body).clipPath : '')
+          const drawnBand = bodyBox && { top: bodyBox.top + (inset ? Number(inset[1]) : 0), bottom: bodyBox.bottom - (inset ? Number(inset[2]) : 0) }
+          const inView = rows
+            .map((row, place) => ({ row, place, box: row.getBoundingClientRect() }))
+            .filter(({ box }) => box.bottom > 0 && box.top < innerHeight)
+            .map(({ row, place, box }) => ({
+              place,
+              drawn: getComputedStyle(row).visibility === 'visible' && box.top >= drawnBand.top && Math.min(box.bottom, innerHeight) <= drawnBand.bottom,
+              texts: [...row.cells].map((cell) => cell.textContent.trim()),
+            }))
+          resolve({ search: input.value, count: document.querySelector(countSel)?.textContent, inView })
+        })
+      }),
+    [SEARCH, COUNT, value],
+  )
+}
+
+const everyRowDrawn = () =>
+  page.waitForFunction(() => {
+    const rows = [...document.querySelectorAll('[data-testid="inventory-row"]')]
+    const clip = rows[0] ? getComputedStyle(rows[0].parentElement).clipPath : 'none'
+    return clip === 'none' && rows.every((row) => getComputedStyle(row).visibility === 'visible')
+  })
+const rowTexts = () => page.evaluate(() => [...document.querySelectorAll('[data-testid="inventory-row"]')].map((row) => [...row.cells].map((cell) => cell.textContent.trim())))
+const scrollTo = (fraction) =>
+  page.evaluate((f) => {
+    const scroller = document.querySelector('main.app-shell__content')
+    scroller.scrollTop = Math.round((scroller.scrollHeight - scroller.clientHeight) * f)
+  }, fraction)
+
+test('a keystroke shows the filtered rows in view in its own frame, the rest once drawn', async () => {
+  const lots = BEANS.length * LOTS_PER_BEAN
+  const lotNumbers = (needle) => Array.from({ length: lots }, (_, i) => `l-${i}`).filter((lot) => lot.includes(needle)).length
+  // From the list as the case before it left it; the window scrolled to the table's top or further down.
+  const cases = [
+    { needle: 'kenya', scrolled: 0, count: LOTS_PER_BEAN },
+    { needle: '', scrolled: 0, count: lots },
+    { needle: 'l-1', scrolled: 0.5, count: lotNumbers('l-1') },
+    { needle: 'huila', scrolled: 1, count: LOTS_PER_BEAN },
+    { needle: 'abadir', scrolled: 0.3, count: LOTS_PER_BEAN },
+    { needle: 'zzz', scrolled: 0, count: 0 },
+    { needle: '', scrolled: 0, count: lots },
+  ]
+  for (const { needle, scrolled, count } of cases) {
+    await scrollTo(scrolled)
+    const first = await typeAndReadFirstFrame(needle)
+    const what = `${JSON.stringify(needle)} scrolled ${scrolled}`
+    assert.equal(first.search, needle, what)
+    assert.equal(first.count, String(count), `${what}: the count in the keystroke's frame`)
+    assert.equal(
+      first.inView.filter((row) => !row.drawn).map((row) => row.place).join(),
+      '',
+      `${what}: rows in the window not drawn in the keystroke's frame`,
+    )
+    await everyRowDrawn()
+    const settled = await rowTexts()
+    assert.equal(settled.length, Math.min(count, 50), what)
+    for (const row of first.inView) assert.deepEqual(row.texts, settled[row.place], `${what}: row ${row.place} in the keystroke's frame`)
+    for (const texts of settled) assert.ok(needle === '' || texts.join(' ').toLowerCase().includes(needle), `${what}: ${texts.join(' | ')}`)
+  }
+  assert.deepEqual(pageErrors, [])
+})
