@@ -197,12 +197,13 @@ const identity = (v) => v
  * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
  * BT end label. Both the whole option and the live chart's data-only refresh take it from here,
  * so a refresh draws exactly what a whole new option would.
- * input: { curve, xMax, tempUnit, lanes, smoothing, buffers, thin, rateOfRise }; `buffers` (a
- * PointBuffers) lets a chart that refreshes often write the points into the arrays of its last
- * refresh; `thin(id, points)`, when given, returns the points the chart would draw of a series it
- * samples (see curveThinning.js); `rateOfRise`, when given, stands in for computeChartRor (see
- * liveRateOfRise.js). The rate of rise and the smoothing see the whole curve; the series hold only
- * what the axis shows.
+ * input: { curve, xMax, tempUnit, lanes, smoothing, buffers, thin, rateOfRise, smoothCurve };
+ * `buffers` (a PointBuffers) lets a chart that refreshes often write the points into the arrays of
+ * its last refresh; `thin(id, points)`, when given, returns the points the chart would draw of a
+ * series it samples (see curveThinning.js); `rateOfRise`, when given, stands in for
+ * computeChartRor (see liveRateOfRise.js), and `smoothCurve(id, values, live, optimalPostRoast)`
+ * for smoothCurve of the curve `id` ('bt' or 'et', see liveSmoothing.js). The rate of rise and the
+ * smoothing see the whole curve; the series hold only what the axis shows.
  */
 export function roastChartSeriesData(input) {
   const { curve = {}, tempUnit = 'celsius' } = input
@@ -230,8 +231,9 @@ export function roastChartSeriesData(input) {
     optimalPostRoast,
   })
   const smoothOn = smoothing.smoothCurves ?? false
-  const shownBt = smoothOn ? smoothCurve(bt, live, optimalPostRoast) : bt
-  const shownEt = smoothOn ? smoothCurve(et, live, optimalPostRoast) : et
+  const smooth = input.smoothCurve ?? ((_id, values, ...rest) => smoothCurve(values, ...rest))
+  const shownBt = smoothOn ? smooth('bt', bt, live, optimalPostRoast) : bt
+  const shownEt = smoothOn ? smooth('et', et, live, optimalPostRoast) : et
 
   const shown = visibleRange(timex, input.xMax)
   const btCount = Math.min(timex.length, shownBt.length)

@@ -8,6 +8,7 @@ import { useUnits } from '../modules/units/index.js'
 import { buildRoastChartOptions, roastChartDataUpdate } from './buildRoastChartOptions.js'
 import { CurveThinner } from './curveThinning.js'
 import { LiveRateOfRise } from './liveRateOfRise.js'
+import { LiveSmoothing } from './liveSmoothing.js'
 import { PointBuffers } from './pointBuffers.js'
 import { useChartColors } from './useChartColors.js'
 import { useChartLanes } from './useChartLanes.js'
@@ -45,6 +46,9 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
   // The rate of rise is computed again only from where the curve changed.
   const liveRor = new LiveRateOfRise()
   const rateOfRise = (timex, bt, settings) => liveRor.compute(timex, bt, settings)
+  // So is the smoothing of the temperature curves.
+  const smoothers = { bt: new LiveSmoothing(), et: new LiveSmoothing() }
+  const smoothCurve = (id, values, live, optimalPostRoast) => smoothers[id].smooth(values, live, optimalPostRoast)
 
   return {
     frame,
@@ -56,6 +60,7 @@ export function useLiveChartOptions({ isDark, markers, xMax }) {
         curve,
         buffers,
         rateOfRise,
+        smoothCurve,
         thin: axisSize === null ? undefined : (id, points) => thinner.thin(id, points, axisSize),
       }),
   }

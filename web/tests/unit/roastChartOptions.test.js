@@ -13,6 +13,7 @@ import {
 } from '../../src/chart/buildRoastChartOptions.js'
 import { curveLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
 import { LiveRateOfRise } from '../../src/chart/liveRateOfRise.js'
+import { LiveSmoothing } from '../../src/chart/liveSmoothing.js'
 import { CurveThinner } from '../../src/chart/curveThinning.js'
 import { laidOutGridRects, sampledAxisSize } from '../../src/chart/pinnedGrids.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
@@ -388,7 +389,10 @@ describe('the charting library takes the option', () => {
     for (const chart of [single, frame, curves]) chart.dispose()
   })
 
-  it('draws a long roast refreshed with its curves thinned ahead and its rate of rise computed from where it changed as it draws the whole curves, refresh after refresh', () => {
+  it.each([
+    ['as they are', false],
+    ['smoothed', true],
+  ])('draws a long roast refreshed with its curves thinned ahead and its rate of rise and smoothing computed from where it changed as it draws the whole curves, refresh after refresh (temperatures %s)', (_, smoothCurves) => {
     echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
     const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 1100, height: 520 })
     const drawing = (chart) =>
@@ -419,7 +423,7 @@ describe('the charting library takes the option', () => {
       xMax: 780,
       tempUnit: 'celsius',
       lanes: { gas: true, fan: true, drum: true },
-      smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: false, smoothCurves: false, live: true },
+      smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: false, smoothCurves, live: true },
     }
     const whole = build({ ...settings, curve: roastOf(13000), markers: [{ at: 0, label: 'CHARGE' }] })
     const single = ssr()
@@ -432,10 +436,12 @@ describe('the charting library takes the option', () => {
     const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
     const ror = new LiveRateOfRise()
     const rateOfRise = (timex, bt, smoothing) => ror.compute(timex, bt, smoothing)
+    const smoothers = { bt: new LiveSmoothing(), et: new LiveSmoothing() }
+    const smoothCurve = (id, values, live, optimalPostRoast) => smoothers[id].smooth(values, live, optimalPostRoast)
     for (const n of [14000, 14018, 14019, 16800]) {
       const input = { ...settings, curve: roastOf(n) }
       const size = sampledAxisSize(curves)
-      const update = roastChartDataUpdate({ ...input, buffers, rateOfRise, thin: (id, points) => thinner.thin(id, points, size) })
+      const update = roastChartDataUpdate({ ...input, buffers, rateOfRise, smoothCurve, thin: (id, points) => thinner.thin(id, points, size) })
       expect(update.series.find((s) => s.id === 's-bt').data.length, 'the curve is thinned').toBeLessThan(2 * 2000)
       curves.setOption(update)
       single.setOption(roastChartDataUpdate(input))
