@@ -29,11 +29,7 @@ function searchTextOf(row) {
   return text
 }
 
-/**
- * The filters as the list applies them: `search` as the list has taken it (the search field's text
- * follows the keystroke's frame), the others as set. Reads only those fields of `filters`, so a
- * keystroke in the search changes nothing computed from this until the list takes it.
- */
+/** The filters as the list applies them: `search` as the list takes it, the others as set. */
 export function appliedFilters(filters, search) {
   return { search, scope: filters.scope, operator: filters.operator, machine: filters.machine, profile: filters.profile, showCompleted: filters.showCompleted }
 }
