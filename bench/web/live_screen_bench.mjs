@@ -89,17 +89,25 @@ const quantile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
 }
 
-// The renderer main thread's top-level tasks in a trace: the thread named CrRendererMain with the
-// most task time. Each task's wall time (ms), and beside the list its thread CPU time (`cpu`, ms),
-// which a loaded machine moves less: time spent waiting for a core is not in it.
-function mainThreadTasks(trace) {
+// The renderer main thread's top-level tasks in a trace, within the span between the page's two
+// console time stamps named `from` and `to` (the measured window: the trace itself starts before
+// and ends after it, and the ticks are counted at those two stamps). The main thread is the thread
+// named CrRendererMain with the most task time. Each task's wall time (ms), and beside the list its
+// thread CPU time (`cpu`, ms), which a loaded machine moves less: time spent waiting for a core is
+// not in it, and the window's length (`seconds`).
+function mainThreadTasks(trace, from, to) {
   const events = JSON.parse(trace.toString('utf8')).traceEvents ?? []
+  const stamp = (name) => events.find((e) => e.name === 'TimeStamp' && e.args?.data?.message === name)?.ts
+  const start = stamp(from)
+  const end = stamp(to)
+  if (start === undefined || end === undefined) throw new Error(`the trace lacks the time stamps ${from} and ${to}`)
   const mains = new Set(
     events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`),
   )
   const byThread = new Map()
   for (const e of events) {
     if (e.ph !== 'X' || e.name !== 'RunTask' || !mains.has(`${e.pid}:${e.tid}`)) continue
+    if (e.ts < start || e.ts >= end) continue
     const key = `${e.pid}:${e.tid}`
     if (!byThread.has(key)) byThread.set(key, Object.assign([], { cpu: 0 }))
     const tasks = byThread.get(key)
@@ -110,6 +118,7 @@ function mainThreadTasks(trace) {
   for (const tasks of byThread.values()) {
     if (tasks.reduce((a, b) => a + b, 0) > best.reduce((a, b) => a + b, 0)) best = tasks
   }
+  best.seconds = (end - start) / 1e6
   return best
 }
 
@@ -137,16 +146,25 @@ try {
   await page.click('[data-testid="dev-active"]')
   await page.waitForSelector('[data-testid="roast-view"]')
 
+  // The window measured is the one between two time stamps the page writes into the trace, each
+  // in the same task that reads the event counters: the ticks counted and the tasks summed cover
+  // the same span (starting and stopping the trace take seconds of their own on a loaded machine,
+  // while the session's ticks go on).
   const traced = async (fn) => {
     await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] })
-    const events = await page.evaluate(() => ({ ...window.__benchEvents }))
-    const refreshes = await page.evaluate(() => window.__benchRefreshes.length)
+    const mark = (name) =>
+      page.evaluate((label) => {
+        console.timeStamp(label)
+        return { events: { ...window.__benchEvents }, refreshes: window.__benchRefreshes.length }
+      }, name)
+    const before = await mark('bench-window-start')
     await fn()
-    const tasks = mainThreadTasks(await browser.stopTracing())
-    const after = await page.evaluate(() => ({ ...window.__benchEvents }))
-    const ticks = (after['roast:tick'] ?? 0) - (events['roast:tick'] ?? 0)
-    const refreshTimes = await page.evaluate((from) => window.__benchRefreshes.slice(from), refreshes)
-    return { tasks, ticks, refreshTimes, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / SECONDS, cpuPerSecond: tasks.cpu / SECONDS }
+    const after = await mark('bench-window-end')
+    const tasks = mainThreadTasks(await browser.stopTracing(), 'bench-window-start', 'bench-window-end')
+    const ticks = (after.events['roast:tick'] ?? 0) - (before.events['roast:tick'] ?? 0)
+    const refreshTimes = await page.evaluate(({ from, to }) => window.__benchRefreshes.slice(from, to), { from: before.refreshes, to: after.refreshes })
+    const seconds = tasks.seconds
+    return { tasks, ticks, seconds, refreshTimes, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / seconds, cpuPerSecond: tasks.cpu / seconds }
   }
   const wait = (seconds) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), seconds * 1000)
 
@@ -204,10 +222,10 @@ try {
   await context.close()
 
   const ms = (t) => `${t.toFixed(2)} ms`
-  const tickRate = live.ticks / SECONDS
+  const tickRate = live.ticks / live.seconds
   const perTick = (live.busyPerSecond - idle.busyPerSecond) / tickRate
   console.log(`roast view in chromium during a simulated hardware session read every ${READ_INTERVAL_MS} ms, ${SECONDS} s each (reference: the same view with no session)`)
-  console.log(`ticks received: ${live.ticks} (${tickRate.toFixed(1)} a second); chart refreshes: ${live.refreshTimes.length}`)
+  console.log(`ticks received: ${live.ticks} in ${live.seconds.toFixed(1)} s (${tickRate.toFixed(1)} a second); chart refreshes: ${live.refreshTimes.length}`)
   console.log(`main thread: idle ${ms(idle.busyPerSecond)} per second, session ${ms(live.busyPerSecond)} per second, ${(live.busyPerSecond / idle.busyPerSecond).toFixed(2)}x reference`)
   console.log(`main thread per tick over idle: ${ms(perTick)}`)
   console.log(`main thread CPU per tick over idle: ${ms((live.cpuPerSecond - idle.cpuPerSecond) / tickRate)} (idle ${ms(idle.cpuPerSecond)} per second, session ${ms(live.cpuPerSecond)})`)
