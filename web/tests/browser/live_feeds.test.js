@@ -1,8 +1,8 @@
 // ctest-timeout: 600
 // The roast against the real core when feeds come and go: a roast after a reconnect keeps only its
 // own feed, a started batch can be given up before the charge, the chart runs on the roast clock
-// without a machine, the weigh-out refuses more roasted than green coffee, and the stage switch in
-// Preferences reaches an open roast view.
+// without a machine, the weigh-out refuses more roasted than green coffee, the chart on the screen
+// is the picture its layers drew, and the stage switch in Preferences reaches an open roast view.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { enterApp, invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
@@ -191,6 +191,76 @@ test('without a machine the chart runs on the roast clock, and the weigh-out ref
   await roasted.fill('10.2')
   assert.equal(await page.locator(testId('drop-save')).isEnabled(), true)
   await page.click(testId('drop-skip'))
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
+
+// The chart's own drawing canvases, shown (true) or hidden as the page keeps them: where the page
+// shows the layers through canvases that hold their finished pictures, those are hidden instead.
+const showOwnCanvases = (page, own) =>
+  page.evaluate((own) => {
+    for (const canvas of document.querySelectorAll('[data-testid="live-chart"] canvas')) {
+      const shown = canvas.matches('[data-testid$="-shown"]')
+      canvas.style.visibility = own ? (shown ? 'hidden' : 'visible') : ''
+    }
+  }, own)
+
+// A screenshot of the chart as the page shows it and one with the chart's own canvases in place of
+// the pictures, taken with no chart refresh between them (a pair a refresh came between is taken
+// again).
+async function chartShots(page) {
+  const chart = page.locator(testId('live-chart'))
+  const refreshes = () => page.evaluate(() => window.__frameLoops.refreshes)
+  for (;;) {
+    const before = await refreshes()
+    const shown = await chart.screenshot()
+    await showOwnCanvases(page, true)
+    const own = await chart.screenshot()
+    await showOwnCanvases(page, false)
+    if ((await refreshes()) === before) return { shown, own }
+  }
+}
+
+test('the live chart on the screen is the picture its two layers drew, still and under the pointer', async () => {
+  const { page } = await openPage({ kg: 12, batch: 'SHOWN-1', beforeLoad: watchFrameLoops })
+  await recordTicks(page)
+  await invokeNative(page, 'hardware_start', { profile: await simulatedProfile(page) })
+  await startNextBatch(page, 'SHOWN-1')
+  await page.click(testId('event-charge'))
+  const chart = page.locator(testId('live-chart'))
+  await waitFor(async () => Number(await chart.getAttribute('data-curve-end')) >= 3, 'the curve at three seconds of roast', 30000)
+  await invokeNative(page, 'hardware_stop')
+
+  // The chart's own canvases draw, but the screen shows them only through the pictures.
+  const visibility = await page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="live-chart"] canvas')].map((canvas) => [canvas.dataset.testid ?? 'drawn', getComputedStyle(canvas).visibility]),
+  )
+  assert.deepEqual(
+    visibility.map(([name]) => name),
+    ['live-chart-frame-shown', 'drawn', 'live-chart-curves-shown', 'drawn'],
+    'a shown picture under each layer',
+  )
+  assert.deepEqual(
+    visibility.map(([, seen]) => seen),
+    ['visible', 'hidden', 'visible', 'hidden'],
+  )
+  const still = await chartShots(page)
+  assert.ok(still.shown.equals(still.own), 'the still chart on the screen differs from what its layers drew')
+
+  // The pointer over the plot draws the axis pointer on the curve layer: the screen follows it.
+  const box = await chart.boundingBox()
+  await page.mouse.move(box.x + box.width * 0.4, box.y + box.height * 0.3)
+  await waitFor(async () => !(await chart.screenshot()).equals(still.shown), 'the axis pointer on the screen')
+  // The tooltip beside it glides into place: the pair is taken once the screen holds still.
+  let previous = null
+  await waitFor(async () => {
+    const shot = await chart.screenshot()
+    const settled = previous !== null && shot.equals(previous)
+    previous = shot
+    return settled
+  }, 'the chart under the pointer at rest')
+  const hovered = await chartShots(page)
+  assert.ok(hovered.shown.equals(hovered.own), 'the chart under the pointer on the screen differs from what its layers drew')
   assert.deepEqual(page.pageErrors, [])
   await page.context().close()
 })
