@@ -39,8 +39,9 @@ export default defineConfig({
     iconFont,
     vue({ template: { transformAssetUrls } }),
     vuetify({ autoImport: true }),
-    // A first start opens on the connect screen: its files are fetched beside the main script.
-    preloadFirstScreen({ moduleSuffix: '/src/components/connect/ConnectScreen.vue' }),
+    // The start-up's files and, as a first start opens on the connect screen, that screen's files
+    // are fetched beside the page's small entry script.
+    preloadFirstScreen({ startSuffix: '/src/startApp.js', moduleSuffix: '/src/components/connect/ConnectScreen.vue' }),
   ],
   base: '/',
   resolve: {

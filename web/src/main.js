@@ -1,34 +1,16 @@
-// 1. Settings, the locale's catalogue and the first screen's script are asked for first (see there).
-import { localeReady } from './startFirst.js'
+// The page's entry. Its own imports are few and small, so it runs as soon as it has arrived, long
+// before the framework and the root have: it asks for the chosen locale's catalogue (and the
+// framework's texts in that language) at once, so they travel beside the rest of the script instead
+// of after it has all been fetched and evaluated. The start-up proper follows (startApp.js); its
+// files are named in the page itself (vite/firstScreenPreload.js), so they are on their way already.
+import { loadCatalogue } from './i18n/catalogues.js'
+import { detectLocale } from './i18n/locales.js'
+import { loadFrameworkMessages } from './plugins/frameworkLocales.js'
 
-import { createApp, watch } from 'vue'
+const locale = detectLocale()
+// Both modules keep what they fetch; the start-up asks them again, gets the same answer, and
+// reports a catalogue that could not be read (a failed one is fetched again there).
+loadCatalogue(locale).catch(() => {})
+void loadFrameworkMessages(locale)
 
-import App from './App.vue'
-import { i18n } from './i18n/index.js'
-import { installFocusReturn } from './modules/focusReturn.js'
-import { installSelectAllOnFocus } from './modules/selectOnFocus.js'
-import { frameworkMessagesOf } from './plugins/frameworkLocales.js'
-import { createAppVuetify } from './plugins/vuetify.js'
-
-// 2. The component framework with the two themes and the shared component defaults.
-// Components and directives come in with the templates that use them (the build's framework plugin).
-const vuetify = createAppVuetify()
-// Its own texts and dates follow the page's language (a watcher for the page's whole life). A
-// locale is switched to only once its texts are in, the framework's among them (i18n/index.js).
-function followLocale(code) {
-  const messages = frameworkMessagesOf(code)
-  if (messages) vuetify.locale.messages.value[code] = messages
-  vuetify.locale.current.value = code
-}
-watch(i18n.global.locale, followLocale, { immediate: true })
-
-// 3. Focusing a text field selects its content, page-wide.
-installSelectAllOnFocus(document)
-// A closed dialog hands the keyboard focus back to the control that opened it, page-wide.
-installFocusReturn(document)
-
-// 4. The root with the catalogue and the component framework, once the chosen locale's texts are in.
-localeReady.then(() => {
-  followLocale(i18n.global.locale.value)
-  createApp(App).use(i18n).use(vuetify).mount('#app')
-})
+void import('./startApp.js')

@@ -1,4 +1,4 @@
-// The first of the page's modules to run (main.js imports it before anything else): the settings
+// The first of the start-up's modules to run (startApp.js imports it before anything else): the settings
 // are asked of the native side, and the chosen locale's catalogue and the first screen's piece of
 // script are asked for, now, so that all three travel while the rest of the script is evaluated
 // and the root is set up, not one after the other once the root is mounted.

@@ -1,14 +1,22 @@
-// A page without a chosen connection mode opens on the connect screen, whose script is a piece of
-// its own (with the framework components it uses, each a piece with its stylesheet). The start-up
-// script asks for that piece as soon as it runs, but then a dozen files go out at once, behind the
-// browser's few connections to the host, after the main script has been fetched and run. This
-// plugin names those files in the page itself: the scripts as module preloads, the stylesheets as
-// plain preloads (fetched, not applied, so nothing is drawn differently and nothing waits for them),
-// so they travel beside the main script. The files the main script already brings are left out.
+// The page's entry (main.js) is small: it asks for the locale's catalogue and then imports the
+// start-up (startApp.js), which brings the framework and the root. A page without a chosen
+// connection mode then opens on the connect screen, whose script is a piece of its own (with the
+// framework components it uses, each a piece with its stylesheet). Asked for only when the script
+// before them has run, a dozen files would go out at once, behind the browser's few connections to
+// the host. This plugin names them in the page itself, so they travel beside the entry:
+// - the start-up's scripts as module preloads, and its stylesheets linked as the build links an
+//   entry's (same files, same order), so the page is styled exactly as if they were the entry's;
+// - the connect screen's scripts as module preloads, its stylesheets as plain preloads (fetched,
+//   not applied, so nothing is drawn differently and nothing waits for them).
+// Files brought by what comes before are left out.
 
 /** The build's piece (a chunk of `bundle`) whose module path ends with `moduleSuffix`. */
 function chunkOf(bundle, moduleSuffix) {
-  return Object.values(bundle).find((file) => file.type === 'chunk' && file.facadeModuleId?.replaceAll('\\', '/').endsWith(moduleSuffix))
+  const found = Object.values(bundle).find(
+    (file) => file.type === 'chunk' && file.facadeModuleId?.replaceAll('\\', '/').endsWith(moduleSuffix),
+  )
+  if (!found) throw new Error(`no piece of the build holds ${moduleSuffix}`)
+  return found
 }
 
 /** The chunk and every chunk it imports statically, as file names. */
@@ -23,26 +31,56 @@ function staticGraph(bundle, chunk) {
   return seen
 }
 
+/** The stylesheets of a chunk's static graph in the order the build links an entry's: depth first, a chunk's imports before its own. */
+function stylesheetOrder(bundle, chunk) {
+  const seenChunks = new Set()
+  const order = []
+  const visit = (fileName) => {
+    const file = bundle[fileName]
+    if (seenChunks.has(fileName) || file?.type !== 'chunk') return
+    seenChunks.add(fileName)
+    for (const imported of file.imports ?? []) visit(imported)
+    for (const css of file.viteMetadata?.importedCss ?? []) if (!order.includes(css)) order.push(css)
+  }
+  visit(chunk.fileName)
+  return order
+}
+
+// crossorigin as the build's own links and its loader's have it, so the preloaded copy is used.
+const moduleTag = (href) => ({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href }, injectTo: 'head' })
+const styleTag = (href) => ({ tag: 'link', attrs: { rel: 'stylesheet', crossorigin: true, href }, injectTo: 'head' })
+const stylePreloadTag = (href) => ({ tag: 'link', attrs: { rel: 'preload', as: 'style', crossorigin: true, href }, injectTo: 'head' })
+
 /**
- * The head tags that preload what `screen` needs beyond what `entry` brings: module preloads for
- * its scripts, style preloads for its stylesheets. `base` prefixes every file name.
+ * The head tags for the start-up `start` (imported by `entry`, optional) and then for `screen`:
+ * module preloads for their scripts, stylesheet links for the start-up's stylesheets, style preloads
+ * for the screen's; each without what comes before it. `base` prefixes every file name.
  */
-export function firstScreenTags(bundle, entry, screen, base = '/') {
+export function firstScreenTags(bundle, { entry, start = null, screen }, base = '/') {
   const brought = staticGraph(bundle, entry)
-  const broughtCss = new Set([...brought].flatMap((name) => [...(bundle[name]?.viteMetadata?.importedCss ?? [])]))
+  const broughtCss = new Set(stylesheetOrder(bundle, entry))
+  const tags = []
+  if (start) {
+    for (const name of staticGraph(bundle, start)) {
+      if (brought.has(name)) continue
+      brought.add(name)
+      tags.push(moduleTag(base + name))
+    }
+    for (const name of stylesheetOrder(bundle, start)) {
+      if (broughtCss.has(name)) continue
+      broughtCss.add(name)
+      tags.push(styleTag(base + name))
+    }
+  }
   const scripts = [...staticGraph(bundle, screen)].filter((name) => !brought.has(name))
   const styles = [...new Set(scripts.flatMap((name) => [...(bundle[name]?.viteMetadata?.importedCss ?? [])]))].filter(
     (name) => !broughtCss.has(name),
   )
-  // crossorigin as the build's own links and its loader's have it, so the preloaded copy is used.
-  return [
-    ...scripts.map((name) => ({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: base + name }, injectTo: 'head' })),
-    ...styles.map((name) => ({ tag: 'link', attrs: { rel: 'preload', as: 'style', crossorigin: true, href: base + name }, injectTo: 'head' })),
-  ]
+  return [...tags, ...scripts.map((name) => moduleTag(base + name)), ...styles.map((name) => stylePreloadTag(base + name))]
 }
 
-/** The plugin: `moduleSuffix` names the first screen's component (its path's end). */
-export function preloadFirstScreen({ moduleSuffix }) {
+/** The plugin: `startSuffix` names the start-up's module, `moduleSuffix` the first screen's component (their paths' ends). */
+export function preloadFirstScreen({ startSuffix = null, moduleSuffix }) {
   return {
     name: 'quillmor-first-screen-preload',
     apply: 'build',
@@ -50,9 +88,8 @@ export function preloadFirstScreen({ moduleSuffix }) {
       order: 'post',
       handler(html, { bundle, chunk }) {
         if (!bundle || !chunk) return html
-        const screen = chunkOf(bundle, moduleSuffix)
-        if (!screen) throw new Error(`no piece of the build holds ${moduleSuffix}`)
-        return { html, tags: firstScreenTags(bundle, chunk, screen) }
+        const start = startSuffix ? chunkOf(bundle, startSuffix) : null
+        return { html, tags: firstScreenTags(bundle, { entry: chunk, start, screen: chunkOf(bundle, moduleSuffix) }) }
       },
     },
   }

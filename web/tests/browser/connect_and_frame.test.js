@@ -254,3 +254,39 @@ test('the connect screen from the keyboard: the field has the focus, the finder 
     await program.stop()
   }
 })
+
+test("a first start in another language asks for its catalogue without waiting for the start-up's script", async () => {
+  const german = JSON.parse(readFileSync(new URL('../../src/i18n/catalogues/de-DE.json', import.meta.url), 'utf8'))
+  const program = await startProgram({ home: keptHome() })
+  const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'de-DE' })
+  let release = () => {}
+  try {
+    // The start-up's script (the framework, the root) is held back until the catalogue has been
+    // asked for, which therefore has to come from the page's entry alone.
+    const released = new Promise((resolve) => (release = resolve))
+    let startHeld = false
+    await context.route(/\/assets\/startApp-[^/]+\.js$/, async (route) => {
+      startHeld = true
+      await released
+      await route.continue()
+    })
+    const catalogueAsked = new Promise((resolve) =>
+      context.on('request', (request) => /^\/assets\/messages-de-DE-[^/]+\.js$/.test(new URL(request.url()).pathname) && resolve()),
+    )
+    await context.addInitScript(keepFirstHeadline)
+    const page = await context.newPage()
+    const errors = []
+    page.on('pageerror', (error) => errors.push(String(error)))
+    await page.goto(program.url, { waitUntil: 'commit' })
+    await catalogueAsked
+    assert.ok(startHeld, "the catalogue was asked for with no start-up script held back")
+    release()
+    await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
+    assert.equal(await page.evaluate(() => window.firstHeadline), german.authMarketing.headline)
+    assert.deepEqual(errors, [])
+  } finally {
+    release()
+    await context.close()
+    await program.stop()
+  }
+})
