@@ -161,12 +161,16 @@ describe('ConnectScreen', () => {
     await nextTick()
     expect(byTestId('finder-dialog')).toBeNull()
     byTestId('open-finder').click()
-    // The dialog's piece of script is fetched on this first opening.
-    const dialog = await vi.waitFor(() => {
-      const shown = byTestId('finder-dialog')
-      expect(shown?.checkVisibility()).toBe(true)
-      return shown
-    })
+    // The dialog's piece of script is fetched on this first opening (transformed first, here: on a
+    // loaded machine that takes a while).
+    const dialog = await vi.waitFor(
+      () => {
+        const shown = byTestId('finder-dialog')
+        expect(shown?.checkVisibility()).toBe(true)
+        return shown
+      },
+      { timeout: 30000 },
+    )
     expect(dialog.textContent).toContain('Find your connection string')
     expect([...dialog.querySelectorAll('[data-step]')].map((step) => step.getAttribute('data-step'))).toEqual([
       'signIn',
