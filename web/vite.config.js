@@ -4,6 +4,7 @@ import vue from '@vitejs/plugin-vue'
 import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
 import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.js'
 import { catalogueAssembly } from './vite/catalogueAssembly.js'
+import { compileFirstScreenEagerly } from './vite/firstScreenCompileHint.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
 import { iconFontSubset } from './vite/iconFont.js'
 
@@ -31,6 +32,9 @@ function catalogueChunk(id) {
   return match && match[1] !== 'en-GB' ? `messages-${match[1]}` : null
 }
 
+// The start-up's module and, as a first start opens on the connect screen, that screen's component.
+const FIRST_SCREEN = { startSuffix: '/src/startApp.js', moduleSuffix: '/src/components/connect/ConnectScreen.vue' }
+
 // Only the framework's components and directives the templates use are bundled, each with its
 // own styles: the page's first screen loads a fraction of the whole framework.
 export default defineConfig({
@@ -39,9 +43,10 @@ export default defineConfig({
     iconFont,
     vue({ template: { transformAssetUrls } }),
     vuetify({ autoImport: true }),
-    // The start-up's files and, as a first start opens on the connect screen, that screen's files
-    // are fetched beside the page's small entry script.
-    preloadFirstScreen({ startSuffix: '/src/startApp.js', moduleSuffix: '/src/components/connect/ConnectScreen.vue' }),
+    // The start-up's files and the connect screen's are fetched beside the page's small entry
+    // script, and compiled while they arrive.
+    preloadFirstScreen(FIRST_SCREEN),
+    compileFirstScreenEagerly(FIRST_SCREEN),
   ],
   base: '/',
   resolve: {

@@ -11,7 +11,7 @@
 // Files brought by what comes before are left out.
 
 /** The build's piece (a chunk of `bundle`) whose module path ends with `moduleSuffix`. */
-function chunkOf(bundle, moduleSuffix) {
+export function chunkOf(bundle, moduleSuffix) {
   const found = Object.values(bundle).find(
     (file) => file.type === 'chunk' && file.facadeModuleId?.replaceAll('\\', '/').endsWith(moduleSuffix),
   )
@@ -20,7 +20,7 @@ function chunkOf(bundle, moduleSuffix) {
 }
 
 /** The chunk and every chunk it imports statically, as file names. */
-function staticGraph(bundle, chunk) {
+export function staticGraph(bundle, chunk) {
   const seen = new Set()
   const visit = (fileName) => {
     if (seen.has(fileName)) return

@@ -1,0 +1,56 @@
+// The first screen's scripts run nearly every function they hold before the screen is drawn: the
+// framework's core, the start-up, the connect screen and the components it shows. A script engine
+// compiles each function on its first call, on the page's main thread, where the cold start spent
+// about a fifth of its time. A file that opens with the comment below is compiled whole while it
+// is still arriving, off the main thread, by engines that read the hint (V8's explicit compile
+// hints; to other engines it is only a comment). Only the files of the first screen carry it: the
+// other pieces hold many functions a page never calls, which would be compiled for nothing.
+import { chunkOf, staticGraph } from './firstScreenPreload.js'
+
+export const COMPILE_HINT = '//# allFunctionsCalledOnLoad\n'
+
+/** The file names of the entries' scripts, the start-up's and the screen's, with all they import statically. */
+export function firstScreenScripts(chunks, { startSuffix, moduleSuffix }) {
+  const roots = [
+    ...Object.values(chunks).filter((chunk) => chunk.isEntry),
+    chunkOf(chunks, startSuffix),
+    chunkOf(chunks, moduleSuffix),
+  ]
+  return new Set(roots.flatMap((root) => [...staticGraph(chunks, root)]))
+}
+
+/** The plugin: `startSuffix` names the start-up's module, `moduleSuffix` the first screen's component (their paths' ends). */
+export function compileFirstScreenEagerly({ startSuffix, moduleSuffix }) {
+  const first = { startSuffix, moduleSuffix }
+  let hinted = null
+  return {
+    name: 'quillmor-first-screen-compile-hint',
+    apply: 'build',
+    enforce: 'post',
+    renderStart() {
+      hinted = null
+    },
+    // The whole graph of pieces is known once they are rendered, before they are named.
+    renderChunk(_code, _chunk, _options, meta) {
+      hinted ??= firstScreenScripts(meta.chunks, first)
+      return null
+    },
+    // A file's name changes with its hint as it does with its content.
+    augmentChunkHash(chunk) {
+      return hinted?.has(chunk.fileName) ? COMPILE_HINT : undefined
+    },
+    // Added last, as minification drops comments; a source map skips the added line.
+    generateBundle(_options, bundle) {
+      for (const name of firstScreenScripts(bundle, first)) {
+        const chunk = bundle[name]
+        chunk.code = COMPILE_HINT + chunk.code
+        if (chunk.map) chunk.map.mappings = `;${chunk.map.mappings}`
+        const map = bundle[`${name}.map`]
+        if (map?.type === 'asset') {
+          const parsed = JSON.parse(map.source)
+          map.source = JSON.stringify({ ...parsed, mappings: `;${parsed.mappings}` })
+        }
+      }
+    },
+  }
+}
