@@ -11,7 +11,8 @@ set(QUILLMOR_WEB_STAMP ${CMAKE_BINARY_DIR}/web-dist.stamp)
 
 file(GLOB_RECURSE QUILLMOR_WEB_SOURCES CONFIGURE_DEPENDS
   ${QUILLMOR_WEB_DIR}/src/*
-  ${QUILLMOR_WEB_DIR}/public/*)
+  ${QUILLMOR_WEB_DIR}/public/*
+  ${QUILLMOR_WEB_DIR}/vite/*)
 
 if(NOT EXISTS ${QUILLMOR_WEB_DIR}/node_modules)
   message(WARNING "web/node_modules is missing: run scripts/setup.sh (npm ci) before building")

@@ -3,20 +3,21 @@
 // compiles each function on its first call, on the page's main thread, where the cold start spent
 // about a fifth of its time. A file that opens with the comment below is compiled whole while it
 // is still arriving, off the main thread, by engines that read the hint (V8's explicit compile
-// hints; to other engines it is only a comment). Only the files of the first screen carry it: the
-// other pieces hold many functions a page never calls, which would be compiled for nothing.
+// hints; to other engines it is only a comment). Only the start-up's and the screen's files carry
+// it: the other pieces hold many functions a page never calls, which would be compiled for
+// nothing, and the page's small entry, which runs first and asks for the locale's catalogue, is
+// ready sooner when its few functions are compiled as they are called than when it waits for the
+// whole compiling of the large files it would share the engine's threads with.
 import { chunkOf, staticGraph } from './firstScreenPreload.js'
 
 export const COMPILE_HINT = '//# allFunctionsCalledOnLoad\n'
 
-/** The file names of the entries' scripts, the start-up's and the screen's, with all they import statically. */
+/** The file names of the start-up's and the screen's scripts with all they import statically, but the entries'. */
 export function firstScreenScripts(chunks, { startSuffix, moduleSuffix }) {
-  const roots = [
-    ...Object.values(chunks).filter((chunk) => chunk.isEntry),
-    chunkOf(chunks, startSuffix),
-    chunkOf(chunks, moduleSuffix),
-  ]
-  return new Set(roots.flatMap((root) => [...staticGraph(chunks, root)]))
+  const names = new Set()
+  for (const suffix of [startSuffix, moduleSuffix]) for (const name of staticGraph(chunks, chunkOf(chunks, suffix))) names.add(name)
+  for (const chunk of Object.values(chunks)) if (chunk.isEntry) names.delete(chunk.fileName)
+  return names
 }
 
 /** The plugin: `startSuffix` names the start-up's module, `moduleSuffix` the first screen's component (their paths' ends). */

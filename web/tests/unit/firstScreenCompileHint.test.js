@@ -1,6 +1,7 @@
 // @vitest-environment node
-// The first screen's scripts open with the engine's hint to compile them whole while they arrive;
-// no other script does, and a file's name changes with its hint.
+// The start-up's and the first screen's scripts open with the engine's hint to compile them whole
+// while they arrive; no other script does, nor the page's entry, and a file's name changes with
+// its hint.
 import { describe, expect, it } from 'vitest'
 import { COMPILE_HINT, compileFirstScreenEagerly, firstScreenScripts } from '../../vite/firstScreenCompileHint.js'
 
@@ -16,14 +17,14 @@ const chunk = (fileName, { imports = [], facade = null, isEntry = false, map = n
   map,
 })
 
-// An entry, the start-up it imports dynamically, the screen, a piece each of them shares, and a
-// screen the first one does not show (with its own piece).
+// An entry, the start-up it imports dynamically (which takes shared modules from the entry), the
+// screen, a piece each of them shares, and a screen the first one does not show (with its own piece).
 function bundleOf({ withMaps = false } = {}) {
   const map = () => (withMaps ? { mappings: 'AAAA' } : null)
   const files = [
     chunk('assets/index.js', { imports: ['assets/runtime.js'], facade: '/w/src/main.js', isEntry: true, map: map() }),
     chunk('assets/runtime.js', { map: map() }),
-    chunk('assets/start.js', { imports: ['assets/core.js'], facade: '/w/src/start.js', map: map() }),
+    chunk('assets/start.js', { imports: ['assets/core.js', 'assets/index.js'], facade: '/w/src/start.js', map: map() }),
     chunk('assets/core.js', { imports: ['assets/runtime.js'], map: map() }),
     chunk('assets/Screen.js', { imports: ['assets/core.js', 'assets/VField.js'], facade: '/w/src/Screen.vue', map: map() }),
     chunk('assets/VField.js', { map: map() }),
@@ -38,10 +39,10 @@ function bundleOf({ withMaps = false } = {}) {
   return bundle
 }
 
-const FIRST_SCREEN_FILES = ['assets/index.js', 'assets/runtime.js', 'assets/start.js', 'assets/core.js', 'assets/Screen.js', 'assets/VField.js']
+const FIRST_SCREEN_FILES = ['assets/runtime.js', 'assets/start.js', 'assets/core.js', 'assets/Screen.js', 'assets/VField.js']
 
 describe('first screen compile hint', () => {
-  it("names the entry's, the start-up's and the screen's scripts with what they import, and no other", () => {
+  it("names the start-up's and the screen's scripts with what they import, but not the entry they share", () => {
     expect([...firstScreenScripts(bundleOf(), FIRST)].sort()).toEqual([...FIRST_SCREEN_FILES].sort())
   })
 
