@@ -13,9 +13,10 @@ const locale = detectLocale()
 loadCatalogue(locale).catch(() => {})
 void loadFrameworkMessages(locale)
 
+void import('./startApp.js')
+
 // The icons' font is asked for now too (its face is in the page's stylesheet, applied before this
 // script runs): the first screen is then drawn with its icons instead of empty boxes until the font
 // comes. Asked for once the start-up's files are in, it arrived while the screen was being drawn.
+// Last, as matching the face brings the page's styles up to date first.
 document.fonts?.load('1em "Material Design Icons"').catch(() => {})
-
-void import('./startApp.js')
