@@ -8,12 +8,14 @@ import App from './App.vue'
 import { i18n } from './i18n/index.js'
 import { installFocusReturn } from './modules/focusReturn.js'
 import { installSelectAllOnFocus } from './modules/selectOnFocus.js'
+import { expectedThemeName } from './modules/theme/index.js'
 import { frameworkMessagesOf } from './plugins/frameworkLocales.js'
 import { createAppVuetify } from './plugins/vuetify.js'
 
-// 2. The component framework with the two themes and the shared component defaults.
-// Components and directives come in with the templates that use them (the build's framework plugin).
-const vuetify = createAppVuetify()
+// 2. The component framework with the two themes and the shared component defaults, starting in
+// the theme the root will apply. Components and directives come in with the templates that use
+// them (the build's framework plugin).
+const vuetify = createAppVuetify({ defaultTheme: expectedThemeName() })
 // Its own texts and dates follow the page's language (a watcher for the page's whole life). A
 // locale is switched to only once its texts are in, the framework's among them (i18n/index.js).
 function followLocale(code) {

@@ -16,9 +16,10 @@ export const COMPONENT_DEFAULTS = {
   VCard: { rounded: 'lg' },
 }
 
-export function createAppVuetify(extra = {}) {
+/** The framework with the page's themes, starting in `defaultTheme`; `extra` adds to its options. */
+export function createAppVuetify({ defaultTheme = DARK_THEME, ...extra } = {}) {
   return createVuetify({
-    theme: { defaultTheme: DARK_THEME, themes: THEMES },
+    theme: { defaultTheme, themes: THEMES },
     defaults: COMPONENT_DEFAULTS,
     icons: { defaultSet: 'mdi', aliases, sets: { mdi } },
     // English under the fallback's code; other languages join when chosen (frameworkLocales.js).

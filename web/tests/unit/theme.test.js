@@ -15,15 +15,17 @@ function fakeDarkQuery(matches) {
   }
 }
 
-async function setup(storedMode, systemDark) {
+// `startExpected`: the framework starts in the theme the page expects, as the page's start-up does.
+async function setup(storedMode, systemDark, { startExpected = false } = {}) {
   vi.resetModules()
   localStorage.clear()
   if (storedMode) localStorage.setItem('didadir.theme.mode', storedMode)
   const query = fakeDarkQuery(systemDark)
   vi.stubGlobal('matchMedia', () => query)
-  const { useTheme } = await import('../../src/modules/theme/index.js')
+  const { expectedThemeName, useTheme } = await import('../../src/modules/theme/index.js')
   const { createAppVuetify } = await import('../../src/plugins/vuetify.js')
-  const vuetify = createAppVuetify()
+  const vuetify = createAppVuetify(startExpected ? { defaultTheme: expectedThemeName() } : {})
+  const changes = vi.spyOn(vuetify.theme, 'change')
   let api
   const Probe = defineComponent({
     setup() {
@@ -33,7 +35,7 @@ async function setup(storedMode, systemDark) {
   })
   const wrapper = mount(Probe, { global: { plugins: [vuetify] } })
   await nextTick()
-  return { api, query, vuetify, wrapper, current: () => vuetify.theme.global.name.value }
+  return { api, query, vuetify, wrapper, changes, current: () => vuetify.theme.global.name.value }
 }
 
 describe('useTheme', () => {
@@ -54,6 +56,21 @@ describe('useTheme', () => {
     await api.setMode('dark')
     expect(current()).toBe('quillmorDark')
     expect(localStorage.getItem('didadir.theme.mode')).toBe('dark')
+    wrapper.unmount()
+  })
+
+  it.each([
+    ['nothing stored, a light system', null, false, 'quillmorLight'],
+    ['nothing stored, a dark system', null, true, 'quillmorDark'],
+    ['light stored, a dark system', 'light', true, 'quillmorLight'],
+    ['dark stored, a light system', 'dark', false, 'quillmorDark'],
+    ['auto stored, a light system', 'auto', false, 'quillmorLight'],
+    ['an unknown mode stored, a dark system', 'sepia', true, 'quillmorDark'],
+  ])('the framework starts in the theme the root then applies, and keeps it: %s', async (_, storedMode, systemDark, expected) => {
+    const { api, vuetify, wrapper, changes } = await setup(storedMode, systemDark, { startExpected: true })
+    expect(vuetify.theme.global.name.value).toBe(expected)
+    expect(changes).not.toHaveBeenCalled()
+    expect(api.isDark.value).toBe(expected === 'quillmorDark')
     wrapper.unmount()
   })
 

@@ -38,6 +38,17 @@ function installSystemListener() {
   else list.addListener?.(onChange)
 }
 
+/**
+ * The framework theme the page is about to show: the stored mode (as useTheme will read it) against
+ * the system's preference. The framework starts in it, so its colours are worked out and written
+ * once, rather than for the dark default and again when the root applies a light mode.
+ */
+export function expectedThemeName(settings = useSettings()) {
+  const stored = modeRead ? mode.value : settings.get('theme.mode')
+  const expectedMode = THEME_MODES.includes(stored) ? stored : mode.value
+  return themeNameFor(resolveIsDark(expectedMode, systemPrefersDark.value))
+}
+
 export function useTheme() {
   const settings = useSettings()
   if (!modeRead) {
