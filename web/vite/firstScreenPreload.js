@@ -7,7 +7,9 @@
 // - the start-up's scripts as module preloads, and its stylesheets linked as the build links an
 //   entry's (same files, same order), so the page is styled exactly as if they were the entry's;
 // - the connect screen's scripts as module preloads, its stylesheets as plain preloads (fetched,
-//   not applied, so nothing is drawn differently and nothing waits for them).
+//   not applied, so nothing is drawn differently and nothing waits for them) of low priority: a
+//   style preload otherwise goes before every script, and took the browser's few connections to
+//   the host while the start-up's scripts, needed first, waited.
 // Files brought by what comes before are left out.
 
 /** The build's piece (a chunk of `bundle`) whose module path ends with `moduleSuffix`. */
@@ -49,7 +51,11 @@ function stylesheetOrder(bundle, chunk) {
 // crossorigin as the build's own links and its loader's have it, so the preloaded copy is used.
 const moduleTag = (href) => ({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href }, injectTo: 'head' })
 const styleTag = (href) => ({ tag: 'link', attrs: { rel: 'stylesheet', crossorigin: true, href }, injectTo: 'head' })
-const stylePreloadTag = (href) => ({ tag: 'link', attrs: { rel: 'preload', as: 'style', crossorigin: true, href }, injectTo: 'head' })
+const stylePreloadTag = (href) => ({
+  tag: 'link',
+  attrs: { rel: 'preload', as: 'style', crossorigin: true, fetchpriority: 'low', href },
+  injectTo: 'head',
+})
 
 /**
  * The head tags for the start-up `start` (imported by `entry`, optional) and then for `screen`:

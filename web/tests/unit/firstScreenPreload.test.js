@@ -31,7 +31,8 @@ describe('first screen preload', () => {
     for (const { attrs, injectTo } of tags) {
       expect(attrs.crossorigin).toBe(true)
       expect(injectTo).toBe('head')
-      if (attrs.rel === 'preload') expect(attrs.as).toBe('style')
+      if (attrs.rel === 'preload') expect(attrs).toMatchObject({ as: 'style', fetchpriority: 'low' })
+      else expect(attrs.fetchpriority).toBeUndefined()
     }
   })
 
