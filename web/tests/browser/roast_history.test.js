@@ -59,8 +59,27 @@ async function openDetail(page, uuid) {
 
 // The main plot of the chart: 56 px in from the left, 70 px from the right, from 5 % of the
 // height down over 53 % of it (three lanes below). fx, fy: fractions of that plot from top left.
+// The click waits for the chart to be drawn and its box to hold still over two frames: the detail
+// opens with a transition, and a click computed from a box still moving lands beside the plot.
 async function clickPlot(page, fx, fy) {
-  const box = await page.locator('.analysis-frame__canvas').boundingBox()
+  const box = await waitFor(
+    () =>
+      page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const frame = document.querySelector('.analysis-frame__canvas')
+            const place = () => JSON.stringify(frame?.getBoundingClientRect())
+            const before = place()
+            requestAnimationFrame(() =>
+              requestAnimationFrame(() => {
+                const drawn = frame !== null && frame.querySelector('canvas') !== null
+                resolve(drawn && place() === before ? JSON.parse(before) : null)
+              }),
+            )
+          }),
+      ),
+    'the chart drawn and holding still',
+  )
   const x = box.x + 56 + fx * (box.width - 126)
   const y = box.y + box.height * (0.05 + 0.53 * fy)
   await page.mouse.click(x, y)

@@ -119,11 +119,12 @@ export async function chooseOption(page, select, optionText) {
   await page.locator('.v-overlay .v-list-item', { hasText: optionText }).first().waitFor({ state: 'detached' })
 }
 
-// Polls `check` every 50 ms until it holds; fails naming `what` after `timeoutMs`.
+// Polls `check` every 50 ms until it holds, and gives what it gave then; fails naming `what` after `timeoutMs`.
 export async function waitFor(check, what, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs
   for (;;) {
-    if (await check()) return
+    const value = await check()
+    if (value) return value
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
     await new Promise((resolve) => setTimeout(resolve, 50))
   }
