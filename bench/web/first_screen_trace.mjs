@@ -1,0 +1,140 @@
+// Where a cold start's time goes until the connect screen is shown: each start is traced in
+// Chromium (as first_screen_bench.mjs runs it), and the page's main thread is split by kind of work
+// (script running, compiling, garbage collection, style, layout with its font look-ups, painting,
+// taking in files, the rest), each against the time to the shown screen; beside them, when the last
+// of the page's scripts and stylesheets had arrived, and how long the main thread stood idle.
+// Figures are medians over the runs. Tracing slows the page: compare kinds, not the total, with the
+// untraced bench.
+// Usage: node bench/web/first_screen_trace.mjs <quillmor binary> [runs] [folder to keep the traces in]
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import {
+  CHROMIUM_OPTIONS,
+  FIELD,
+  REPORT,
+  chromium,
+  firstScreenReport,
+  median,
+  startHost,
+  watchFirstScreen,
+} from './firstScreenPage.mjs'
+
+const binary = process.argv[2]
+const runs = Number(process.argv[3] ?? 5)
+const keepIn = process.argv[4] ?? null
+if (!binary) throw new Error('usage: first_screen_trace.mjs <quillmor binary> [runs] [folder]')
+
+const CATEGORIES = [
+  'devtools.timeline',
+  'disabled-by-default-devtools.timeline',
+  'v8',
+  'v8.execute',
+  'disabled-by-default-v8.compile',
+  'blink',
+  'blink.user_timing',
+  'loading',
+  'toplevel',
+  'fonts',
+]
+
+// The first kind whose words a trace event's name holds; events are counted by their own time,
+// without the events inside them.
+const KINDS = [
+  ['garbage collection', ['GC', 'Scavenge']],
+  ['compiling', ['Compile', 'ParseFunction', 'PreParse', 'ParseProgram', 'compileModule']],
+  ['layout (fonts)', ['Font']],
+  ['layout', ['Layout', 'layout', 'ShapeText']],
+  ['style', ['UpdateLayoutTree', 'Style', 'style', 'RuleSet', 'CSS', 'recalc']],
+  ['paint', ['Paint', 'Layerize', 'Commit', 'PrePaint', 'UpdateLifecycle']],
+  ['loading files', ['Resource', 'Loader', 'Fetcher', 'mojo', 'Decode', 'SVG']],
+  ['script', ['v8.', 'V8.', 'FunctionCall', 'EvaluateScript', 'RunMicrotasks', 'AsyncTask', 'EventDispatch', 'TimerFire', 'FireAnimationFrame', 'callFunction']],
+]
+const TASKS = new Set(['ThreadControllerImpl::RunTask', 'RunTask'])
+const kindOf = (name) => KINDS.find(([, words]) => words.some((word) => name.includes(word)))?.[0] ?? 'other'
+
+function rendererMain(events) {
+  const names = new Map()
+  const counts = new Map()
+  for (const e of events) {
+    const key = `${e.pid}:${e.tid}`
+    if (e.ph === 'M' && e.name === 'thread_name') names.set(key, e.args.name)
+    counts.set(key, (counts.get(key) ?? 0) + 1)
+  }
+  const mains = [...names].filter(([, name]) => name === 'CrRendererMain').map(([key]) => key)
+  return mains.sort((a, b) => counts.get(b) - counts.get(a))[0]
+}
+
+/** Milliseconds by kind of main-thread work, idle time, and the last script's or stylesheet's arrival, up to the shown screen. */
+function breakdown(events) {
+  const main = rendererMain(events)
+  const [pid] = main.split(':').map(Number)
+  const navigation = Math.min(...events.filter((e) => e.name === 'navigationStart' && e.pid === pid).map((e) => e.ts))
+  const shownAt = events.find((e) => e.name === `${REPORT}:shown` && e.pid === pid)?.ts
+  if (shownAt === undefined) throw new Error('the trace holds no shown screen')
+  const onMain = events
+    .filter((e) => `${e.pid}:${e.tid}` === main && e.ph === 'X' && e.ts >= navigation && e.ts < shownAt)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur)
+  const own = new Map()
+  const open = []
+  let busyUntil = navigation
+  let idle = 0
+  for (const e of onMain) {
+    while (open.length && open.at(-1).end <= e.ts) open.pop()
+    const parent = open.at(-1)
+    if (parent) own.set(parent.name, (own.get(parent.name) ?? 0) - e.dur)
+    own.set(e.name, (own.get(e.name) ?? 0) + e.dur)
+    open.push({ name: e.name, end: e.ts + e.dur })
+    if (!parent && TASKS.has(e.name)) {
+      idle += Math.max(0, e.ts - busyUntil)
+      busyUntil = Math.max(busyUntil, e.ts + e.dur)
+    }
+  }
+  const byKind = new Map()
+  for (const [name, micros] of own) byKind.set(kindOf(name), (byKind.get(kindOf(name)) ?? 0) + micros / 1000)
+  const urls = new Map(events.filter((e) => e.name === 'ResourceSendRequest').map((e) => [e.args.data.requestId, e.args.data.url]))
+  const isPageFile = (id) => /\.(js|css)$/.test(new URL(urls.get(id) ?? 'about:blank').pathname)
+  const arrivals = events.filter((e) => e.name === 'ResourceFinish' && e.ts < shownAt && isPageFile(e.args.data.requestId)).map((e) => e.ts)
+  return {
+    shown: (shownAt - navigation) / 1000,
+    kinds: byKind,
+    idle: (idle + Math.max(0, shownAt - busyUntil)) / 1000,
+    lastFile: (Math.max(...arrivals) - navigation) / 1000,
+  }
+}
+
+const browser = await chromium.launch(CHROMIUM_OPTIONS)
+const results = []
+try {
+  for (let i = 0; i < runs; i++) {
+    const home = mkdtempSync(join(tmpdir(), 'quillmor-first-screen-'))
+    const host = await startHost(binary, home)
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
+    try {
+      await context.addInitScript(watchFirstScreen, { field: FIELD, report: REPORT })
+      const page = await context.newPage()
+      const reported = firstScreenReport(page)
+      await browser.startTracing(page, { categories: CATEGORIES })
+      await page.goto(host.url, { waitUntil: 'commit' })
+      await reported
+      const trace = await browser.stopTracing()
+      if (keepIn) writeFileSync(join(keepIn, `first-screen-${i + 1}.json`), trace)
+      results.push(breakdown(JSON.parse(trace.toString()).traceEvents))
+    } finally {
+      await context.close()
+      await host.stop()
+      rmSync(home, { recursive: true, force: true })
+    }
+  }
+} finally {
+  await browser.close()
+}
+
+const shown = median(results.map((r) => r.shown))
+const line = (label, ms) => console.log(`${label.padEnd(36)} ${ms.toFixed(1).padStart(6)} ms  ratio to the shown screen: ${(ms / shown).toFixed(3)}`)
+console.log(`connect screen shown (traced): ${shown.toFixed(1)} ms after navigation (median of ${runs})`)
+line('last script or stylesheet arrived', median(results.map((r) => r.lastFile)))
+line('main thread idle', median(results.map((r) => r.idle)))
+const kinds = [...new Set(results.flatMap((r) => [...r.kinds.keys()]))]
+const medians = kinds.map((kind) => [kind, median(results.map((r) => r.kinds.get(kind) ?? 0))]).sort((a, b) => b[1] - a[1])
+for (const [kind, ms] of medians) line(`main thread: ${kind}`, ms)
