@@ -14,6 +14,7 @@
 #include "shell/app_icon.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/desktop_languages.hpp"
+#include "shell/drawing_environment.hpp"
 #include "shell/gtk_automation.hpp"
 #include "shell/gtk_downloads.hpp"
 #include "shell/gtk_file_picker.hpp"
@@ -372,6 +373,7 @@ bool gtk_start_on_display() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  apply_drawing_environment(has_render_node());
   return gtk_init_check(nullptr, nullptr);
 }
 
