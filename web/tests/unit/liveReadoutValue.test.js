@@ -34,7 +34,7 @@ describe('a live readout figure', () => {
     }
   })
 
-  it('given a function that reads its figure, follows the figure without redrawing the component that placed it', async () => {
+  it('given a function that reads its figure, redraws only the text, and its own box only for a new shape', async () => {
     const reading = ref('98 °C')
     let parentDraws = 0
     const read = () => reading.value
@@ -44,16 +44,22 @@ describe('a live readout figure', () => {
         return h(ReadoutValue, { text: read })
       },
     })
-    const wrapper = mount(Parent)
+    const redrawn = []
+    const wrapper = mount(Parent, {
+      global: { mixins: [{ updated() { redrawn.push(this.$options.name ?? this.$options.__name) } }] },
+    })
     const node = wrapper.find('.readout-value__figure').element.firstChild
-    for (const [text, shape] of [
-      ['99 °C', '00 °C'],
-      ['100 °C', '000 °C'],
+    for (const [text, shape, components] of [
+      ['99 °C', '00 °C', ['LiveText']],
+      ['100 °C', '000 °C', ['LiveText', 'ReadoutValue']],
+      ['101 °C', '000 °C', ['LiveText']],
     ]) {
+      redrawn.length = 0
       reading.value = text
       await nextTick()
       expect(node.nodeValue).toBe(text)
       expect(wrapper.find('.readout-value').attributes('data-shape')).toBe(shape)
+      expect([...redrawn].sort()).toEqual(components)
     }
     expect(parentDraws).toBe(1)
   })
