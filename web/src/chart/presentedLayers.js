@@ -39,8 +39,8 @@ export function presentLayers(chart, shown) {
     if (shown.style.width !== style.width) shown.style.width = style.width
     if (shown.style.height !== style.height) shown.style.height = style.height
     if (!scratch || scratch.width !== width || scratch.height !== height) scratch = new OffscreenCanvas(width, height)
+    // Not cleared first: a new scratch canvas is blank, and so is one whose bitmap was handed on.
     const draw = scratch.getContext('2d')
-    draw.clearRect(0, 0, width, height)
     for (const canvas of canvases) draw.drawImage(canvas, 0, 0)
     context.transferFromImageBitmap(scratch.transferToImageBitmap())
   }
