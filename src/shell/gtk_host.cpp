@@ -20,6 +20,7 @@
 #include "shell/gtk_file_picker.hpp"
 #include "shell/gtk_menu.hpp"
 #include "shell/gtk_window.hpp"
+#include "shell/lean_web_view.hpp"
 #include "shell/main_loop_queue.hpp"
 #include "shell/menu_events.hpp"
 #include "shell/native_dialog_texts.hpp"
@@ -45,22 +46,6 @@ std::vector<std::string> desktop_language_tags() {
   std::vector<std::string> names;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
   return language_tags(names);
-}
-
-// The page draws with HTML, CSS and 2D canvases only: no 3D, sound, camera or video, and it is
-// never navigated away from. What it never uses stays out of the web view's processes.
-void apply_lean_settings(WebKitSettings* settings) {
-  webkit_settings_set_enable_webgl(settings, FALSE);
-  webkit_settings_set_enable_webaudio(settings, FALSE);
-  webkit_settings_set_enable_media_stream(settings, FALSE);
-  webkit_settings_set_enable_media(settings, FALSE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  // Without a GPU the web view would composite its layers through OpenGL in a software renderer:
-  // the same pictures as its own painter draws, at the cost of the renderer's buffers and textures
-  // in the web process (about 90 MB on the first screen). With a GPU it composites as usual.
-  if (!has_render_node()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
 }
 
 class GtkHost {
@@ -137,9 +122,7 @@ void GtkHost::build_web_context() {
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   set_preferred_languages();
-  // One page that is never navigated away from and loads its files from memory: no cache of
-  // pages gone by, and the smallest cache of resources.
-  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  apply_lean_context(web_context_);
 
   // Secure, so the page gets a secure context (crypto.randomUUID, storage); CORS-enabled, so its
   // module scripts load from it.
