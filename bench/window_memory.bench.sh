@@ -11,6 +11,10 @@
 # script heap, shared-memory buffers).
 # The window runs as it does on a roaster's machine: no variable of ours steers how the web view
 # draws (on this machine, with no GPU, it paints without OpenGL compositing).
+# The reference beside it is the same window with nothing but an empty page in its web view
+# (bench/window_reference.cpp: the same start, size and web view settings, without the core or
+# the page), measured the same way in each run: what the toolkits cost before the program adds
+# anything, and so the floor under the window's figures.
 # The installation is set to work offline first, so the first screen is the frame (Live Roast);
 # the other destinations are reached through the menu's accelerators, as a roaster's keyboard
 # does, and each is waited for until the window shows something else than before the key.
@@ -19,6 +23,8 @@ set -euo pipefail
 build=${1:?build dir}
 root=$(cd "$(dirname "$0")/.." && pwd)
 binary=$build/src/quillmor
+reference=$build/bench/window_reference
+[[ -x $reference ]] || { echo "no $reference: configure the build with -DQUILLMOR_BUILD_BENCH=ON" >&2; exit 1; }
 runs=${QUILLMOR_BENCH_RUNS:-3}
 settle=${QUILLMOR_BENCH_SETTLE_S:-3}
 source "$root/bench/lib/process_tree_memory.sh"
@@ -48,7 +54,7 @@ done
 
 # Schedule, roasts, inventory, green beans, coffee profiles, cuppings, buy green, and back to live.
 keys=(1 2 3 4 5 6 7 0)
-first=() visited=() first_rss=() visited_rss=() first_own=() visited_own=() headless=()
+first=() visited=() first_rss=() visited_rss=() first_own=() visited_own=() headless=() bare_own=()
 for ((i = 0; i < runs; i++)); do
   home=$work/home-$i
   mkdir -p "$home"
@@ -68,6 +74,19 @@ import sqlite3, sys
 with sqlite3.connect(sys.argv[1]) as db:
     db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES ('connection.mode', 'offline')")
 PY
+
+  # The reference window, alone on the display like the program's after it.
+  log=$home/reference.log
+  DISPLAY=$display "$reference" >"$log" 2>&1 &
+  pid=$!
+  wait_for_line "$log" "empty page loaded" 60 || { echo "the reference's page never loaded" >&2; cat "$log" >&2; exit 1; }
+  sleep "$settle"
+  bare_own+=($(tree_distinct_kb "$pid"))
+  if ((i == 0)); then
+    echo "reference window with an empty page, pages counted once, per process and its largest mappings:"
+    tree_pages_table "$pid"
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
 
   log=$home/window.log
   DISPLAY=$display "$binary" >"$log" 2>&1 &
@@ -133,8 +152,14 @@ echo "window pages counted once, first screen: median $(mb "$fo") MB, min $(mb "
 echo "window pages counted once, after every destination: median $(mb "$vo") MB, min $(mb "$vomin") MB (runs: ${visited_own[*]} kB)"
 echo "window PSS, first screen: median $(mb "$f") MB, min $(mb "$fmin") MB (runs: ${first[*]} kB); RSS median $(mb "$fr") MB"
 echo "window PSS, after every destination: median $(mb "$v") MB, min $(mb "$vmin") MB (runs: ${visited[*]} kB); RSS median $(mb "$vr") MB"
+bo=$(printf '%s\n' "${bare_own[@]}" | median)
+bomin=$(printf '%s\n' "${bare_own[@]}" | minimum)
+echo "reference window with an empty page, pages counted once: median $(mb "$bo") MB, min $(mb "$bomin") MB (runs: ${bare_own[*]} kB)"
 echo "loopback host PSS: median $(mb "$h") MB"
 awk -v a="$fo" -v b="$h" 'BEGIN { printf "ratio window first screen, pages counted once/loopback host PSS: %.2f\n", a/b }'
 awk -v a="$vo" -v b="$h" 'BEGIN { printf "ratio window after every destination, pages counted once/loopback host PSS: %.2f\n", a/b }'
+awk -v a="$fo" -v b="$bo" 'BEGIN { printf "ratio window first screen/reference window with an empty page, pages counted once: %.2f\n", a/b }'
+awk -v a="$vo" -v b="$bo" 'BEGIN { printf "ratio window after every destination/reference window with an empty page, pages counted once: %.2f\n", a/b }'
 awk -v f="$fo" -v v="$vo" 'BEGIN { printf "window pages counted once against its goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
+awk -v b="$bo" 'BEGIN { printf "reference window with an empty page against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", b/1024/200, b/1024/230 }'
 awk -v f="$f" -v v="$v" 'BEGIN { printf "window PSS (shared with other programs) against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
