@@ -1,7 +1,9 @@
 // What the first screen's benches share: the real core's loopback host in a fresh home, and the
 // moment the connect screen's field is shown, taken inside the page (see watchFirstScreen).
 import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
+import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 
@@ -85,4 +87,36 @@ export const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b)
   const mid = sorted.length >> 1
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2
+}
+
+/**
+ * Runs `runs` cold starts, each the first start of a new installation: a fresh home, host and browser
+ * profile, the first screen watched from inside the page. `measure({ browser, page, open, index })`
+ * takes each one; `open()` navigates to the page and gives the moments watchFirstScreen reported.
+ */
+export async function eachColdStart(binary, runs, measure) {
+  const browser = await chromium.launch(CHROMIUM_OPTIONS)
+  try {
+    for (let index = 0; index < runs; index++) {
+      const home = mkdtempSync(join(tmpdir(), 'quillmor-first-screen-'))
+      const host = await startHost(binary, home)
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
+      try {
+        await context.addInitScript(watchFirstScreen, { field: FIELD, report: REPORT })
+        const page = await context.newPage()
+        const reported = firstScreenReport(page)
+        const open = async () => {
+          await page.goto(host.url, { waitUntil: 'commit' })
+          return reported
+        }
+        await measure({ browser, page, open, index })
+      } finally {
+        await context.close()
+        await host.stop()
+        rmSync(home, { recursive: true, force: true })
+      }
+    }
+  } finally {
+    await browser.close()
+  }
 }

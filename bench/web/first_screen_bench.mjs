@@ -7,63 +7,32 @@
 // selector polled over the protocol) would add its round trips and its own script's start-up on
 // the page's main thread to the figure.
 // Usage: node bench/web/first_screen_bench.mjs <quillmor binary> [runs]
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import {
-  CHROMIUM_OPTIONS,
-  FIELD,
-  REPORT,
-  chromium,
-  firstScreenReport,
-  median,
-  startHost,
-  watchFirstScreen,
-} from './firstScreenPage.mjs'
+import { eachColdStart, median } from './firstScreenPage.mjs'
 
 const binary = process.argv[2]
 const runs = Number(process.argv[3] ?? 5)
 if (!binary) throw new Error('usage: first_screen_bench.mjs <quillmor binary> [runs]')
 
-const browser = await chromium.launch(CHROMIUM_OPTIONS)
 const screen = []
 const laidOut = []
 const documentEnd = []
 let wire = null
-try {
-  for (let i = 0; i < runs; i++) {
-    // A fresh home and browser profile each time: the first start of a new installation.
-    const home = mkdtempSync(join(tmpdir(), 'quillmor-first-screen-'))
-    const host = await startHost(binary, home)
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
-    try {
-      await context.addInitScript(watchFirstScreen, { field: FIELD, report: REPORT })
-      const page = await context.newPage()
-      const reported = firstScreenReport(page)
-      await page.goto(host.url, { waitUntil: 'commit' })
-      const moments = await reported
-      const figures = await page.evaluate(() => {
-        const navigation = performance.getEntriesByType('navigation')[0]
-        const resources = performance.getEntriesByType('resource')
-        return {
-          documentEnd: navigation.responseEnd,
-          transferred: resources.reduce((sum, r) => sum + r.transferSize, navigation.transferSize),
-          decoded: resources.reduce((sum, r) => sum + r.decodedBodySize, navigation.decodedBodySize),
-        }
-      })
-      screen.push(moments.shown)
-      laidOut.push(moments.laidOut)
-      documentEnd.push(figures.documentEnd)
-      wire = figures
-    } finally {
-      await context.close()
-      await host.stop()
-      rmSync(home, { recursive: true, force: true })
+await eachColdStart(binary, runs, async ({ page, open }) => {
+  const moments = await open()
+  const figures = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0]
+    const resources = performance.getEntriesByType('resource')
+    return {
+      documentEnd: navigation.responseEnd,
+      transferred: resources.reduce((sum, r) => sum + r.transferSize, navigation.transferSize),
+      decoded: resources.reduce((sum, r) => sum + r.decodedBodySize, navigation.decodedBodySize),
     }
-  }
-} finally {
-  await browser.close()
-}
+  })
+  screen.push(moments.shown)
+  laidOut.push(moments.laidOut)
+  documentEnd.push(figures.documentEnd)
+  wire = figures
+})
 const s = median(screen)
 const d = median(documentEnd)
 console.log(`connect screen shown: ${s.toFixed(0)} ms after navigation; page document arrived: ${d.toFixed(0)} ms (median of ${runs})`)

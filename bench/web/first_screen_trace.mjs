@@ -6,19 +6,9 @@
 // Figures are medians over the runs. Tracing slows the page: compare kinds, not the total, with the
 // untraced bench.
 // Usage: node bench/web/first_screen_trace.mjs <quillmor binary> [runs] [folder to keep the traces in]
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import {
-  CHROMIUM_OPTIONS,
-  FIELD,
-  REPORT,
-  chromium,
-  firstScreenReport,
-  median,
-  startHost,
-  watchFirstScreen,
-} from './firstScreenPage.mjs'
+import { REPORT, eachColdStart, median } from './firstScreenPage.mjs'
 
 const binary = process.argv[2]
 const runs = Number(process.argv[3] ?? 5)
@@ -103,32 +93,14 @@ function breakdown(events) {
   }
 }
 
-const browser = await chromium.launch(CHROMIUM_OPTIONS)
 const results = []
-try {
-  for (let i = 0; i < runs; i++) {
-    const home = mkdtempSync(join(tmpdir(), 'quillmor-first-screen-'))
-    const host = await startHost(binary, home)
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } })
-    try {
-      await context.addInitScript(watchFirstScreen, { field: FIELD, report: REPORT })
-      const page = await context.newPage()
-      const reported = firstScreenReport(page)
-      await browser.startTracing(page, { categories: CATEGORIES })
-      await page.goto(host.url, { waitUntil: 'commit' })
-      await reported
-      const trace = await browser.stopTracing()
-      if (keepIn) writeFileSync(join(keepIn, `first-screen-${i + 1}.json`), trace)
-      results.push(breakdown(JSON.parse(trace.toString()).traceEvents))
-    } finally {
-      await context.close()
-      await host.stop()
-      rmSync(home, { recursive: true, force: true })
-    }
-  }
-} finally {
-  await browser.close()
-}
+await eachColdStart(binary, runs, async ({ browser, page, open, index }) => {
+  await browser.startTracing(page, { categories: CATEGORIES })
+  await open()
+  const trace = await browser.stopTracing()
+  if (keepIn) writeFileSync(join(keepIn, `first-screen-${index + 1}.json`), trace)
+  results.push(breakdown(JSON.parse(trace.toString()).traceEvents))
+})
 
 const shown = median(results.map((r) => r.shown))
 const line = (label, ms) => console.log(`${label.padEnd(36)} ${ms.toFixed(1).padStart(6)} ms  ratio to the shown screen: ${(ms / shown).toFixed(3)}`)
