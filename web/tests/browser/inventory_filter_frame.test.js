@@ -3,11 +3,13 @@
 // follow a frame later, and then every row shows, each row's texts its lot's.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
+import { everyRowDrawn, scrollContentTo, settledRows, typeAndReadFirstFrame } from './firstFrameRows.js'
 import { enterApp, launchBrowser, startProgram } from './support.js'
 
 const testId = (id) => `[data-testid="${id}"]`
 const SEARCH = `${testId('inventory-search')} input`
 const COUNT = testId('inventory-count')
+const TABLE = { search: SEARCH, count: COUNT, rows: testId('inventory-row') }
 const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
 
 // A bean whose name takes two lines in its column sorts first: its rows are taller than the others,
@@ -48,53 +50,6 @@ after(async () => {
   await program?.stop()
 })
 
-/**
- * Types `value` and reads, in the callbacks of the first frame after the keystroke (which run
- * before that frame is drawn), what it draws: the search's text, the count, and the rows in the
- * window with whether each is drawn and its texts.
- */
-function typeAndReadFirstFrame(value) {
-  return page.evaluate(
-    ([searchSel, countSel, text]) =>
-      new Promise((resolve) => {
-        const input = document.querySelector(searchSel)
-        input.value = text
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-        requestAnimationFrame(() => {
-          const rows = [...document.querySelectorAll('[data-testid="inventory-row"]')]
-          // A row is drawn when it is visible and inside any clip of its table body.
-          const body = rows[0]?.parentElement
-          const bodyBox = body?.getBoundingClientRect()
-          const inset = /^inset\(([\d.]+)px(?: [\d.]+px)? ([\d.]+)px/.exec(body ? getComputedStyle(body).clipPath : '')
-          const drawnBand = bodyBox && { top: bodyBox.top + (inset ? Number(inset[1]) : 0), bottom: bodyBox.bottom - (inset ? Number(inset[2]) : 0) }
-          const inView = rows
-            .map((row, place) => ({ row, place, box: row.getBoundingClientRect() }))
-            .filter(({ box }) => box.bottom > 0 && box.top < innerHeight)
-            .map(({ row, place, box }) => ({
-              place,
-              drawn: getComputedStyle(row).visibility === 'visible' && box.top >= drawnBand.top && Math.min(box.bottom, innerHeight) <= drawnBand.bottom,
-              texts: [...row.cells].map((cell) => cell.textContent.trim()),
-            }))
-          resolve({ search: input.value, count: document.querySelector(countSel)?.textContent, inView })
-        })
-      }),
-    [SEARCH, COUNT, value],
-  )
-}
-
-const everyRowDrawn = () =>
-  page.waitForFunction(() => {
-    const rows = [...document.querySelectorAll('[data-testid="inventory-row"]')]
-    const clip = rows[0] ? getComputedStyle(rows[0].parentElement).clipPath : 'none'
-    return clip === 'none' && rows.every((row) => getComputedStyle(row).visibility === 'visible')
-  })
-const rowTexts = () => page.evaluate(() => [...document.querySelectorAll('[data-testid="inventory-row"]')].map((row) => [...row.cells].map((cell) => cell.textContent.trim())))
-const scrollTo = (fraction) =>
-  page.evaluate((f) => {
-    const scroller = document.querySelector('main.app-shell__content')
-    scroller.scrollTop = Math.round((scroller.scrollHeight - scroller.clientHeight) * f)
-  }, fraction)
-
 test('a keystroke shows the filtered rows in view in its own frame, the rest once drawn', async () => {
   const lots = BEANS.length * LOTS_PER_BEAN
   const lotNumbers = (needle) => Array.from({ length: lots }, (_, i) => `l-${i}`).filter((lot) => lot.includes(needle)).length
@@ -109,8 +64,8 @@ test('a keystroke shows the filtered rows in view in its own frame, the rest onc
     { needle: '', scrolled: 0, count: lots },
   ]
   for (const { needle, scrolled, count } of cases) {
-    await scrollTo(scrolled)
-    const first = await typeAndReadFirstFrame(needle)
+    await scrollContentTo(page, scrolled)
+    const first = await typeAndReadFirstFrame(page, TABLE, needle)
     const what = `${JSON.stringify(needle)} scrolled ${scrolled}`
     assert.equal(first.search, needle, what)
     assert.equal(first.count, String(count), `${what}: the count in the keystroke's frame`)
@@ -119,8 +74,8 @@ test('a keystroke shows the filtered rows in view in its own frame, the rest onc
       '',
       `${what}: rows in the window not drawn in the keystroke's frame`,
     )
-    await everyRowDrawn()
-    const settled = await rowTexts()
+    await everyRowDrawn(page, TABLE)
+    const settled = (await settledRows(page, TABLE)).rows
     assert.equal(settled.length, Math.min(count, 50), what)
     for (const row of first.inView) assert.deepEqual(row.texts, settled[row.place], `${what}: row ${row.place} in the keystroke's frame`)
     for (const texts of settled) assert.ok(needle === '' || texts.join(' ').toLowerCase().includes(needle), `${what}: ${texts.join(' | ')}`)

@@ -3,12 +3,14 @@
 // out of view may follow a frame later, and then every row shows, each row's texts its batch's.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
+import { everyRowDrawn, scrollContentTo, settledRows, typeAndReadFirstFrame } from './firstFrameRows.js'
 import { enterApp, invokeNative, launchBrowser, openProgramPage, startProgram } from './support.js'
 
 const testId = (id) => `[data-testid="${id}"]`
 const SEARCH = `${testId('schedule-search')} input`
 const COUNT = testId('schedule-count')
 const ROWS = `${testId('schedule-table')} tbody tr`
+const TABLE = { search: SEARCH, count: COUNT, rows: ROWS }
 
 // A coffee whose name takes two lines in its column: its rows are taller than the others, so a
 // filter that drops them brings more rows into the same height.
@@ -52,64 +54,6 @@ after(async () => {
   await program?.stop()
 })
 
-/**
- * Types `value` and reads, in the callbacks of the first frame after the keystroke (which run
- * before that frame is drawn), what it draws: the search's text, the count, the pager's range, and
- * the rows in the window with whether each is drawn and its texts.
- */
-function typeAndReadFirstFrame(value) {
-  return page.evaluate(
-    ([searchSel, countSel, rowsSel, text]) =>
-      new Promise((resolve) => {
-        const input = document.querySelector(searchSel)
-        input.value = text
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-        requestAnimationFrame(() => {
-          const rows = [...document.querySelectorAll(rowsSel)]
-          // A row is drawn when it is visible and inside any clip of its table body.
-          const body = rows[0]?.parentElement
-          const bodyBox = body?.getBoundingClientRect()
-          const inset = /^inset\(([\d.]+)px(?: [\d.]+px)? ([\d.]+)px/.exec(body ? getComputedStyle(body).clipPath : '')
-          const drawnBand = bodyBox && { top: bodyBox.top + (inset ? Number(inset[1]) : 0), bottom: bodyBox.bottom - (inset ? Number(inset[2]) : 0) }
-          const inView = rows
-            .map((row, place) => ({ row, place, box: row.getBoundingClientRect() }))
-            .filter(({ box }) => box.bottom > 0 && box.top < innerHeight)
-            .map(({ row, place, box }) => ({
-              place,
-              drawn: getComputedStyle(row).visibility === 'visible' && box.top >= drawnBand.top && Math.min(box.bottom, innerHeight) <= drawnBand.bottom,
-              texts: [...row.cells].map((cell) => cell.textContent.trim()),
-            }))
-          resolve({
-            search: input.value,
-            count: document.querySelector(countSel)?.textContent,
-            pager: document.querySelector('.table-pager')?.textContent.replace(/\s+/g, ' ').trim() ?? '',
-            inView,
-          })
-        })
-      }),
-    [SEARCH, COUNT, ROWS, value],
-  )
-}
-
-const everyRowDrawn = () =>
-  page.waitForFunction((rowsSel) => {
-    const rows = [...document.querySelectorAll(rowsSel)]
-    const clip = rows[0] ? getComputedStyle(rows[0].parentElement).clipPath : 'none'
-    return clip === 'none' && rows.every((row) => getComputedStyle(row).visibility === 'visible')
-  }, ROWS)
-const settledState = () =>
-  page.evaluate(
-    (rowsSel) => ({
-      rows: [...document.querySelectorAll(rowsSel)].map((row) => [...row.cells].map((cell) => cell.textContent.trim())),
-      pager: document.querySelector('.table-pager')?.textContent.replace(/\s+/g, ' ').trim() ?? '',
-    }),
-    ROWS,
-  )
-const scrollTo = (fraction) =>
-  page.evaluate((f) => {
-    const scroller = document.querySelector('main.app-shell__content')
-    scroller.scrollTop = Math.round((scroller.scrollHeight - scroller.clientHeight) * f)
-  }, fraction)
 const pageTwo = async () => {
   await page.click('.table-pager button:last-of-type')
   await page.waitForFunction(() => /^\s*2 \//.test(document.querySelector('.table-pager span.text-caption:last-of-type')?.textContent ?? ''))
@@ -134,9 +78,9 @@ test('a keystroke shows the filtered rows in view in its own frame, the rest onc
   ]
   for (const { needle, scrolled, fromPageTwo = false } of cases) {
     if (fromPageTwo) await pageTwo()
-    await scrollTo(scrolled)
+    await scrollContentTo(page, scrolled)
     const count = matching(needle)
-    const first = await typeAndReadFirstFrame(needle)
+    const first = await typeAndReadFirstFrame(page, TABLE, needle)
     const what = `${JSON.stringify(needle)} scrolled ${scrolled}${fromPageTwo ? ' from page 2' : ''}`
     assert.equal(first.search, needle, what)
     assert.equal(first.count, `Rows: ${count}`, `${what}: the count in the keystroke's frame`)
@@ -145,8 +89,8 @@ test('a keystroke shows the filtered rows in view in its own frame, the rest onc
       '',
       `${what}: rows in the window not drawn in the keystroke's frame`,
     )
-    await everyRowDrawn()
-    const settled = await settledState()
+    await everyRowDrawn(page, TABLE)
+    const settled = await settledRows(page, TABLE)
     assert.equal(settled.rows.length, Math.min(count, 50), what)
     assert.equal(first.pager, settled.pager, `${what}: the pager in the keystroke's frame`)
     assert.ok(count <= 50 || settled.pager.startsWith(`1–50 of ${count}`), `${what}: ${settled.pager}`)
