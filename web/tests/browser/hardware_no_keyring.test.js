@@ -3,7 +3,7 @@
 // with its token and says that the token is not kept.
 import assert from 'node:assert/strict'
 import http from 'node:http'
-import { after, before, test } from 'node:test'
+import { after, afterEach, before, beforeEach, test } from 'node:test'
 import { enterApp, invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
 let program
@@ -27,15 +27,25 @@ async function startHttpRoaster() {
 }
 
 before(async () => {
-  // No session bus, so no Secret Service: every credential store operation fails.
-  program = await startProgram({ env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/quillmor-test-bus' } })
   chromium = await launchBrowser()
   device = await startHttpRoaster()
 })
 
+// Each test has a program of its own. The page starts the active profile at launch, so the profile
+// one test connected would be started again by the next test's page whenever its start-up got
+// there, even after that test had stopped every session, and the pane would open on a running one.
+beforeEach(async () => {
+  // No session bus, so no Secret Service: every credential store operation fails.
+  program = await startProgram({ env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/quillmor-test-bus' } })
+})
+
+afterEach(async () => {
+  await program?.stop()
+  program = null
+})
+
 after(async () => {
   await chromium?.close()
-  await program?.stop()
   await device?.close()
 })
 
@@ -74,11 +84,8 @@ test('without a keyring a profile with a token connects with it for this run and
     network: { url: device.url, method: 'GET', authToken: 'tok-7', jsonMap: [{ channelId: 'bt', channelName: 'Bean', path: 'data.bt' }] },
     channels: [{ channelId: 'bt', channelName: 'Bean', metric: 'bt', calibrationOffset: 0, calibrationSlope: 1, probeType: 'k' }],
   }
+  // The page reads the stored profiles as it loads; none is active, so the profile is connected from the pane.
   await invokeNative(page, 'settings_set', { key: 'hardware.profiles', value: JSON.stringify([profile]) })
-  // Nothing starts at launch (the page opened just now started the earlier test's active profile):
-  // the profile is connected from the pane.
-  await invokeNative(page, 'settings_set', { key: 'hardware.activeProfileId', value: '' })
-  await invokeNative(page, 'hardware_stop')
   await page.reload({ waitUntil: 'load' })
   await enterApp(page)
   await openHardware(page)
