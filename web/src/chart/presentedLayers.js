@@ -5,26 +5,34 @@
 // picture is handed over only when the picture changes.
 //
 // The picture is taken right after each time the chart draws (its renderer's "rendered" event),
-// in the same task, so it reaches the screen in the same frame as the chart's own canvases would
-// have: the chart's layers, in their order, are copied onto one scratch canvas the size of the
-// chart's canvases, and its bitmap moves to the shown canvas.
+// in the same task: the chart's layers, in their order, are copied onto the offscreen canvas the
+// shown canvas has handed its control to, which the engine passes on to the shown canvas with the
+// page's next frame, as it would the chart's own canvases. The offscreen canvas keeps its bitmap
+// from one picture to the next. Handing each picture on as an ImageBitmap left the canvas it was
+// drawn on without one, so every picture first had a new bitmap the chart's size allocated and
+// cleared, which late in a roast cost more than drawing the curves.
 
 /** Whether the page can show a chart this way (an engine without it shows the chart's own canvases). */
 export function canPresentLayers() {
   if (typeof OffscreenCanvas !== 'function' || typeof document === 'undefined') return false
   const probe = document.createElement('canvas')
-  return typeof probe.getContext === 'function' && Boolean(probe.getContext('bitmaprenderer'))
+  if (typeof probe.transferControlToOffscreen !== 'function') return false
+  try {
+    return Boolean(probe.transferControlToOffscreen().getContext('2d'))
+  } catch {
+    return false
+  }
 }
 
 /**
- * Copies the chart's drawing canvases onto `shown` (a canvas of its own beside the chart's host)
- * after each time the chart draws, until the returned stop function is called. `present()` copies
- * at once (after the chart was cleared, which is not a drawing).
+ * Copies the chart's drawing canvases onto `shown` (a canvas of its own beside the chart's host,
+ * without a context of its own) after each time the chart draws, until the returned stop function
+ * is called. `present()` copies at once (after the chart was cleared, which is not a drawing).
  */
 export function presentLayers(chart, shown) {
   const zr = chart.getZr()
-  const context = shown.getContext('bitmaprenderer')
-  let scratch = null
+  const picture = shown.transferControlToOffscreen()
+  const draw = picture.getContext('2d')
 
   function present() {
     const canvases = []
@@ -38,11 +46,14 @@ export function presentLayers(chart, shown) {
     const { style } = canvases[0]
     if (shown.style.width !== style.width) shown.style.width = style.width
     if (shown.style.height !== style.height) shown.style.height = style.height
-    if (!scratch || scratch.width !== width || scratch.height !== height) scratch = new OffscreenCanvas(width, height)
-    // Not cleared first: a new scratch canvas is blank, and so is one whose bitmap was handed on.
-    const draw = scratch.getContext('2d')
+    // A new size leaves the bitmap blank; the same size still holds the last picture.
+    if (picture.width !== width || picture.height !== height) {
+      picture.width = width
+      picture.height = height
+    } else {
+      draw.clearRect(0, 0, width, height)
+    }
     for (const canvas of canvases) draw.drawImage(canvas, 0, 0)
-    context.transferFromImageBitmap(scratch.transferToImageBitmap())
   }
 
   zr.on('rendered', present)
@@ -50,7 +61,6 @@ export function presentLayers(chart, shown) {
     present,
     stop() {
       zr.off('rendered', present)
-      scratch = null
     },
   }
 }
