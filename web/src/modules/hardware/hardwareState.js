@@ -1,6 +1,6 @@
 // The latest payloads of the five hardware events, shared by the whole page, and how each event
 // reaches them and the live buffer.
-import { computed, readonly, shallowRef } from 'vue'
+import { computed, shallowReadonly, shallowRef } from 'vue'
 import { liveFrameQueue } from '../live/frameQueue.js'
 import { pushLiveSample, setLiveConnection, startLiveFeed } from '../live/liveSamples.js'
 
@@ -146,13 +146,16 @@ export function setDiagnostics(value) {
   diagnostics.value = value
 }
 
+// The screens cannot replace the payloads, and the payloads themselves are handed out as they came:
+// a deep read-only view would wrap every channel of every batch in a proxy of its own as a screen
+// reads it, twenty batches a second.
 export function hardwareState() {
   return {
-    tick: readonly(tick),
-    channels: readonly(channels),
-    status: readonly(status),
-    diagnostics: readonly(diagnostics),
-    lastError: readonly(lastError),
+    tick: shallowReadonly(tick),
+    channels: shallowReadonly(channels),
+    status: shallowReadonly(status),
+    diagnostics: shallowReadonly(diagnostics),
+    lastError: shallowReadonly(lastError),
     liveReadout,
     isStreaming,
   }
