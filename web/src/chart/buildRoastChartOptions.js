@@ -75,12 +75,29 @@ export function curvePoints(timex, values, convert = (v) => v, take = (length) =
   const end = Math.min(timex?.length ?? 0, values?.length ?? 0, to)
   const start = Math.min(from, end)
   const out = take(2 * (end - start))
+  // The values come as plain arrays (the curve's own) or as typed arrays (the rate of rise and the
+  // smoothed curves, computed into kept storage), each read in a loop of its own: read at one place,
+  // both kinds left the script engine a generic read that made a heap number of every value read,
+  // about half a megabyte of garbage on every live refresh late in a roast.
+  if (ArrayBuffer.isView(values)) writeTypedPoints(out, timex, values, convert, start, end)
+  else writeListPoints(out, timex, values, convert, start, end)
+  return out
+}
+
+/** A typed array holds numbers only: a NaN stays a NaN, a gap. */
+function writeTypedPoints(out, timex, values, convert, start, end) {
+  for (let i = start, o = 0; i < end; i++, o += 2) {
+    out[o] = timex[i]
+    out[o + 1] = convert(values[i])
+  }
+}
+
+function writeListPoints(out, timex, values, convert, start, end) {
   for (let i = start, o = 0; i < end; i++, o += 2) {
     const v = values[i]
     out[o] = timex[i]
     out[o + 1] = typeof v === 'number' ? convert(v) : NaN
   }
-  return out
 }
 
 /**

@@ -6,6 +6,7 @@ import { AxisPointerComponent, GridComponent, MarkLineComponent, TooltipComponen
 import {
   buildRoastChartOptions,
   chartLayout,
+  curvePoints,
   formatChartTime,
   roastChartDataUpdate,
   THEME_CHART_COLORS,
@@ -210,6 +211,28 @@ describe('series and theme', () => {
       [[10, 20], 'note'],
       [[0, 0], ''],
     ])
+  })
+})
+
+describe('curve points', () => {
+  const timex = [-2, -1, 0, 1, 2, 3]
+  const values = [10, 11.5, -0.25, 30, NaN, 52]
+  const fahrenheit = (c) => c * 1.8 + 32
+
+  it.each([
+    ['the whole curve as it is', undefined, [0, Infinity], values],
+    ['the whole curve converted', fahrenheit, [0, Infinity], values.map(fahrenheit)],
+    ['a range converted', fahrenheit, [1, 5], values.slice(1, 5).map(fahrenheit)],
+    ['a range past the end', undefined, [4, 10], values.slice(4)],
+  ])('a typed array and a plain array of the same values give the same points: %s', (_, convert, range, expected) => {
+    const times = timex.slice(range[0], range[1])
+    const want = times.flatMap((t, i) => [t, expected[i]])
+    expect(Array.from(curvePoints(timex, values, convert, undefined, range))).toEqual(want)
+    expect(Array.from(curvePoints(timex, Float64Array.from(values), convert, undefined, range))).toEqual(want)
+  })
+
+  it('a missing value in a plain array is a gap', () => {
+    expect(Array.from(curvePoints([0, 1, 2, 3], [1, null, undefined, 'x'], fahrenheit))).toEqual([0, 33.8, 1, NaN, 2, NaN, 3, NaN])
   })
 })
 
