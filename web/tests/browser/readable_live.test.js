@@ -39,10 +39,6 @@ for (const scheme of ['dark', 'light']) {
       await page.evaluate(() => localStorage.setItem('didadir.devToolbar', '1'))
       await page.reload({ waitUntil: 'load' })
       await enterApp(page)
-      // The toolbar's live switch works in the app mode only, which the page takes on at mount when
-      // the stored offline mode is already known; when that mode comes later (this context's local
-      // storage had no copy yet), the frame shows all the same but the mode stays the connect screen's.
-      await page.click(testId('dev-app'))
       await page.click(testId('nav-live'))
       await page.waitForSelector(`${testId('destination-live')} ${testId('open-schedule')}`)
       await page.click(testId('dev-active'))

@@ -124,6 +124,18 @@ describe('what the root shows', () => {
     expect(useAppMode().appMode.value).toBe('app')
   })
 
+  // The mode restored from the native settings can come after the page mounted.
+  it.each(['connected', 'offline'])('a connection %s that arrives after mount takes the app mode with it', async (mode) => {
+    localStorage.setItem('didadir.devToolbar', '1')
+    await mountApp()
+    expect($('[data-testid="dev-active"]').disabled).toBe(true)
+    setConnection({ mode, host: 'acme.quillmor.example', tenantName: 'Acme' })
+    await flush()
+    expect($('[data-testid="app-shell"]')).not.toBeNull()
+    expect(useAppMode().appMode.value).toBe('app')
+    expect($('[data-testid="dev-active"]').disabled).toBe(false)
+  })
+
   it('without a connection it draws the connect screen; entering the app opens the schedule', async () => {
     await mountApp()
     expect(connectScreen.mounts).toBe(1)
