@@ -7,6 +7,7 @@
 # Usage: export_import.sh <quillmor binary>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+support=$here/../support
 
 if [[ ${1-} != --inside ]]; then
 binary=$1
@@ -20,7 +21,7 @@ export QUILLMOR_A11Y_APP=$(basename "$binary")
 unset GTK_USE_PORTAL
 
 # A private session bus carries the accessibility bus the window is read through.
-xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" --inside "$binary" "$home"
+"$support/with_x_display.sh" dbus-run-session -- "$0" --inside "$binary" "$home"
 echo "export/import: the window saves an export where the user chooses, reports a failed save, and imports it back"
 exit 0
 fi

@@ -2,6 +2,7 @@
 # The window under Xvfb with a fresh HOME: a window titled "Ruzazoz" appears and its page calls
 # the core. Usage: window_smoke.sh <quillmor binary>
 set -euo pipefail
+support=$(cd "$(dirname "$0")/../support" && pwd)
 binary=$1
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -9,7 +10,7 @@ export HOME=$home XDG_DATA_HOME=$home/data NO_COLOR=1
 # Xvfb has no GPU buffers to share; WebKit then draws through shared memory.
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+"$support/with_x_display.sh" bash -c '
   binary=$1 log=$2
   "$binary" >"$log" 2>&1 &
   pid=$!

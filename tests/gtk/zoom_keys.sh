@@ -3,13 +3,14 @@
 # zooms it out, and the window carries the application's icon.
 # Usage: zoom_keys.sh <quillmor binary>
 set -euo pipefail
+support=$(cd "$(dirname "$0")/../support" && pwd)
 binary=$1
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/data NO_COLOR=1
 export WEBKIT_DISABLE_DMABUF_RENDERER=1
 
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+"$support/with_x_display.sh" bash -c '
   set -uo pipefail
   binary=$1 log=$2
   "$binary" >"$log" 2>&1 &
