@@ -82,6 +82,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.export_import
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/export_import.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.export_import PROPERTIES TIMEOUT 240)
+  add_test(NAME gtk.display_unreachable
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/display_unreachable.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.display_unreachable PROPERTIES TIMEOUT 60)
 endif()
 
 # The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that

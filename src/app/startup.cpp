@@ -4,8 +4,10 @@
 #include <boost/asio/post.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/command_registry.hpp"
 #include "context/app_context.hpp"
@@ -43,6 +45,12 @@ Result<Store> open_store() {
   auto database = db::open_database(*dir);
   if (!database) return database.error();
   return Store{*dir, *database};
+}
+
+// An environment variable's value as the log shows it: quoted, empty when unset.
+std::string environment_text(const char* name) {
+  const char* value = std::getenv(name);
+  return log::quoted(value ? value : "");
 }
 
 int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& context, std::uint16_t port) {
@@ -134,6 +142,9 @@ int run(const StartOptions& options) {
                           .data_dir = store->dir,
                           .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); },
                           .automation = options.automation});
+    } else {
+      log::error(log::kShell, "the display cannot be opened; starting the loopback host",
+                 {{"DISPLAY", environment_text("DISPLAY")}, {"WAYLAND_DISPLAY", environment_text("WAYLAND_DISPLAY")}});
     }
   }
   return run_loopback(app, context, options.port);
