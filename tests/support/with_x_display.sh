@@ -31,9 +31,12 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 # The number comes through a pipe: the read below returns once the server wrote it, or with
-# nothing when the server ended first.
+# nothing when the server ended first. Without -noreset the server starts afresh each time its
+# last client leaves (the test's first short-lived clients do), and one that did so while another
+# server was being started on its number (xvfb-run's way, which does not see this one) turned away
+# a client that connected just then: the program then found no display.
 mkfifo "$dir/number" || exit 125
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/number" >"$dir/server.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$dir/number" >"$dir/server.log" 2>&1 &
 server=$!
 number=""
 read -r number <"$dir/number"
