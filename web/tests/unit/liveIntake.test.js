@@ -22,6 +22,15 @@ const sample = (elapsedSeconds, extra = {}) =>
 
 const elapsedOf = (list) => list.map((entry) => entry.elapsedSeconds)
 
+// How often a reader of `source` is asked to look again: the scheduler hears of every change that
+// may concern it, before anything is compared.
+async function askedAgain(source) {
+  const { effect } = await import('vue')
+  const asked = { count: 0 }
+  effect(() => source.value, { scheduler: () => (asked.count += 1) })
+  return asked
+}
+
 describe('live sample buffer', () => {
   it('keeps exactly the newest 7200: the 7201st append drops the oldest only', () => {
     const { samples, latest } = live.useLiveRoast()
@@ -88,6 +97,53 @@ describe('live sample buffer', () => {
     expect(() => {
       samples.value = []
     }).toThrow()
+  })
+})
+
+describe('the newest sample', () => {
+  it('follows every append and a clear, as the sample itself; whether there are samples changes only when the buffer empties or fills', async () => {
+    const { latest, hasSamples } = live.useLiveRoast()
+    const latestAsked = await askedAgain(latest)
+    const hasAsked = await askedAgain(hasSamples)
+    const first = sample(1)
+    live.pushLiveSample(first)
+    expect(latest.value).toBe(first)
+    for (const e of [2, 3, 4]) live.pushLiveSample(sample(e))
+    live.trimLiveSamplesBefore(3)
+    expect(latest.value.elapsedSeconds).toBe(4)
+    expect([latestAsked.count, hasAsked.count, hasSamples.value]).toEqual([4, 1, true])
+    live.clearLiveSamples()
+    expect([latest.value, hasSamples.value]).toEqual([null, false])
+    expect([latestAsked.count, hasAsked.count]).toEqual([5, 2])
+    // A feed that starts again: its first sample is the newest one.
+    for (const e of [10, 11, 0]) live.pushLiveSample(sample(e))
+    expect(latest.value.elapsedSeconds).toBe(0)
+    expect(hasAsked.count).toBe(3)
+  })
+
+  it('carries the machine settings it feeds, each told only when it changes', async () => {
+    const { fed } = live.useLiveRoast()
+    const asked = { gas: await askedAgain(fed.gas), fan: await askedAgain(fed.fan), drum: await askedAgain(fed.drum) }
+    const settings = () => [fed.gas.value, fed.fan.value, fed.drum.value]
+    const counts = () => [asked.gas.count, asked.fan.count, asked.drum.count]
+    live.pushLiveSample(sample(1, { gasPct: 70, fanPct: 40, drumRpm: null }))
+    for (const e of [2, 3, 4]) live.pushLiveSample(sample(e, { gasPct: 70, fanPct: 40, btC: 100 + e }))
+    expect(settings()).toEqual([70, 40, null])
+    expect(counts()).toEqual([1, 1, 0])
+    live.pushLiveSample(sample(5, { gasPct: 69, fanPct: 40, drumRpm: 55 }))
+    expect(settings()).toEqual([69, 40, 55])
+    expect(counts()).toEqual([2, 1, 1])
+    // A value that is no number is no fed value: the fader is manual again.
+    live.pushLiveSample(sample(6, { gasPct: Number.NaN, fanPct: 40, drumRpm: 55 }))
+    expect(settings()).toEqual([null, 40, 55])
+    live.clearLiveSamples()
+    expect(settings()).toEqual([null, null, null])
+    expect(counts()).toEqual([3, 2, 2])
+    // The screens read them; only the samples set them.
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    fed.gas.value = 1
+    expect(fed.gas.value).toBeNull()
+    warn.mockRestore()
   })
 })
 

@@ -45,8 +45,9 @@ function fakeStore({ shell = true, lots = {}, fail = {} } = {}) {
 
 function makeSession(store, logger = { warn: vi.fn(), error: vi.fn() }) {
   let n = 0
+  const { samples, latest } = live.liveSampleState()
   const session = createRoastSession({
-    live: { samples: live.liveSampleState().samples, clear: live.clearLiveSamples, trimBefore: live.trimLiveSamplesBefore },
+    live: { samples, latest, clear: live.clearLiveSamples, trimBefore: live.trimLiveSamplesBefore },
     store,
     newUuid: () => `roast-${++n}`,
     logger,

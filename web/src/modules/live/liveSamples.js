@@ -2,7 +2,8 @@
 // hardware session, the USB-serial driver, the developer simulator) writes here, and every live
 // screen reads from here. The buffer holds one feed at a time: each feed counts its elapsed time
 // from its own start, so samples of an earlier feed would fold a stale curve into the roast.
-import { customRef, readonly, ref } from 'vue'
+import { customRef, readonly, ref, shallowReadonly, shallowRef } from 'vue'
+import { followNewestSample } from './fedMachine.js'
 import { liveFrameQueue } from './frameQueue.js'
 
 /** Two hours at one sample per second. */
@@ -40,6 +41,21 @@ const samples = customRef((track, trigger) => {
   }
 })
 
+// The newest sample and whether there is one, kept beside the buffer and set after each change of
+// it: the screens that show the newest figures read these, and so hear of a tick once, from one
+// ref, instead of each deriving the newest sample from the buffer again (with every one of their
+// computed values and watchers asked again at every tick). Whether there are samples changes only
+// when the buffer empties or fills.
+const newest = shallowRef(null)
+const hasSamples = ref(false)
+
+function showNewest() {
+  const sample = buffer.length > 0 ? buffer[buffer.length - 1] : null
+  newest.value = sample
+  hasSamples.value = sample !== null
+  followNewestSample(sample)
+}
+
 // Watchers of each appended sample (the detectors), called synchronously after the append.
 const appendListeners = new Set()
 
@@ -68,6 +84,7 @@ export function pushLiveSample(sample) {
   buffer.push(sample)
   while (buffer.length > LIVE_SAMPLE_CAPACITY && !isHeld(buffer[0])) buffer.shift()
   while (buffer.length > LIVE_ROAST_SAMPLE_CEILING) buffer.shift()
+  showNewest()
   notify()
   for (const listener of appendListeners) listener(buffer)
 }
@@ -84,6 +101,7 @@ export function clearLiveSamples() {
   holdFrom = null
   if (buffer.length === 0) return
   buffer.length = 0
+  showNewest()
   notify()
 }
 
@@ -110,10 +128,15 @@ export function setLiveConnection(state, host = null, message = null) {
   connectionMessage.value = message
 }
 
-/** The buffer as an observable (read only) and the connection state. */
+/**
+ * The buffer as an observable (read only), its newest sample (null while empty, the sample itself
+ * rather than a read-only view of it), whether it holds any, and the connection state.
+ */
 export function liveSampleState() {
   return {
     samples,
+    latest: shallowReadonly(newest),
+    hasSamples: readonly(hasSamples),
     connectionState: readonly(connectionState),
     connectionHost: readonly(connectionHost),
     connectionMessage: readonly(connectionMessage),

@@ -4,6 +4,7 @@
 import { computed, toValue } from 'vue'
 import { isDesktopShell, listenEvent } from '../../native/index.js'
 import { liveFrameQueue } from './frameQueue.js'
+import { fedMachineValues } from './fedMachine.js'
 import { buildLiveCurve } from './liveCurve.js'
 import { liveSampleState, pushLiveSample, setLiveConnection, startLiveFeed } from './liveSamples.js'
 
@@ -29,20 +30,16 @@ function subscribeUsbFeed() {
 }
 
 /**
+ * The buffer's state (see liveSampleState), `fed`: the machine settings the newest sample carries
+ * (see fedMachine.js), and `curve`: the buffer as the chart's curve.
  * @param {{ sessionOffsetSeconds?: number | import('vue').Ref<number> | (() => number) }} [options]
  *   the feed time of the charge; the curve then runs from 60 s before it, at negative times.
  */
 export function useLiveRoast(options = {}) {
   subscribeUsbFeed()
   const state = liveSampleState()
-  const { samples } = state
-  const hasSamples = computed(() => samples.value.length > 0)
-  const latest = computed(() => {
-    const list = samples.value
-    return list.length > 0 ? list[list.length - 1] : null
-  })
-  const curve = computed(() => buildLiveCurve(samples.value, toValue(options?.sessionOffsetSeconds)))
-  return { ...state, hasSamples, latest, curve }
+  const curve = computed(() => buildLiveCurve(state.samples.value, toValue(options?.sessionOffsetSeconds)))
+  return { ...state, fed: fedMachineValues, curve }
 }
 
 export {

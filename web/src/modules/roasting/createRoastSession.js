@@ -9,7 +9,7 @@ const CLOCK_MS = 1000
 const STAGES_IN_ORDER = ['charge', 'dryEnd', 'firstCrackStart', 'drop']
 
 /**
- * live: { samples (ref of the buffer), clear(), trimBefore(t) }
+ * live: { samples (ref of the buffer), latest (ref of its newest sample), clear(), trimBefore(t) }
  * store: { isShell(), instanceUuid() → Promise<text|null>, insertRoast(uuid, json), enqueue(type, json, uuid),
  *          drainSoon(), lotLocalUuid(cloudId), setLotStatus(lotLocalUuid, status), depleteLot(lotLocalUuid, grams) }
  */
@@ -25,10 +25,7 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
   const clock = ref(now())
   let clockTimer = null
 
-  const newest = () => {
-    const list = live.samples.value
-    return list.length > 0 ? list[list.length - 1] : null
-  }
+  const newest = () => live.latest.value
 
   const currentSessionTime = computed(() => {
     if (startedAt.value === null) return null

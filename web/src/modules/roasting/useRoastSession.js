@@ -14,9 +14,14 @@ function inventory() {
   return useInventory()
 }
 
+function live() {
+  const { samples, latest } = liveSampleState()
+  return { samples, latest, clear: clearLiveSamples, trimBefore: trimLiveSamplesBefore }
+}
+
 export function useRoastSession() {
   session ??= createRoastSession({
-    live: { samples: liveSampleState().samples, clear: clearLiveSamples, trimBefore: trimLiveSamplesBefore },
+    live: live(),
     store: {
       isShell: isDesktopShell,
       instanceUuid: () => useDevice().ensureInstanceUuid(),
