@@ -33,7 +33,13 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
     if (sample && chargeDriverElapsed.value !== null) return Math.max(0, sample.elapsedSeconds - chargeDriverElapsed.value)
     return Math.max(0, ((droppedAt.value ?? clock.value) - startedAt.value) / 1000)
   })
-  const elapsedDisplay = computed(() => (status.value === 'idle' ? '00:00' : clockText(currentSessionTime.value)))
+  // The clock shows whole seconds while the roast time moves on at every tick: its text is made
+  // again only when the second changes.
+  const wholeSeconds = computed(() => {
+    const seconds = currentSessionTime.value
+    return typeof seconds === 'number' ? Math.floor(seconds) : null
+  })
+  const elapsedDisplay = computed(() => (status.value === 'idle' ? '00:00' : clockText(wholeSeconds.value)))
   const isDone = (type) => events.value.some((event) => event.type === type)
   const eventOf = (type) => events.value.find((event) => event.type === type)
   const pendingEvent = computed(() =>
@@ -46,9 +52,11 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
     if (isDone('charge')) return 'drying'
     return 'preheat'
   })
-  const phaseTimes = computed(() =>
-    phaseDurations((type) => eventOf(type)?.timeSeconds ?? null, currentSessionTime.value ?? 0),
-  )
+  // The stages' times change only with the events, while the phases' durations move on with the
+  // roast time at every tick: the durations take the times from here rather than searching the
+  // events again at each tick.
+  const stageTimes = computed(() => Object.fromEntries(STAGES_IN_ORDER.map((type) => [type, eventOf(type)?.timeSeconds ?? null])))
+  const phaseTimes = computed(() => phaseDurations((type) => stageTimes.value[type], currentSessionTime.value ?? 0))
 
   function startClock() {
     stopClock()
