@@ -300,6 +300,44 @@ describe('event intake', () => {
     ])
   })
 
+  it('channel batches: the extra sensors shown and their figures are told only when they change', async () => {
+    const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, diagnostics: { state: '' } }) })
+    const hw = hardware.useHardware()
+    await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5))
+    const metricsAsked = await askedAgain(hw.sensorMetrics)
+    const figuresAsked = await askedAgain(hw.sensorFigures)
+    const channel = (metric, value, unit = 'C') => ({ channelId: metric, metric, value, unit })
+    // Applied with the next animation frame, as the channels themselves.
+    const batch = async (channels) => {
+      bridge.emit('hardware:samples', channels)
+      await vi.waitFor(() => expect(hw.channels.value).toBe(channels))
+    }
+    const shown = () => [hw.sensorMetrics.value, Object.fromEntries(hw.sensorFigures.value)]
+    const asked = () => [metricsAsked.count, figuresAsked.count]
+
+    // A machine without extra sensors: nothing to show, whatever its batches carry.
+    for (const bt of [150, 150.5, 151]) await batch([channel('bt', bt), channel('gas', 70, '%')])
+    expect(shown()).toEqual([[], {}])
+    expect(asked()).toEqual([0, 0])
+
+    await batch([channel('bt', 151), channel('inlet', 210.04), channel('exhaust', 180, 'F')])
+    expect(shown()).toEqual([['inlet', 'exhaust'], { inlet: '210.0°C', exhaust: '180.0°F' }])
+    expect(asked()).toEqual([1, 1])
+    // Figures that hold change nothing; a new figure changes the figures, not the sensors shown.
+    await batch([channel('bt', 152), channel('inlet', 210.01), channel('exhaust', 180, 'F')])
+    expect(asked()).toEqual([1, 1])
+    await batch([channel('bt', 152), channel('inlet', 211.26), channel('exhaust', 180, 'F')])
+    expect(shown()).toEqual([['inlet', 'exhaust'], { inlet: '211.3°C', exhaust: '180.0°F' }])
+    expect(asked()).toEqual([1, 2])
+    // A sensor that stops reporting leaves; a batch that is no list shows none.
+    await batch([channel('inlet', 211.26)])
+    expect(shown()).toEqual([['inlet'], { inlet: '211.3°C' }])
+    bridge.emit('hardware:samples', null)
+    await vi.waitFor(() => expect(hw.channels.value).toEqual([]))
+    expect(shown()).toEqual([[], {}])
+    expect(asked()).toEqual([3, 4])
+  })
+
   it("a frame's ticks reach the buffer together: every sample in order for the detectors, one refresh for the screen", async () => {
     const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, diagnostics: { state: '' } }) })
     const hw = hardware.useHardware()

@@ -3,6 +3,7 @@
 import { computed, shallowReadonly, shallowRef } from 'vue'
 import { liveFrameQueue } from '../live/frameQueue.js'
 import { pushLiveSample, setLiveConnection, startLiveFeed } from '../live/liveSamples.js'
+import { sensorFigureState, showSensorFigures } from './sensorFigures.js'
 
 export const IDLE_STATUS = Object.freeze({ state: 'idle', connector: '', message: null })
 
@@ -70,7 +71,13 @@ export const HARDWARE_EVENT_HANDLERS = Object.freeze([
       pushLiveSample(sampleOfTick(payload))
     }),
   ],
-  ['hardware:samples', inNextFrame((payload) => (channels.value = Array.isArray(payload) ? payload : []))],
+  [
+    'hardware:samples',
+    inNextFrame((payload) => {
+      channels.value = Array.isArray(payload) ? payload : []
+      showSensorFigures(channels.value)
+    }),
+  ],
   [
     'hardware:status',
     atOnce((payload) => {
@@ -158,5 +165,6 @@ export function hardwareState() {
     lastError: shallowReadonly(lastError),
     liveReadout,
     isStreaming,
+    ...sensorFigureState(),
   }
 }
