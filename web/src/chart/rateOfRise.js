@@ -231,63 +231,76 @@ export function slopeRestartAtOrBefore(index, w) {
   return index <= 1 ? 1 : 1 + Math.floor((index - 1) / (w + 1)) * (w + 1)
 }
 
+// The sums of a least-squares fit over a window of points, relative to the window's first point
+// when the sums were last rebuilt. They live on an object of their own: kept in variables that a
+// helper closure changes, every new sum was a new heap number, some 40 KB of garbage on each live
+// refresh.
+class FitSums {
+  t0 = 0
+  v0 = 0
+  st = 0
+  sv = 0
+  stt = 0
+  stv = 0
+  // Points in the sums that are not finite: the fit over them has no answer.
+  badTimes = 0
+  badValues = 0
+
+  restart(t0, v0) {
+    this.t0 = t0
+    this.v0 = v0
+    this.st = this.sv = this.stt = this.stv = 0
+    this.badTimes = this.badValues = 0
+  }
+
+  /** Adds (sign 1) or takes out (sign -1) the point (t, v). */
+  include(t, v, sign) {
+    if (!Number.isFinite(t)) {
+      this.badTimes += sign
+      return
+    }
+    const dt = t - this.t0
+    this.st += sign * dt
+    this.stt += sign * dt * dt
+    if (!Number.isFinite(v)) {
+      this.badValues += sign
+      return
+    }
+    const dv = v - this.v0
+    this.sv += sign * dv
+    this.stv += sign * dt * dv
+  }
+}
+
 /**
  * rollingSlopesPerMinute over the first n points, written into out from `fromK` on (1, or a
  * point slopeRestartAtOrBefore gives); out[0] copies out[1] when the run starts at 1.
  */
 export function rollingSlopesInto(times, values, n, w, out, fromK) {
-  let t0 = 0
-  let v0 = 0
-  let st = 0
-  let sv = 0
-  let stt = 0
-  let stv = 0
-  // Points in the sums that are not finite: the fit over them has no answer.
-  let badTimes = 0
-  let badValues = 0
+  const sums = new FitSums()
   let first = 0
   // A run starts with a rebuild of the sums.
   let sinceRebuild = w
-  const include = (i, sign) => {
-    const t = times[i]
-    const v = values[i]
-    if (!Number.isFinite(t)) {
-      badTimes += sign
-      return
-    }
-    const dt = t - t0
-    st += sign * dt
-    stt += sign * dt * dt
-    if (!Number.isFinite(v)) {
-      badValues += sign
-      return
-    }
-    const dv = v - v0
-    sv += sign * dv
-    stv += sign * dt * dv
-  }
   for (let k = fromK; k < n; k++) {
     const from = Math.max(0, k - w)
     if (sinceRebuild >= w) {
-      t0 = Number.isFinite(times[from]) ? times[from] : 0
-      v0 = Number.isFinite(values[from]) ? values[from] : 0
-      st = sv = stt = stv = 0
-      badTimes = badValues = 0
-      for (let i = from; i <= k; i++) include(i, 1)
+      sums.restart(Number.isFinite(times[from]) ? times[from] : 0, Number.isFinite(values[from]) ? values[from] : 0)
+      for (let i = from; i <= k; i++) sums.include(times[i], values[i], 1)
       sinceRebuild = 0
     } else {
-      include(k, 1)
-      for (let i = first; i < from; i++) include(i, -1)
+      sums.include(times[k], values[k], 1)
+      for (let i = first; i < from; i++) sums.include(times[i], values[i], -1)
       sinceRebuild += 1
     }
     first = from
     const count = k - from + 1
+    const { st, sv, stt, stv } = sums
     const den = stt - (st * st) / count
     let slope
-    if (badTimes > 0) slope = NaN
+    if (sums.badTimes > 0) slope = NaN
     // Equal times: no slope (a sum of rounded differences may leave a trace instead of 0).
     else if (!(den > stt * 1e-12)) slope = 0
-    else if (badValues > 0) slope = NaN
+    else if (sums.badValues > 0) slope = NaN
     else slope = ((stv - (st * sv) / count) / den) * 60
     out[k] = Number.isFinite(slope) ? slope : twoPointSlopePerMinute(times, values, w, k)
   }
