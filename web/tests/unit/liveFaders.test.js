@@ -5,8 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
-import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
-import { liveSample } from '../support/liveSample.js'
+import { removeFakeBridge } from '../support/fakeBridge.js'
+import { sendTickAt, startHardwareIntake } from '../support/hardwareIntake.js'
 
 let RoastFader
 let bridge
@@ -15,9 +15,7 @@ let samples
 beforeEach(async () => {
   vi.resetModules()
   i18n = (await import('../../src/i18n/index.js')).i18n
-  bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, profileId: null, diagnostics: { state: '' } }) })
-  ;(await import('../../src/modules/hardware/index.js')).useHardware()
-  await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5), { timeout: 10000 })
+  bridge = await startHardwareIntake()
   RoastFader = (await import('../../src/components/live/RoastFader.vue')).default
   samples = (await import('../../src/modules/live/liveSamples.js')).liveSampleState().samples
 })
@@ -27,10 +25,7 @@ afterEach(() => {
 })
 
 // A reading at `elapsedSeconds`, applied once the page's next frame has come.
-async function tickAt(elapsedSeconds, fields) {
-  bridge.emit('roast:tick', liveSample({ elapsedSeconds, btC: 150 + elapsedSeconds, etC: 220, rorCPerMin: 9, ...fields }))
-  await vi.waitFor(() => expect(samples.value.at(-1)?.elapsedSeconds).toBe(elapsedSeconds))
-}
+const tickAt = (elapsedSeconds, fields) => sendTickAt(bridge, samples, elapsedSeconds, { btC: 150 + elapsedSeconds, ...fields })
 
 describe('a machine fader', () => {
   it('shows the fed value and hears of the ticks only when the value changes', async () => {

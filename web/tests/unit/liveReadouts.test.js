@@ -2,17 +2,16 @@
 // channel batch's sensors, and what a tick redraws.
 import { mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
+import { removeFakeBridge } from '../support/fakeBridge.js'
+import { startHardwareIntake } from '../support/hardwareIntake.js'
 import { liveSample } from '../support/liveSample.js'
 
 let RoastReadouts
-let hardware
 let i18n
 let units
 beforeEach(async () => {
   vi.resetModules()
   RoastReadouts = (await import('../../src/components/live/RoastReadouts.vue')).default
-  hardware = await import('../../src/modules/hardware/index.js')
   i18n = (await import('../../src/i18n/index.js')).i18n
   units = (await import('../../src/modules/units/index.js')).useUnits()
 })
@@ -26,9 +25,7 @@ const channel = (metric, value) => ({ channelId: metric, metric, value, unit: 'C
 
 describe('the live readouts', () => {
   it('follow ticks and channel batches, redrawing a changed figure in place and themselves only when the sensors shown change', async () => {
-    const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, profileId: null, diagnostics: { state: '' } }) })
-    hardware.useHardware()
-    await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5), { timeout: 10000 })
+    const bridge = await startHardwareIntake()
     const wrapper = mount(RoastReadouts, { global: { plugins: [i18n] } })
     const text = (id) => wrapper.find(`[data-testid="${id}"] .readout-value__figure`).text()
     const sensors = () => wrapper.findAll('[data-testid^="sensor-"]').map((s) => [s.attributes('data-testid'), s.find('.readout-value__figure').text(), s.find('.readout__label').text()])

@@ -7,8 +7,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
-import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
-import { liveSample } from '../support/liveSample.js'
+import { removeFakeBridge } from '../support/fakeBridge.js'
+import { sendTickAt, startHardwareIntake } from '../support/hardwareIntake.js'
 
 let session
 let bridge
@@ -17,9 +17,7 @@ let samples
 beforeEach(async () => {
   vi.resetModules()
   i18n = (await import('../../src/i18n/index.js')).i18n
-  bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, profileId: null, diagnostics: { state: '' } }) })
-  ;(await import('../../src/modules/hardware/index.js')).useHardware()
-  await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5), { timeout: 10000 })
+  bridge = await startHardwareIntake()
   session = (await import('../../src/modules/roasting/useRoastSession.js')).useRoastSession()
   samples = (await import('../../src/modules/live/liveSamples.js')).liveSampleState().samples
 })
@@ -31,10 +29,7 @@ afterEach(() => {
 
 const component = async (file) => (await import(`../../src/components/live/${file}`)).default
 // A reading at `elapsedSeconds` of the feed, applied once the page's next frame has come.
-async function tickAt(elapsedSeconds) {
-  bridge.emit('roast:tick', liveSample({ elapsedSeconds, btC: 150, etC: 220, rorCPerMin: 9 }))
-  await vi.waitFor(() => expect(samples.value.at(-1)?.elapsedSeconds).toBe(elapsedSeconds))
-}
+const tickAt = (elapsedSeconds, fields) => sendTickAt(bridge, samples, elapsedSeconds, fields)
 // The roast charged at 0 s of the feed, with `events` marked at their seconds.
 async function roastWith(events) {
   await tickAt(0)
