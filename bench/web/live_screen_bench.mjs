@@ -4,7 +4,9 @@
 // changes), through the real bridge. Measured from a Chromium trace of the page's main thread over
 // a 60 s roast, beside the same roast view with no session for as long (the reference, measured
 // in the same run): main-thread time per tick over idle, the tasks' p99 and the longest task, and
-// the chart's refresh times (the page's "live-chart-refresh" timings). Then the same roast late:
+// the chart's refresh times (the page's "live-chart-refresh" timings, and the whole tasks they ran
+// in, and the frames that drew them where the page draws a refresh in the next frame, as
+// "live-chart-paint"). Then the same roast late:
 // the ticks of the minutes up to LATE_MINUTES are handed to the page in one go (a chart refresh
 // costs more the more points the curve has, and a real roast runs for 10 to 13 minutes), the
 // session's own ticks go on from there, and the chart's refreshes are timed once more for as long.
@@ -95,8 +97,7 @@ const quantile = (values, q) => {
 // named CrRendererMain with the most task time. Each task's wall time (ms), and beside the list its
 // thread CPU time (`cpu`, ms), which a loaded machine moves less: time spent waiting for a core is
 // not in it, and the window's length (`seconds`).
-function mainThreadTasks(trace, from, to) {
-  const events = JSON.parse(trace.toString('utf8')).traceEvents ?? []
+function mainThreadTasks(events, from, to) {
   const stamp = (name) => events.find((e) => e.name === 'TimeStamp' && e.args?.data?.message === name)?.ts
   const start = stamp(from)
   const end = stamp(to)
@@ -113,13 +114,28 @@ function mainThreadTasks(trace, from, to) {
     const tasks = byThread.get(key)
     tasks.push(e.dur / 1000)
     tasks.cpu += (e.tdur ?? e.dur) / 1000
+    ;(tasks.spans ??= []).push(e)
   }
   let best = Object.assign([], { cpu: 0 })
   for (const tasks of byThread.values()) {
     if (tasks.reduce((a, b) => a + b, 0) > best.reduce((a, b) => a + b, 0)) best = tasks
   }
   best.seconds = (end - start) / 1e6
+  best.spans ??= []
   return best
+}
+
+// The wall time (ms) of each whole task of `tasks` (mainThreadTasks) in which the page timed
+// something as `name` (performance.measure): what the work cost the main thread in all, with what
+// the engine did in the same task after the page's own code (styles, layout, a canvas's drawing).
+function enclosingTaskTimes(events, tasks, name) {
+  const starts = events.filter((e) => e.name === name && e.cat.includes('blink.user_timing') && (e.ph === 'b' || e.ph === 'X' || e.ph === 'R'))
+  const times = []
+  for (const mark of starts) {
+    const task = tasks.spans.find((t) => t.ts <= mark.ts && mark.ts < t.ts + t.dur)
+    if (task) times.push(task.dur / 1000)
+  }
+  return times
 }
 
 const browser = await chromium.launch({
@@ -151,7 +167,7 @@ try {
   // the same span (starting and stopping the trace take seconds of their own on a loaded machine,
   // while the session's ticks go on).
   const traced = async (fn) => {
-    await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] })
+    await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing'] })
     const mark = (name) =>
       page.evaluate((label) => {
         console.timeStamp(label)
@@ -160,11 +176,14 @@ try {
     const before = await mark('bench-window-start')
     await fn()
     const after = await mark('bench-window-end')
-    const tasks = mainThreadTasks(await browser.stopTracing(), 'bench-window-start', 'bench-window-end')
+    const events = JSON.parse((await browser.stopTracing()).toString('utf8')).traceEvents ?? []
+    const tasks = mainThreadTasks(events, 'bench-window-start', 'bench-window-end')
+    const refreshTasks = enclosingTaskTimes(events, tasks, 'live-chart-refresh')
+    const paintTasks = enclosingTaskTimes(events, tasks, 'live-chart-paint')
     const ticks = (after.events['roast:tick'] ?? 0) - (before.events['roast:tick'] ?? 0)
     const refreshTimes = await page.evaluate(({ from, to }) => window.__benchRefreshes.slice(from, to), { from: before.refreshes, to: after.refreshes })
     const seconds = tasks.seconds
-    return { tasks, ticks, seconds, refreshTimes, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / seconds, cpuPerSecond: tasks.cpu / seconds }
+    return { tasks, ticks, seconds, refreshTimes, refreshTasks, paintTasks, busyPerSecond: tasks.reduce((a, b) => a + b, 0) / seconds, cpuPerSecond: tasks.cpu / seconds }
   }
   const wait = (seconds) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), seconds * 1000)
 
@@ -222,6 +241,15 @@ try {
   await context.close()
 
   const ms = (t) => `${t.toFixed(2)} ms`
+  // The whole tasks around the refreshes, and, where the page leaves the chart's drawing to the
+  // next frame, the frames that draw it.
+  const printRefreshTasks = (when, measured) => {
+    const { refreshTasks, paintTasks } = measured
+    const figures = (times) => `median ${ms(quantile(times, 0.5))}, p95 ${ms(quantile(times, 0.95))}`
+    let line = `tasks with a chart refresh${when}: ${refreshTasks.length}, ${figures(refreshTasks)}`
+    if (paintTasks.length > 0) line += `; frames drawing the refreshed chart: ${paintTasks.length}, ${figures(paintTasks)}`
+    console.log(line)
+  }
   const tickRate = live.ticks / live.seconds
   const perTick = (live.busyPerSecond - idle.busyPerSecond) / tickRate
   console.log(`roast view in chromium during a simulated hardware session read every ${READ_INTERVAL_MS} ms, ${SECONDS} s each (reference: the same view with no session)`)
@@ -233,11 +261,13 @@ try {
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
   console.log(`chart refresh: median ${ms(quantile(live.refreshTimes, 0.5))}, p95 ${ms(quantile(live.refreshTimes, 0.95))}`)
+  printRefreshTasks('', live)
   console.log(
     `late in the roast, ${(lateFrom / 60).toFixed(1)} to ${((lateFrom + SECONDS) / 60).toFixed(1)} min after the charge: ` +
       `${late.ticks} ticks, ${late.refreshTimes.length} chart refreshes`,
   )
   console.log(`chart refresh late in the roast: median ${ms(quantile(late.refreshTimes, 0.5))}, p95 ${ms(quantile(late.refreshTimes, 0.95))}`)
+  printRefreshTasks(' late in the roast', late)
   console.log(
     `ratio chart refresh late/early in the roast: median ${(quantile(late.refreshTimes, 0.5) / quantile(live.refreshTimes, 0.5)).toFixed(2)}, ` +
       `p95 ${(quantile(late.refreshTimes, 0.95) / quantile(live.refreshTimes, 0.95)).toFixed(2)}`,
