@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { nextFrameDrawing } from '../../src/chart/drawnInNextFrame.js'
+import { nextFrameDrawing } from '../../src/chart/nextFrameDrawing.js'
 
 // A renderer whose draw-at-once method lives on its prototype, as the chart library's does, and
 // which tells its listeners after each drawing.
