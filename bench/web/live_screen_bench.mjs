@@ -7,9 +7,10 @@
 // the chart's refresh times (the page's "live-chart-refresh" timings, and the whole tasks they ran
 // in, and the frames that drew them where the page draws a refresh in the next frame, as
 // "live-chart-paint"). Then the same roast late:
-// the ticks of the minutes up to LATE_MINUTES are handed to the page in one go (a chart refresh
-// costs more the more points the curve has, and a real roast runs for 10 to 13 minutes), the
-// session's own ticks go on from there, and the chart's refreshes are timed once more for as long.
+// the ticks of the minutes up to a few seconds short of LATE_MINUTES are handed to the page in one go
+// (a chart refresh costs more the more points the curve has, and a real roast runs for 10 to 13
+// minutes), the session's own ticks go on from there, and once they reach LATE_MINUTES the chart's
+// refreshes are timed once more for as long.
 // Usage: node bench/web/live_screen_bench.mjs <quillmor binary> [seconds]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -30,6 +31,12 @@ const READ_INTERVAL_MS = 50
 // Where the late part of the roast starts, in minutes after the charge; it is timed up to a minute
 // later, the end of the chart's time axis (13 minutes).
 const LATE_MINUTES = 12
+// The handed-in ticks stop this many seconds short of LATE_MINUTES, and the session's own ticks fill
+// them before the late part is timed. The page's first refreshes after the jump are not what a
+// refresh costs a roast at minute 12: they run code the engine had tuned for the short curve before
+// the jump and collect the jump's own garbage, while a roast reaches minute 12 a tick at a time.
+// Those refreshes are printed on their own.
+const SETTLE_SECONDS = 5
 
 function startHost(home) {
   const child = spawn(binary, ['--headless'], {
@@ -210,11 +217,11 @@ try {
   const chargeElapsed = await page.evaluate(() => window.__benchNewestTick.elapsedSeconds)
   const live = await traced(() => wait(SECONDS))
 
-  // Late in the roast: the ticks from here to LATE_MINUTES after the charge, one per read interval,
+  // Late in the roast: the ticks from here to SETTLE_SECONDS short of LATE_MINUTES after the charge, one per read interval,
   // are handed to the page's tick handler in one go, shaped like the newest one with a roast's
   // rising temperatures (and a little noise, as a probe reads); the session's own ticks are then
   // moved on past them.
-  const lateFrom = await page.evaluate(
+  let lateFrom = await page.evaluate(
     ({ charge, lateSeconds, readIntervalMs }) => {
       const seen = window.__benchTick
       const newest = window.__benchNewestTick
@@ -233,9 +240,17 @@ try {
       window.__benchTickShift = shift
       return newest.elapsedSeconds + shift - charge
     },
-    { charge: chargeElapsed, lateSeconds: LATE_MINUTES * 60, readIntervalMs: READ_INTERVAL_MS },
+    { charge: chargeElapsed, lateSeconds: LATE_MINUTES * 60 - SETTLE_SECONDS, readIntervalMs: READ_INTERVAL_MS },
   )
-  await page.waitForFunction((minutes) => Number(document.querySelector('[data-testid="live-chart"]')?.dataset.curveEnd) >= minutes * 60 - 1, LATE_MINUTES)
+  const jumpedTo = lateFrom
+  await page.waitForFunction((seconds) => Number(document.querySelector('[data-testid="live-chart"]')?.dataset.curveEnd) >= seconds - 1, jumpedTo)
+  const settleFrom = await page.evaluate(() => window.__benchRefreshes.length)
+  await page.waitForFunction(({ charge, seconds }) => window.__benchNewestTick.elapsedSeconds - charge >= seconds, {
+    charge: chargeElapsed,
+    seconds: LATE_MINUTES * 60,
+  })
+  const settling = await page.evaluate((from) => window.__benchRefreshes.slice(from), settleFrom)
+  lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
   const late = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
   await context.close()
@@ -265,6 +280,10 @@ try {
   console.log(
     `late in the roast, ${(lateFrom / 60).toFixed(1)} to ${((lateFrom + SECONDS) / 60).toFixed(1)} min after the charge: ` +
       `${late.ticks} ticks, ${late.refreshTimes.length} chart refreshes`,
+  )
+  console.log(
+    `refreshes after the jump to ${(jumpedTo / 60).toFixed(1)} min, while the session's ticks reach ${LATE_MINUTES} min (not in the figures below): ` +
+      `${settling.map((t) => t.toFixed(1)).join(', ')} ms`,
   )
   console.log(`chart refresh late in the roast: median ${ms(quantile(late.refreshTimes, 0.5))}, p95 ${ms(quantile(late.refreshTimes, 0.95))}`)
   printRefreshTasks(' late in the roast', late)
