@@ -4,13 +4,12 @@
 // changes), through the real bridge. Measured from a Chromium trace of the page's main thread over
 // a 60 s roast, beside the same roast view with no session for as long (the reference, measured
 // in the same run): main-thread time per tick over idle, the tasks' p99 and the longest task, and
-// the chart's refresh times (the page's "live-chart-refresh" timings, and the whole tasks they ran
-// in, and the frames that drew them where the page draws a refresh in the next frame, as
-// "live-chart-paint"). Then the same roast late:
-// the ticks of the minutes up to a few seconds short of LATE_MINUTES are handed to the page in one go
-// (a chart refresh costs more the more points the curve has, and a real roast runs for 10 to 13
-// minutes), the session's own ticks go on from there, and once they reach LATE_MINUTES the chart's
-// refreshes are timed once more for as long.
+// the chart's refresh times (the page's "live-chart-refresh" timings, the whole tasks they ran in,
+// and the frames that drew them where the page draws a refresh in the next frame, timed as
+// "live-chart-paint"). Then the same roast late: the ticks of the minutes up to a few seconds short
+// of LATE_MINUTES are handed to the page in one go (a chart refresh costs more the more points the
+// curve has, and a real roast runs for 10 to 13 minutes), the session's own ticks go on from there,
+// and once they reach LATE_MINUTES the chart's refreshes are timed once more for as long.
 // Usage: node bench/web/live_screen_bench.mjs <quillmor binary> [seconds]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -217,10 +216,10 @@ try {
   const chargeElapsed = await page.evaluate(() => window.__benchNewestTick.elapsedSeconds)
   const live = await traced(() => wait(SECONDS))
 
-  // Late in the roast: the ticks from here to SETTLE_SECONDS short of LATE_MINUTES after the charge, one per read interval,
-  // are handed to the page's tick handler in one go, shaped like the newest one with a roast's
-  // rising temperatures (and a little noise, as a probe reads); the session's own ticks are then
-  // moved on past them.
+  // Late in the roast: the ticks from here to SETTLE_SECONDS short of LATE_MINUTES after the
+  // charge, one per read interval, are handed to the page's tick handler in one go, shaped like the
+  // newest one with a roast's rising temperatures (and a little noise, as a probe reads); the
+  // session's own ticks are then moved on past them.
   let lateFrom = await page.evaluate(
     ({ charge, lateSeconds, readIntervalMs }) => {
       const seen = window.__benchTick
