@@ -220,7 +220,7 @@ try {
   // charge, one per read interval, are handed to the page's tick handler in one go, shaped like the
   // newest one with a roast's rising temperatures (and a little noise, as a probe reads); the
   // session's own ticks are then moved on past them.
-  let lateFrom = await page.evaluate(
+  const jumpedTo = await page.evaluate(
     ({ charge, lateSeconds, readIntervalMs }) => {
       const seen = window.__benchTick
       const newest = window.__benchNewestTick
@@ -241,7 +241,6 @@ try {
     },
     { charge: chargeElapsed, lateSeconds: LATE_MINUTES * 60 - SETTLE_SECONDS, readIntervalMs: READ_INTERVAL_MS },
   )
-  const jumpedTo = lateFrom
   await page.waitForFunction((seconds) => Number(document.querySelector('[data-testid="live-chart"]')?.dataset.curveEnd) >= seconds - 1, jumpedTo)
   const settleFrom = await page.evaluate(() => window.__benchRefreshes.length)
   await page.waitForFunction(({ charge, seconds }) => window.__benchNewestTick.elapsedSeconds - charge >= seconds, {
@@ -249,7 +248,7 @@ try {
     seconds: LATE_MINUTES * 60,
   })
   const settling = await page.evaluate((from) => window.__benchRefreshes.slice(from), settleFrom)
-  lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
+  const lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
   const late = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
   await context.close()
