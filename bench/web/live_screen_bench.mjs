@@ -9,7 +9,9 @@
 // "live-chart-paint"). Then the same roast late: the ticks of the minutes up to a few seconds short
 // of LATE_MINUTES are handed to the page in one go (a chart refresh costs more the more points the
 // curve has, and a real roast runs for 10 to 13 minutes), the session's own ticks go on from there,
-// and once they reach LATE_MINUTES the chart's refreshes are timed once more for as long.
+// and once they reach LATE_MINUTES the chart's refreshes are timed once more for as long. Last, the
+// floor under the cost per tick: a bare page on the same origin and bridge that shows the tick's
+// figures (bareReadoutsPage.mjs), with no session and with one, each for as long.
 // Usage: node bench/web/live_screen_bench.mjs <quillmor binary> [seconds]
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -17,9 +19,11 @@ import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { bareReadoutsPage } from './bareReadoutsPage.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
-const require = createRequire(join(resolve(here, '../../web'), 'package.json'))
+const root = resolve(here, '../..')
+const require = createRequire(join(root, 'web', 'package.json'))
 const playwright = await import(require.resolve('playwright-core'))
 const chromium = playwright.chromium ?? playwright.default.chromium
 
@@ -36,6 +40,8 @@ const LATE_MINUTES = 12
 // the jump and collect the jump's own garbage, while a roast reaches minute 12 a tick at a time.
 // Those refreshes are printed on their own.
 const SETTLE_SECONDS = 5
+// Where the bench serves the bare page on the core's origin.
+const BARE_PAGE_PATH = '/bench-bare-readouts'
 
 function startHost(home) {
   const child = spawn(binary, ['--headless'], {
@@ -144,30 +150,9 @@ function enclosingTaskTimes(events, tasks, name) {
   return times
 }
 
-const browser = await chromium.launch({
-  executablePath: process.env.QUILLMOR_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-})
-const home = mkdtempSync(join(tmpdir(), 'quillmor-live-screen-'))
-const host = await startHost(home)
-try {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'en-GB' })
-  await context.addInitScript(observePage)
-  const page = await context.newPage()
-  await page.goto(host.url, { waitUntil: 'load' })
-  await page.evaluate(() => localStorage.setItem('didadir.devToolbar', '1'))
-  await page.reload({ waitUntil: 'load' })
-  const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
-  if ((await first.getAttribute('data-testid')) === 'use-offline') await first.click()
-  await page.waitForSelector('[data-testid="app-shell"]')
-  // No session: the page's own launch session is stopped, so the reference hears no ticks.
-  await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
-  await page.click('[data-testid="nav-live"]')
-  await page.waitForSelector('[data-testid="destination-live"] [data-testid="open-schedule"]')
-  await page.click('[data-testid="dev-active"]')
-  await page.waitForSelector('[data-testid="roast-view"]')
-
+// The bench's three tools on one tab of a browser: a traced window of the main thread, a wait in
+// the page, and starting the session.
+function measuring(browser, page) {
   // The window measured is the one between two time stamps the page writes into the trace, each
   // in the same task that reads the event counters: the ticks counted and the tasks summed cover
   // the same span (starting and stopping the trace take seconds of their own on a loaded machine,
@@ -193,18 +178,58 @@ try {
   }
   const wait = (seconds) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), seconds * 1000)
 
+  // The session the page would start for a simulated machine, read every 50 ms, once its ticks flow.
+  const startSession = async () => {
+    await page.evaluate(async (readIntervalMs) => {
+      const ipc = window.__QUILLMOR_IPC__
+      const presets = await ipc.invoke('hardware_presets', {})
+      const simulated = presets.find((preset) => (preset.profile ?? preset).connector === 'simulated')
+      const profile = { ...(simulated.profile ?? simulated), id: 'bench-simulated', readIntervalMs }
+      const valid = await ipc.invoke('hardware_profile_validate', { json: JSON.stringify(profile) })
+      await ipc.invoke('hardware_start', { profile: valid })
+    }, READ_INTERVAL_MS)
+    await page.waitForFunction(() => (window.__benchEvents['roast:tick'] ?? 0) > 20)
+  }
+  return { traced, wait, startSession }
+}
+
+const launch = (extraArgs = []) =>
+  chromium.launch({
+    executablePath: process.env.QUILLMOR_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', ...extraArgs],
+  })
+const newTab = async (browser) => {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'en-GB' })
+  await context.addInitScript(observePage)
+  return { context, page: await context.newPage() }
+}
+
+const browser = await launch()
+// The bare page comes from the bench, not from the core, so the browser would keep it from the
+// core's loopback address; the floor's browser lets it through and is otherwise the same.
+const floorBrowser = await launch(['--disable-features=LocalNetworkAccessChecks'])
+const home = mkdtempSync(join(tmpdir(), 'quillmor-live-screen-'))
+const host = await startHost(home)
+try {
+  const { context, page } = await newTab(browser)
+  await page.goto(host.url, { waitUntil: 'load' })
+  await page.evaluate(() => localStorage.setItem('didadir.devToolbar', '1'))
+  await page.reload({ waitUntil: 'load' })
+  const first = await page.waitForSelector('[data-testid="app-shell"], [data-testid="use-offline"]')
+  if ((await first.getAttribute('data-testid')) === 'use-offline') await first.click()
+  await page.waitForSelector('[data-testid="app-shell"]')
+  // No session: the page's own launch session is stopped, so the reference hears no ticks.
+  await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
+  await page.click('[data-testid="nav-live"]')
+  await page.waitForSelector('[data-testid="destination-live"] [data-testid="open-schedule"]')
+  await page.click('[data-testid="dev-active"]')
+  await page.waitForSelector('[data-testid="roast-view"]')
+
+  const { traced, wait, startSession } = measuring(browser, page)
   const idle = await traced(() => wait(SECONDS))
 
-  // The session the page would start for a simulated machine, read every 50 ms.
-  await page.evaluate(async (readIntervalMs) => {
-    const ipc = window.__QUILLMOR_IPC__
-    const presets = await ipc.invoke('hardware_presets', {})
-    const simulated = presets.find((preset) => (preset.profile ?? preset).connector === 'simulated')
-    const profile = { ...(simulated.profile ?? simulated), id: 'bench-simulated', readIntervalMs }
-    const valid = await ipc.invoke('hardware_profile_validate', { json: JSON.stringify(profile) })
-    await ipc.invoke('hardware_start', { profile: valid })
-  }, READ_INTERVAL_MS)
-  await page.waitForFunction(() => (window.__benchEvents['roast:tick'] ?? 0) > 20)
+  await startSession()
   // The roast begins: charge, so the clock, the phase bar and the curve run as in a real roast. The
   // simulated bean probe never falls the way a charge does, so the stages are marked by hand.
   const toggle = page.locator('[data-testid="auto-detect-toggle"]')
@@ -251,7 +276,24 @@ try {
   const lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
   const late = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
+
   await context.close()
+
+  // The floor: the bare page on the core's origin and bridge, first with no session and then with
+  // a new one, each for as long.
+  const bareTab = await newTab(floorBrowser)
+  const address = new URL(host.url)
+  await bareTab.page.route(`${address.origin}${BARE_PAGE_PATH}*`, (route) =>
+    route.fulfill({ contentType: 'text/html', body: bareReadoutsPage(root) }),
+  )
+  await bareTab.page.goto(`${address.origin}${BARE_PAGE_PATH}${address.search}`, { waitUntil: 'load' })
+  await bareTab.page.evaluate(() => window.__benchBareReady)
+  const floor = measuring(floorBrowser, bareTab.page)
+  const bareIdle = await floor.traced(() => floor.wait(SECONDS))
+  await floor.startSession()
+  const bare = await floor.traced(() => floor.wait(SECONDS))
+  await bareTab.page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
+  await bareTab.context.close()
 
   const ms = (t) => `${t.toFixed(2)} ms`
   // The whole tasks around the refreshes, and, where the page leaves the chart's drawing to the
@@ -270,6 +312,13 @@ try {
   console.log(`main thread: idle ${ms(idle.busyPerSecond)} per second, session ${ms(live.busyPerSecond)} per second, ${(live.busyPerSecond / idle.busyPerSecond).toFixed(2)}x reference`)
   console.log(`main thread per tick over idle: ${ms(perTick)}`)
   console.log(`main thread CPU per tick over idle: ${ms((live.cpuPerSecond - idle.cpuPerSecond) / tickRate)} (idle ${ms(idle.cpuPerSecond)} per second, session ${ms(live.cpuPerSecond)})`)
+  const bareTickRate = bare.ticks / bare.seconds
+  const barePerTick = (bare.busyPerSecond - bareIdle.busyPerSecond) / bareTickRate
+  console.log(
+    `bare page on the same bridge showing the tick's three figures, the floor (${bare.ticks} ticks): main thread per tick over idle ` +
+      `${ms(barePerTick)}, CPU ${ms((bare.cpuPerSecond - bareIdle.cpuPerSecond) / bareTickRate)}`,
+  )
+  console.log(`roast view over the bare page: ${ms(perTick - barePerTick)} per tick; ratio roast view/bare page: ${(perTick / barePerTick).toFixed(2)}`)
   console.log(`tasks p99: session ${ms(quantile(live.tasks, 0.99))}, idle ${ms(quantile(idle.tasks, 0.99))}`)
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
@@ -291,6 +340,7 @@ try {
   )
 } finally {
   await browser.close()
+  await floorBrowser.close()
   await host.stop()
   rmSync(home, { recursive: true, force: true })
 }
