@@ -288,6 +288,9 @@ try {
   )
   await bareTab.page.goto(`${address.origin}${BARE_PAGE_PATH}${address.search}`, { waitUntil: 'load' })
   await bareTab.page.evaluate(() => window.__benchBareReady)
+  // The pointer rests over the figures, as it rests over the roast view after the bench's clicks.
+  const figures = await bareTab.page.locator('#ror').boundingBox()
+  await bareTab.page.mouse.move(figures.x + figures.width / 2, figures.y + figures.height / 2)
   const floor = measuring(floorBrowser, bareTab.page)
   const bareIdle = await floor.traced(() => floor.wait(SECONDS))
   await floor.startSession()
