@@ -206,9 +206,7 @@ const newTab = async (browser) => {
 }
 
 const browser = await launch()
-// The bare page comes from the bench, not from the core, so the browser would keep it from the
-// core's loopback address; the floor's browser lets it through and is otherwise the same.
-const floorBrowser = await launch(['--disable-features=LocalNetworkAccessChecks'])
+let floorBrowser = null
 const home = mkdtempSync(join(tmpdir(), 'quillmor-live-screen-'))
 const host = await startHost(home)
 try {
@@ -276,11 +274,13 @@ try {
   const lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
   const late = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
-
   await context.close()
 
   // The floor: the bare page on the core's origin and bridge, first with no session and then with
-  // a new one, each for as long.
+  // a new one, each for as long. The bare page comes from the bench, not from the core, so the
+  // browser would keep it from the core's loopback address: the floor's own browser, launched only
+  // now, lets it through and is otherwise the same.
+  floorBrowser = await launch(['--disable-features=LocalNetworkAccessChecks'])
   const bareTab = await newTab(floorBrowser)
   const address = new URL(host.url)
   await bareTab.page.route(`${address.origin}${BARE_PAGE_PATH}*`, (route) =>
@@ -343,7 +343,7 @@ try {
   )
 } finally {
   await browser.close()
-  await floorBrowser.close()
+  await floorBrowser?.close()
   await host.stop()
   rmSync(home, { recursive: true, force: true })
 }
