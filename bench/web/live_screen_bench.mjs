@@ -193,6 +193,13 @@ function measuring(browser, page) {
   return { traced, wait, startSession }
 }
 
+// The main thread's time and CPU per tick (ms) of a traced window with a session (`traced`) over
+// those of the same page's window with none.
+function perTickOverIdle(session, idle) {
+  const tickRate = session.ticks / session.seconds
+  return { busy: (session.busyPerSecond - idle.busyPerSecond) / tickRate, cpu: (session.cpuPerSecond - idle.cpuPerSecond) / tickRate }
+}
+
 const launch = (extraArgs = []) =>
   chromium.launch({
     executablePath: process.env.QUILLMOR_CHROMIUM || '/usr/bin/chromium',
@@ -309,19 +316,18 @@ try {
     console.log(line)
   }
   const tickRate = live.ticks / live.seconds
-  const perTick = (live.busyPerSecond - idle.busyPerSecond) / tickRate
+  const view = perTickOverIdle(live, idle)
   console.log(`roast view in chromium during a simulated hardware session read every ${READ_INTERVAL_MS} ms, ${SECONDS} s each (reference: the same view with no session)`)
   console.log(`ticks received: ${live.ticks} in ${live.seconds.toFixed(1)} s (${tickRate.toFixed(1)} a second); chart refreshes: ${live.refreshTimes.length}`)
   console.log(`main thread: idle ${ms(idle.busyPerSecond)} per second, session ${ms(live.busyPerSecond)} per second, ${(live.busyPerSecond / idle.busyPerSecond).toFixed(2)}x reference`)
-  console.log(`main thread per tick over idle: ${ms(perTick)}`)
-  console.log(`main thread CPU per tick over idle: ${ms((live.cpuPerSecond - idle.cpuPerSecond) / tickRate)} (idle ${ms(idle.cpuPerSecond)} per second, session ${ms(live.cpuPerSecond)})`)
-  const bareTickRate = bare.ticks / bare.seconds
-  const barePerTick = (bare.busyPerSecond - bareIdle.busyPerSecond) / bareTickRate
+  console.log(`main thread per tick over idle: ${ms(view.busy)}`)
+  console.log(`main thread CPU per tick over idle: ${ms(view.cpu)} (idle ${ms(idle.cpuPerSecond)} per second, session ${ms(live.cpuPerSecond)})`)
+  const floorView = perTickOverIdle(bare, bareIdle)
   console.log(
     `bare page on the same bridge showing the tick's three figures, the floor (${bare.ticks} ticks): main thread per tick over idle ` +
-      `${ms(barePerTick)}, CPU ${ms((bare.cpuPerSecond - bareIdle.cpuPerSecond) / bareTickRate)}`,
+      `${ms(floorView.busy)}, CPU ${ms(floorView.cpu)}`,
   )
-  console.log(`roast view over the bare page: ${ms(perTick - barePerTick)} per tick; ratio roast view/bare page: ${(perTick / barePerTick).toFixed(2)}`)
+  console.log(`roast view over the bare page: ${ms(view.busy - floorView.busy)} per tick; ratio roast view/bare page: ${(view.busy / floorView.busy).toFixed(2)}`)
   console.log(`tasks p99: session ${ms(quantile(live.tasks, 0.99))}, idle ${ms(quantile(idle.tasks, 0.99))}`)
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
