@@ -172,3 +172,32 @@ export function beanEditInput(form, data, suppliers) {
 export function supplierChoiceMissing(choice, suppliers) {
   return choice !== null && !suppliers.some((s) => supplierChoiceValue(s) === choice)
 }
+
+// What a bean's figures can be: a cupping score out of 100, an altitude a farm can lie at, a
+// harvest year of four digits. The detail shows a figure outside these as the dash.
+export const BEAN_FIGURE_LIMITS = Object.freeze({ score: [0, 100], altitude: [0, 10_000], year: [1000, 9999] })
+
+const typedNumber = (text) => {
+  const trimmed = String(text ?? '').trim()
+  return trimmed === '' ? undefined : Number(trimmed)
+}
+const within = (value, [low, high]) => Number.isFinite(value) && value >= low && value <= high
+
+/**
+ * The message key of each bean form field whose value cannot be saved, by field; an empty object
+ * when the form can be saved as it stands.
+ */
+export function beanFormProblems(form) {
+  const problems = {}
+  const score = typedNumber(form.sca_score)
+  if (score !== undefined && !within(score, BEAN_FIGURE_LIMITS.score)) problems.sca_score = 'greenBeans.invalid.score'
+  const low = typedNumber(form.altitude_min)
+  const high = typedNumber(form.altitude_max)
+  if (low !== undefined && !within(low, BEAN_FIGURE_LIMITS.altitude)) problems.altitude_min = 'greenBeans.invalid.altitude'
+  if (high !== undefined && !within(high, BEAN_FIGURE_LIMITS.altitude)) problems.altitude_max = 'greenBeans.invalid.altitude'
+  else if (high !== undefined && low !== undefined && !problems.altitude_min && high < low) problems.altitude_max = 'greenBeans.invalid.altitudeOrder'
+  const year = typedNumber(form.harvest_year)
+  // A harvest year from the cloud may be a text such as "2023/24"; only a number is checked.
+  if (year !== undefined && !Number.isNaN(year) && !(Number.isInteger(year) && within(year, BEAN_FIGURE_LIMITS.year))) problems.harvest_year = 'greenBeans.invalid.year'
+  return problems
+}

@@ -52,3 +52,13 @@ export function machineFromForm(form, weightUnit, original = null) {
   fields.is_active = form.is_active !== false
   return fields
 }
+
+/**
+ * The message key of each weight field the form cannot store, by field: a maximum batch below
+ * the minimum would make every weight in between both too small and too large.
+ */
+export function machineFormProblems(form) {
+  const low = numberFromText(form.min_batch_size_kg)
+  const high = numberFromText(form.max_batch_size_kg)
+  return low !== null && high !== null && high < low ? { max_batch_size_kg: 'preferences.machines.maxBelowMin' } : {}
+}

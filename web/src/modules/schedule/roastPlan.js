@@ -30,9 +30,26 @@ export function primaryAllocation(allocations) {
   return best
 }
 
-export function machineLimitKg(machine) {
+// The limits a batch is held to, the first one set counting: the best batch, else the largest
+// batch, else the drum's capacity. Each names its own message, so the user is told which was passed.
+const LIMITS = [
+  ['optimal_capacity_kg', 'schedule.newRoast.overLimit'],
+  ['max_batch_size_kg', 'schedule.newRoast.overMaxBatch'],
+  ['capacity_kg', 'schedule.newRoast.overCapacity'],
+]
+
+/** The machine's batch limit as { kg, messageKey }, or null when it sets none. */
+export function machineLimit(machine) {
   if (!machine) return null
-  return positive(machine.optimal_capacity_kg) ?? positive(machine.max_batch_size_kg) ?? positive(machine.capacity_kg)
+  for (const [field, messageKey] of LIMITS) {
+    const kg = positive(machine[field])
+    if (kg !== null) return { kg, messageKey }
+  }
+  return null
+}
+
+export function machineLimitKg(machine) {
+  return machineLimit(machine)?.kg ?? null
 }
 
 export function overMachineLimit(machine, total) {
