@@ -31,9 +31,9 @@ export function normaliseSpanOverride(value) {
   return Math.min(SPAN_MAX, Math.max(SPAN_MIN, Math.round(n)))
 }
 
-/** On when absent; otherwise on exactly when stored as "true". */
+/** On unless stored as "false" (absent, empty or any other text reads as on). */
 export function readSwitch(stored) {
-  return stored === null || stored === undefined ? true : stored === 'true'
+  return stored !== 'false'
 }
 
 export function useRorSettings() {

@@ -1,4 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { nextTick } from 'vue'
+import { createVuetify } from 'vuetify'
+import * as components from 'vuetify/components'
+import * as directives from 'vuetify/directives'
+import '../support/overlayGlobals.js'
+import { i18n } from '../../src/i18n/index.js'
+import ChartSection from '../../src/components/preferences/sections/ChartSection.vue'
 import { useSettings } from '../../src/modules/settings/index.js'
 import { useRorSettings } from '../../src/chart/useRorSettings.js'
 import { useOptionalEvents } from '../../src/chart/useOptionalEvents.js'
@@ -30,6 +38,30 @@ beforeEach(async () => {
 })
 
 describe('useRorSettings', () => {
+  it.each([
+    [undefined, true],
+    ['', true],
+  ])('a switch stored as %j reads as %s', async (stored, on) => {
+    if (stored !== undefined) await settings.set('ror.smoothCurves', stored)
+    if (stored !== undefined) await settings.set('ror.optimalPostRoast', stored)
+    const ror = useRorSettings()
+    expect([ror.smoothCurves.value, ror.optimalPostRoast.value]).toEqual([on, on])
+  })
+
+  it('clicking the chosen preset card again puts a custom span back to the preset', async () => {
+    const ror = useRorSettings()
+    await ror.setPreset('smooth')
+    await ror.setSpanOverride(12)
+    const wrapper = mount(ChartSection, { attachTo: document.body, global: { plugins: [createVuetify({ components, directives }), i18n] } })
+    await nextTick()
+    await wrapper.get('[data-preset="smooth"]').trigger('click')
+    await nextTick()
+    expect([ror.preset.value, ror.deltaSpanSeconds.value, ror.spanIsCustom.value]).toEqual(['smooth', 30, false])
+    await wrapper.get('[data-preset="responsive"]').trigger('keydown', { key: 'Enter' })
+    expect(ror.preset.value).toBe('responsive')
+    wrapper.unmount()
+  })
+
   it('defaults to balanced with both switches on', async () => {
     await settings.set('ror.optimalPostRoast', 'x')
     const ror = useRorSettings()
@@ -67,7 +99,7 @@ describe('useRorSettings', () => {
     ['an unknown preset reads as balanced', 'ror.preset', 'fast', (r) => r.preset.value, 'balanced'],
     ['an unreadable override counts as none', 'ror.spanOverride', 'abc', (r) => r.deltaSpanSeconds.value, 15],
     ['a switch stored "false" is off', 'ror.smoothCurves', 'false', (r) => r.smoothCurves.value, false],
-    ['a switch stored as anything else is off', 'ror.optimalPostRoast', 'yes', (r) => r.optimalPostRoast.value, false],
+    ['a switch stored as anything else is on', 'ror.optimalPostRoast', 'yes', (r) => r.optimalPostRoast.value, true],
     ['a switch stored "true" is on', 'ror.optimalPostRoast', 'true', (r) => r.optimalPostRoast.value, true],
   ])('%s', async (_, key, value, read, expected) => {
     await settings.set(key, value)
