@@ -2,6 +2,7 @@
 // of its message bar. Kept free of components so the answers can be checked without the bridge.
 import * as nativeDesktop from '../native/desktop.js'
 import { isDestination } from './navigation.js'
+import { DEFAULT_PREFERENCE_SECTION as FIRST_PREFERENCE_SECTION } from '../components/preferences/preferenceSections.js'
 
 // A plain window event that screens raise when they need the user to connect to the cloud.
 export const OPEN_CLOUD_PREFS_EVENT = 'didadir:open-cloud-prefs'
@@ -42,7 +43,8 @@ export function createRootEvents({
 
   const handlers = {
     'menu:open-preferences'(payload) {
-      openPreferences(payloadText(payload) || null)
+      // The menu's plain Preferences… (Ctrl+,) opens the first section, not the one shown last.
+      openPreferences(payloadText(payload) || FIRST_PREFERENCE_SECTION)
     },
 
     'menu:navigate'(payload) {

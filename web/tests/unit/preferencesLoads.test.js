@@ -1,6 +1,6 @@
-// What the Preferences dialog loads and when: the planner on every opening, the audit log and the
-// backup lists only when their section becomes the selected one; and number fields let go of the
-// focus under the mouse wheel.
+// What the Preferences dialog loads and when: the planner on every opening, the audit log only when
+// its section becomes the selected one, the backup lists whenever their section is shown; and
+// number fields let go of the focus under the mouse wheel.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
@@ -69,7 +69,7 @@ async function reopen() {
 }
 
 describe('Preferences loads', () => {
-  it('refreshes the planner on every opening; loads the audit log and backups on selection only', async () => {
+  it('refreshes the planner on every opening, the audit log on selection only and the backups whenever shown', async () => {
     setConnection({ mode: 'connected', host: 'h.example' })
     await openDialog()
     expect(calls.refresh).toBe(1)
@@ -81,8 +81,12 @@ describe('Preferences loads', () => {
 
     await click('[data-testid="pref-section-data"]')
     expect(calls.backupRefreshes).toBe(1)
+    // Shown again on reopening: the list is read again, so a snapshot taken meanwhile shows.
     await reopen()
-    expect(calls.backupRefreshes).toBe(1)
+    expect(calls.backupRefreshes).toBe(2)
+    await click('[data-testid="pref-section-units"]')
+    await click('[data-testid="pref-section-data"]')
+    expect(calls.backupRefreshes).toBe(3)
   })
 
   it('selecting the audit log offline sends nothing and shows where it lives', async () => {

@@ -43,9 +43,9 @@ describe('menu events', () => {
 
   it.each([
     [' team ', 'team'],
-    ['   ', null],
-    ['', null],
-    [undefined, null],
+    ['   ', 'appearance'],
+    ['', 'appearance'],
+    [undefined, 'appearance'],
   ])('open-preferences %j opens at %j', (payload, section) => {
     const { root, calls } = setup()
     root.handlers['menu:open-preferences'](payload)
@@ -56,7 +56,7 @@ describe('menu events', () => {
 describe('screenshot events', () => {
   it.each([
     [' /home/u/Pictures/shot.png ', '/home/u/Pictures/shot.png'],
-    ['   ', null],
+    ['   ', 'appearance'],
     ['', null],
   ])('saved %j shows the saved text with path %j', (payload, path) => {
     const { root, shown } = setup()
