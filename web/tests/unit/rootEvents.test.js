@@ -56,7 +56,7 @@ describe('menu events', () => {
 describe('screenshot events', () => {
   it.each([
     [' /home/u/Pictures/shot.png ', '/home/u/Pictures/shot.png'],
-    ['   ', 'appearance'],
+    ['   ', null],
     ['', null],
   ])('saved %j shows the saved text with path %j', (payload, path) => {
     const { root, shown } = setup()
