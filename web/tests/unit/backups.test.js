@@ -2,7 +2,7 @@
 // formats and reset rule.
 import { describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
-import { formatBackupSize, resetAllowed } from '../../src/modules/backups/backupFormat.js'
+import { formatBackupSize, formatBackupTime, resetAllowed } from '../../src/modules/backups/backupFormat.js'
 import { DAY_MS, autoBackupDue, createBackups } from '../../src/modules/backups/createBackups.js'
 import { createSettingsStore } from '../../src/modules/settings/createSettingsStore.js'
 import { memoryStorage } from '../support/memoryStorage.js'
@@ -19,6 +19,15 @@ describe('backup formats and rules', () => {
     [5 * 1024 ** 4, '5120 GB'],
   ])('size %s shows %s', (bytes, text) => {
     expect(formatBackupSize(bytes)).toBe(text)
+  })
+
+  it.each([
+    [0, '—'],
+    [undefined, '—'],
+    [9e15, '9000000000000000'],
+    [Date.UTC(2026, 11, 16, 9, 30), new Date(Date.UTC(2026, 11, 16, 9, 30)).toLocaleString('en-GB')],
+  ])('time %s shows %s', (ms, text) => {
+    expect(formatBackupTime(ms, 'en-GB')).toBe(text)
   })
 
   it.each([

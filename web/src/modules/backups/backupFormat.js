@@ -20,8 +20,11 @@ export function formatBackupSize(bytes) {
 export function formatBackupTime(ms, locale) {
   const value = Number(ms)
   if (!ms || !Number.isFinite(value)) return MISSING
+  // A time past what a date can hold gives no exception but an invalid date: show the number.
+  const date = new Date(value)
+  if (Number.isNaN(date.getTime())) return String(ms)
   try {
-    return new Date(value).toLocaleString(locale)
+    return date.toLocaleString(locale)
   } catch {
     return String(ms)
   }
