@@ -94,12 +94,15 @@ export function createRootEvents({
     }
   }
 
+  // The bar closes once the request is over, whether it answered or failed: a failed request
+  // leaves nothing the bar could still do.
   async function allowScreenRecording() {
     let granted
     try {
       granted = await desktop.screenshotPermission(true)
     } catch (error) {
       logger.error('[app] screenshot_permission failed', error)
+      notice.close()
       return
     }
     notice.close()

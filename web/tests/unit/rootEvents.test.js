@@ -117,13 +117,13 @@ describe('message bar actions', () => {
     expect(shown()).toMatchObject(expected)
   })
 
-  it('a failed permission request is logged and the question stays', async () => {
+  it('a failed permission request is logged and the bar closes', async () => {
     const invoke = vi.fn(async () => Promise.reject('no prompt'))
     const { root, shown, logger } = setup({ invoke })
     root.handlers['screenshot:error']('Screen Recording')
     await root.allowScreenRecording()
     expect(logger.error).toHaveBeenCalledWith('[app] screenshot_permission failed', 'no prompt')
-    expect(shown()).toMatchObject({ show: true, needsPermission: true })
+    expect(shown()).toMatchObject({ show: false })
   })
 
   it('show in folder reveals the path; a failure is only logged', async () => {
