@@ -340,6 +340,9 @@ export function buildRoastChartOptions(input) {
       gridIndex: i + 1,
       min: 0,
       max: lane.max,
+      // A lane is a few dozen pixels high: its figures are the middle and the top (the 0 is left
+      // out), since the library's own steps (0 to 120 by 20 for the drum) draw them over each other.
+      interval: lane.max / 2,
       name: input.laneNames?.[lane.key] || lane.name,
       nameLocation: 'middle',
       nameGap: 36,

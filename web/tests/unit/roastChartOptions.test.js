@@ -478,3 +478,23 @@ describe('the charting library takes the option', () => {
     for (const chart of [single, frame, curves]) chart.dispose()
   })
 })
+
+describe('lane figures', () => {
+  it.each([
+    [700, 420],
+    [600, 360],
+  ])('at %d × %d no lane figure is drawn over another', (width, height) => {
+    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
+    const chart = echarts.init(null, null, { renderer: 'svg', ssr: true, width, height })
+    chart.setOption(build())
+    const svg = chart.renderToSVGString()
+    chart.dispose()
+    // The lanes' figures: right-aligned 10 px texts at the left edge of the plots.
+    const figures = [...svg.matchAll(/<text[^>]*text-anchor="end" style="font-size:10px;[^"]*" transform="translate\(([\d.]+) ([\d.]+)\)"[^>]*>(\d+)<\/text>/g)]
+      .map((m) => ({ x: Number(m[1]), y: Number(m[2]), text: m[3] }))
+      .sort((a, b) => a.y - b.y)
+    expect(figures.length).toBeGreaterThanOrEqual(3)
+    const crowded = figures.slice(1).filter((f, i) => f.y - figures[i].y < 11).map((f, i) => `${figures[i].text} and ${f.text}`)
+    expect(crowded).toEqual([])
+  })
+})
