@@ -32,7 +32,9 @@ async function lookUpScheduleCloudIds(summaries, known) {
 }
 
 export function useRoasts() {
-  const { schedule, isLoading, error, refresh: refreshSchedule } = useSchedule()
+  // The schedule fetch joins one already under way: the screen's entry starts one, and its first
+  // load (or a Retry pressed meanwhile) would otherwise send the same request again.
+  const { schedule, isLoading, error, refreshOnce: refreshSchedule } = useSchedule()
   const { cuppings } = useCuppings()
 
   async function refresh() {

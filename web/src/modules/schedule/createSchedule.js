@@ -212,6 +212,7 @@ export function createSchedule({
       lastFetchedAt: readonly(lastFetchedAt),
       isShowingCache,
       refresh,
+      refreshOnce,
       updateRowLocally,
       rowByNum,
     }
