@@ -35,6 +35,9 @@ add_custom_target(quillmor_web ALL DEPENDS ${QUILLMOR_WEB_STAMP})
 # One CTest test per Node test file in a folder, so screens run side by side and a slow file has
 # its own time-out. A file that walks many screens may ask for more time with a line
 # "// ctest-timeout: SECONDS"; one that needs a fixed port declares it with "// ctest-resource-lock: NAME".
+# Its time-out is also its cost: CTest starts the costliest tests first (until a run has recorded
+# real times), so the long screen walks run beside the many short tests instead of after them, where
+# the last of them would run with a core left idle.
 function(quillmor_add_node_tests prefix folder)
   file(GLOB test_files CONFIGURE_DEPENDS ${folder}/*.test.js)
   foreach(test_file IN LISTS test_files)
@@ -43,12 +46,12 @@ function(quillmor_add_node_tests prefix folder)
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_secret_service.sh ${QUILLMOR_NODE} --test ${test_file}
       WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 COST 300
       ENVIRONMENT "NO_COLOR=1;QUILLMOR_BINARY=$<TARGET_FILE:quillmor>")
     file(STRINGS ${test_file} timeout_lines REGEX "^// ctest-timeout: [0-9]+$")
     foreach(timeout_line IN LISTS timeout_lines)
       string(REGEX REPLACE "^// ctest-timeout: *" "" timeout_seconds "${timeout_line}")
-      set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout_seconds})
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout_seconds} COST ${timeout_seconds})
     endforeach()
     file(STRINGS ${test_file} lock_lines REGEX "^// ctest-resource-lock: ")
     foreach(lock_line IN LISTS lock_lines)
