@@ -71,6 +71,29 @@ function observePage() {
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) if (entry.name === 'live-chart-refresh') window.__benchRefreshes.push(entry.duration)
   }).observe({ type: 'measure' })
+  // For every frame callback that asks for the next frame from inside itself (the chart's frame
+  // loop), the most frames it ran in a row: a refresh draws in one, and the loop then stops within
+  // a few (it once ran ten frames with nothing to draw after every refresh).
+  window.__benchFrameLoopLongest = 0
+  const request = window.requestAnimationFrame.bind(window)
+  const streaks = new Map()
+  const askedBySelf = new Set()
+  let running = null
+  window.requestAnimationFrame = (callback) => {
+    if (running === callback) askedBySelf.add(callback)
+    else askedBySelf.delete(callback)
+    return request((time) => {
+      const streak = askedBySelf.has(callback) ? (streaks.get(callback) ?? 1) + 1 : 1
+      streaks.set(callback, streak)
+      window.__benchFrameLoopLongest = Math.max(window.__benchFrameLoopLongest, streak)
+      running = callback
+      try {
+        callback(time)
+      } finally {
+        running = null
+      }
+    })
+  }
   const define = Object.defineProperty
   Object.defineProperty = function (target, key, descriptor) {
     if (target === window && key === '__QUILLMOR_IPC__' && descriptor && descriptor.value) {
@@ -281,6 +304,7 @@ try {
   const lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
   const late = await traced(() => wait(SECONDS))
   await page.evaluate(() => window.__QUILLMOR_IPC__.invoke('hardware_stop', {}))
+  const frameLoopLongest = await page.evaluate(() => window.__benchFrameLoopLongest)
   await context.close()
 
   // The floor: the bare page on the core's origin and bridge, first with no session and then with
@@ -332,6 +356,7 @@ try {
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)
   console.log(`chart refresh: median ${ms(quantile(live.refreshTimes, 0.5))}, p95 ${ms(quantile(live.refreshTimes, 0.95))}`)
+  console.log(`chart frame loop: longest run of frames in a row ${frameLoopLongest} (a refresh draws in one)`)
   printRefreshTasks('', live)
   console.log(
     `late in the roast, ${(lateFrom / 60).toFixed(1)} to ${((lateFrom + SECONDS) / 60).toFixed(1)} min after the charge: ` +

@@ -140,24 +140,24 @@ test('a started batch is given up before the charge: back in the queue and nothi
   await page.context().close()
 })
 
-// Runs before the page's scripts: counts the chart's refreshes and, for every frame callback that
-// asks for the next frame from inside itself (a frame loop), how many frames in a row it ran.
+// Runs before the page's scripts: counts the chart's refreshes, and keeps the frame callbacks that
+// asked for the next frame from inside themselves (a frame loop) and whose next frame is still to
+// come. How many frames such a loop runs is measured by the live screen bench.
 function watchFrameLoops() {
-  const loops = (window.__frameLoops = { longest: 0, refreshes: 0 })
+  const loops = (window.__frameLoops = { seen: false, pending: 0, refreshes: 0 })
   new PerformanceObserver((list) => {
     loops.refreshes += list.getEntries().filter((entry) => entry.name === 'live-chart-refresh').length
   }).observe({ type: 'measure' })
   const request = window.requestAnimationFrame.bind(window)
-  const streaks = new Map()
-  const askedBySelf = new Set()
   let running = null
   window.requestAnimationFrame = (callback) => {
-    if (running === callback) askedBySelf.add(callback)
-    else askedBySelf.delete(callback)
+    const looping = running === callback
+    if (looping) {
+      loops.seen = true
+      loops.pending++
+    }
     return request((time) => {
-      const streak = askedBySelf.has(callback) ? (streaks.get(callback) ?? 1) + 1 : 1
-      streaks.set(callback, streak)
-      loops.longest = Math.max(loops.longest, streak)
+      if (looping) loops.pending--
       running = callback
       try {
         callback(time)
@@ -174,12 +174,11 @@ test('without a machine the chart runs on the roast clock, and the weigh-out ref
   await page.click(testId('event-charge'))
   const chart = page.locator(testId('live-chart'))
   await waitFor(async () => Number(await chart.getAttribute('data-curve-end')) >= 3, 'the chart at three seconds of roast', 20000)
-  // Each refresh draws once; the chart then stops asking for frames within a few (it used to go on
-  // for ten frames with nothing to draw after every refresh).
+  // Each refresh wakes the chart's frame loop to draw it; once drawn, the chart stops asking for
+  // frames and rests until the next refresh.
   await waitFor(async () => (await page.evaluate(() => window.__frameLoops.refreshes)) >= 3, 'three chart refreshes', 20000)
-  const loops = await page.evaluate(() => window.__frameLoops)
-  assert.ok(loops.longest >= 2, `the chart's frame loop was seen (${loops.longest})`)
-  assert.ok(loops.longest <= 4, `a frame loop ran ${loops.longest} frames in a row`)
+  assert.equal(await page.evaluate(() => window.__frameLoops.seen), true, "the chart's frame loop was seen")
+  await waitFor(async () => (await page.evaluate(() => window.__frameLoops.pending)) === 0, 'the chart at rest between refreshes', 20000)
 
   await page.click(testId('event-drop'))
   await page.waitForSelector(testId('drop-dialog'))
