@@ -61,7 +61,9 @@ describe('TeamSection', () => {
   it('saving a pending member changes its invitation, never a new one', async () => {
     fakeTeam([{ cloud_id: null, didadir_event_uuid: 'u-1', name: 'Bo', email: 'bo@typo', sync_status: 'error', sync_error: 'server_error' }])
     await mountSection()
-    expect(wrapper.get('[data-testid="member-error"]').attributes('title')).toBe('server_error')
+    // The mark says the failed invitation's code as the catalogue's sentence, never the bare code.
+    expect(wrapper.get('[data-testid="member-error"]').attributes('title')).toBe("Quillmor couldn't save this change. Try again.")
+    expect(wrapper.get('[data-testid="member-error"]').attributes('aria-label')).toBe("Quillmor couldn't save this change. Try again.")
     await wrapper.get('[data-testid="member-row"]').trigger('click')
     await flush()
     expect(wrapper.find('[data-testid="member-suspend"]').exists()).toBe(false)
@@ -80,7 +82,7 @@ describe('TeamSection', () => {
     await flush()
     await wrapper.get('[data-testid="member-suspend"]').trigger('click')
     await flush()
-    expect(wrapper.get('[data-testid="member-error-line"]').text()).toBe('Removing a team member requires a cloud connection.')
+    expect(wrapper.get('[data-testid="member-error-line"]').text()).toBe('Removing a team member needs a connection to Quillmor. Connect, then try again.')
     expect(wrapper.find('[data-testid="member-editor"]').exists()).toBe(true)
   })
 })
