@@ -1,7 +1,7 @@
 // The one client of the cloud's REST API. Every outcome comes back as a result value that callers
 // branch on; nothing is thrown and nothing is logged here (a caller may be polling).
 //   { ok: true, data }  |  { ok: false, error: { code, message, status?, body? } }
-import { unref } from 'vue'
+import { readonly, ref, unref } from 'vue'
 import { cloudBaseUrl, cloudPath } from './cloudUrl.js'
 
 // A request that never answers would hold every single-flight caller behind it (the outbox drain,
@@ -14,6 +14,12 @@ const INVALID_JSON_MESSAGE = 'Response was not valid JSON.'
 
 function failure(code, message, extra = {}) {
   return { ok: false, error: { code, message, ...extra } }
+}
+
+// A failure of the exchange itself, as against a request the cloud refused on its merits.
+function exchangeFailed(error) {
+  if (error.code === 'server_error') return !(error.status >= 400 && error.status < 500)
+  return ['network_error', 'invalid_token', 'invalid_response'].includes(error.code)
 }
 
 function parseJson(text) {
@@ -69,7 +75,22 @@ export function createCloudApi({ connection = null, fetchImpl, timeoutMs = DEFAU
   const send = fetchImpl ?? ((...args) => globalThis.fetch(...args))
   const timedOutMessage = `Request timed out after ${timeoutMs / 1000} s.`
 
+  // Whether the last exchange with the connected account worked: true after an answer, false after
+  // a failure of the network, the token, the answer or the cloud itself; null before any. A request
+  // the cloud refused on its merits (another 4xx) says nothing about the exchange and leaves it.
+  const lastExchangeOk = ref(null)
+  function noteExchange(result, override) {
+    if (override) return result
+    if (result.ok) lastExchangeOk.value = true
+    else if (exchangeFailed(result.error)) lastExchangeOk.value = false
+    return result
+  }
+
   async function request(path, init, override) {
+    return noteExchange(await exchange(path, init, override), override)
+  }
+
+  async function exchange(path, init, override) {
     const options = init ?? {}
     const host = override?.host ?? unref(connection?.host) ?? ''
     const token = override?.token ?? unref(connection?.token) ?? ''
@@ -121,5 +142,5 @@ export function createCloudApi({ connection = null, fetchImpl, timeoutMs = DEFAU
     )
   }
 
-  return { request, hello }
+  return { request, hello, lastExchangeOk: readonly(lastExchangeOk) }
 }
