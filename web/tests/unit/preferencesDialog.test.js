@@ -116,6 +116,13 @@ describe('Cloud section', () => {
     expect(pane.textContent).toContain(title)
     for (const text of texts) expect(pane.textContent).toContain(text)
     if (!state.tenantName) expect(pane.textContent).not.toContain('Roastery')
+    expect(pane.textContent).not.toContain('for this session only')
+  })
+
+  it('connected without a keyring, it says the connection lasts for this session only', async () => {
+    setConnection({ mode: 'connected', host: 'acme.quillmor.example', tokenNotKept: true })
+    await openDialog({ initialSection: 'cloud' })
+    expect($('[data-testid="cloud-session-only"]').textContent).toContain('Connected for this session only')
   })
 
   it('Disconnect asks first; confirming waits for the sign-out, then shows the connect screen', async () => {
