@@ -65,11 +65,11 @@ describe('pulled record lists', () => {
     expect(store.upsert).not.toHaveBeenCalled()
   })
 
-  it('leaves the store and the last error alone when the cloud answers with an error', async () => {
+  it('leaves the store alone and keeps the failure when the cloud answers with an error', async () => {
     const { records, store } = setup({ answer: { ok: false, error: { code: 'server_error', message: 'HTTP 500' } } })
     await records.pull()
     expect(store.upsert).not.toHaveBeenCalled()
-    expect(records.syncError.value).toBeNull()
+    expect(records.syncError.value).toBe('server_error: HTTP 500')
     expect(records.lastSyncAt.value).toBeNull()
   })
 

@@ -32,8 +32,13 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
     syncError.value = null
     try {
       const answer = await cloud.request(path, { method: 'GET' })
-      // A cloud that could not be asked or refused: the store and the last error stay as they are.
-      if (!answer.ok) return
+      // A cloud that could not be asked or refused: the store stays as it is and the screen says
+      // why, as the sync engine records it (the code, ": " and the message).
+      if (!answer.ok) {
+        syncError.value = `${answer.error.code}: ${answer.error.message}`
+        logger.warn(`[${tag}] pull failed:`, syncError.value)
+        return
+      }
       const list = answer.data?.data
       if (!Array.isArray(list)) throw new Error(`${path} answered without a data list`)
       const pulledAt = now()
