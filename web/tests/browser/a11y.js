@@ -547,15 +547,16 @@ export async function englishTexts(page, english) {
         if (value) texts.push({ where: el.tagName.toLowerCase() + ' ' + attribute, text: value })
       }
     }
-    const month = /\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\s+\\d/
+    // A day is written with the English month in every language (Dec 16 2026, 16 December 2026):
+    // its month is no English left over.
+    const day = /\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{1,2} \\d{4}\\b|\\b\\d{1,2} (January|February|March|April|May|June|July|August|September|October|November|December) \\d{4}\\b/g
     const problems = []
     for (const { where, text } of texts) {
       // An address or a code to type (a connection string's example, a batch number's pattern) is not language.
       if (text.includes('://')) continue
-      const words = text.match(/[A-Za-z][A-Za-z_]*[A-Za-z]/g) ?? []
+      const words = text.replace(day, ' ').match(/[A-Za-z][A-Za-z_]*[A-Za-z]/g) ?? []
       // A word in capitals is an abbreviation or a protocol's token (GET, TCP), in any language.
       const found = words.filter((word) => (english.has(word.toLowerCase()) && word !== word.toUpperCase()) || /^[a-z]+_[a-z_]+$/.test(word))
-      if (month.test(text)) found.push(month.exec(text)[0])
       if (found.length > 0) problems.push(where + ': "' + text.trim().slice(0, 60) + '" (' + found.join(', ') + ')')
     }
     return [...new Set(problems)]

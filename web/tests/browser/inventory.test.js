@@ -74,7 +74,7 @@ test('receive offline, write off, edit and discard a lot', async () => {
   // The form opens on the local day and says it works offline.
   await page.click(testId('inventory-receive'))
   await page.waitForSelector(testId('receive-offline'))
-  assert.equal(await page.locator(`${testId('receive-date')} input`).inputValue(), '2 Mar 2026')
+  assert.equal(await page.locator(`${testId('receive-date')} input`).inputValue(), 'Mar 2 2026')
   assert.equal(await page.locator(testId('receive-submit')).isDisabled(), true)
   await page.click(testId('receive-cancel'))
   await receive({ bean: 'Kochere', kg: '12.5', location: 'Rack A', lotNumber: 'ET-24' })

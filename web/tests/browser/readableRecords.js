@@ -12,10 +12,18 @@ import { startProgram } from './support.js'
 const TOKEN = 'qmr_live_readableRecords-7Q'
 const ACTIVE_DIALOGS = '.v-dialog.v-overlay--active'
 
-const localDay = (offsetDays = 0) => {
-  const d = new Date()
+const localDay = (offsetDays = 0, from = new Date()) => {
+  const d = new Date(from)
   d.setDate(d.getDate() + offsetDays)
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
+}
+
+// One day is written the same way on every screen and in every language: the English month's
+// first three letters, the day and the year ("Dec 16 2026").
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']
+const writtenDay = (day) => {
+  const [year, month, date] = day.split('-').map(Number)
+  return `${MONTHS[month - 1]} ${date} ${year}`
 }
 
 // Names are proper names, as a roastery's own are: no words of the page's catalogue.
@@ -101,23 +109,25 @@ export function seedRoastery(store) {
 }
 
 const ROAST_UUID = '5b0f3c1e-8d2a-4c6b-9e7f-1a2b3c4d5e6f'
+const ROAST_STARTED = new Date(Date.now() - 3600_000)
 // A roast of the roastery's own, finished an hour ago, for the roasts screen and its dialogs.
 const FINISHED_ROAST = finishedRoast({
   uuid: ROAST_UUID,
   scheduleId: 905,
-  startedAt: new Date(Date.now() - 3600_000).toISOString(),
+  startedAt: ROAST_STARTED.toISOString(),
   events: [{ type: 'firstCrackStart', time_seconds: 585 }],
   meta: { bean_name: 'Kenya Kiambu AA', profile_name: 'Nyeri Gatomboya', machine_name: 'Kaffa 15', operator_name: 'Ana Souza', batch_number: 'KE-905' },
 })
 
 // What to open on each destination: the record dialogs (`opens`: a selector clicked on the screen),
 // and within a dialog the dialog one of its buttons opens (`then`). `ready` is what the screen shows
-// once its records have come.
+// once its records have come; `day` the calendar day its records show, written as every screen writes it.
 const DESTINATIONS = [
   {
     nav: 'nav-schedule',
     ready: SCHEDULE_STATES.map(([state]) => `[data-testid="status-${state}"]`).join(', '),
     readyCount: SCHEDULE_STATES.length,
+    day: () => localDay(0),
     // Finished and cancelled rows show once "Show completed" is ticked.
     prepare: async (page) => {
       const box = '[data-testid="show-completed"] input'
@@ -133,12 +143,14 @@ const DESTINATIONS = [
   {
     nav: 'nav-roasts',
     ready: `[data-testid="roast-row-${ROAST_UUID}"]`,
+    day: () => localDay(0, ROAST_STARTED),
     opens: [{ what: 'roast', selector: `[data-testid="roast-row-${ROAST_UUID}"]`, then: { what: 'save as profile', selector: '[data-testid="roast-detail-save-profile"]' } }],
   },
-  { nav: 'nav-profiles', ready: '[data-testid^="profile-row-"]', opens: [{ what: 'profile', selector: '[data-testid^="profile-row-"]' }] },
+  { nav: 'nav-profiles', ready: '[data-testid^="profile-row-"]', day: () => '2026-02-02', opens: [{ what: 'profile', selector: '[data-testid^="profile-row-"]' }] },
   {
     nav: 'nav-cuppings',
     ready: '[data-testid^="cupping-row-"]',
+    day: () => localDay(0),
     opens: [
       { what: 'cupping', selector: '[data-testid^="cupping-row-"]' },
       { what: 'new cupping', selector: '[data-testid="cupping-add"]' },
@@ -237,6 +249,11 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
       }
       await settle(page)
       await check(`${size} ${destination.nav}`)
+      if (destination.day) {
+        const want = writtenDay(destination.day())
+        const shown = await page.evaluate((text) => document.querySelector('.app-shell__content').innerText.includes(text), want)
+        if (!shown) problems.push(`${size} ${destination.nav}: its records' day is not written "${want}" as on every other screen`)
+      }
       for (const open of destination.opens) await sweepDialog(`${size} ${destination.nav}`, open)
     }
 

@@ -167,7 +167,7 @@ describe('the roast picker', () => {
 
 describe('cuppings table', () => {
   it('shows a calendar date as day, month and year and anything else as it is', () => {
-    expect(formatCuppingDate('2026-03-05')).toBe('5 Mar 2026')
+    expect(formatCuppingDate('2026-03-05')).toBe('Mar 5 2026')
     expect(formatCuppingDate('05/03/2026')).toBe('05/03/2026')
     expect(formatCuppingDate(null)).toBe('—')
   })

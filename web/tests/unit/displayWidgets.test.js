@@ -65,26 +65,37 @@ describe('usePagination', () => {
 
 describe('date field texts', () => {
   it.each([
-    ['2026-05-03', 'en-GB', '3 May 2026'],
-    ['2026-12-15', 'de-DE', '15. Dez. 2026'],
-    ['2026-12-15', 'ja-JP', '2026年12月15日'],
-    ['2026-12-31', 'en-US', 'Dec 31, 2026'],
-    ['', 'de-DE', ''],
-    ['soon', 'de-DE', 'soon'],
-    ['2026-00-10', 'de-DE', '2026-00-10'],
-    ['2026-02-31', 'de-DE', '2026-02-31'],
-  ])('%j in %s shows %j', (value, locale, text) => {
-    expect(formatDateFieldText(value, locale)).toBe(text)
+    ['2026-05-03', 'May 3 2026'],
+    ['2026-12-15', 'Dec 15 2026'],
+    ['', ''],
+    ['soon', 'soon'],
+    ['2026-00-10', '2026-00-10'],
+    ['2026-02-31', '2026-02-31'],
+    ['2028-02-29', 'Feb 29 2028'],
+  ])('%j shows %j', (value, text) => {
+    expect(formatDateFieldText(value)).toBe(text)
   })
 
-  it('follows the page language when none is given', async () => {
-    const { currentLocale } = await import('../../src/i18n/index.js')
-    const before = currentLocale.value
-    currentLocale.value = 'de-DE'
+  it('writes one day the same way in every language and on every screen', async () => {
+    const { setLocale } = await import('../../src/i18n/index.js')
+    const { displayDate } = await import('../../src/modules/roasts/historyRows.js')
+    const { formatCuppingDate } = await import('../../src/modules/cuppings/cuppingTable.js')
+    const { formatLocalDate } = await import('../../src/modules/profiles/profileTable.js')
+    const { longDate } = await import('../../src/modules/schedule/calendarDay.js')
     try {
-      expect(formatDateFieldText('2026-12-15')).toBe('15. Dez. 2026')
+      for (const locale of ['en-GB', 'en-US', 'de-DE', 'ja-JP']) {
+        await setLocale(locale)
+        const shown = [
+          formatDateFieldText('2026-12-16'),
+          displayDate('2026-12-16', ''),
+          formatCuppingDate('2026-12-16'),
+          formatLocalDate(new Date(2026, 11, 16, 9, 30).getTime()),
+        ]
+        expect(shown, locale).toEqual(Array(4).fill('Dec 16 2026'))
+        expect(longDate('2026-12-16'), locale).toBe('16 December 2026')
+      }
     } finally {
-      currentLocale.value = before
+      await setLocale('en-GB')
     }
   })
 

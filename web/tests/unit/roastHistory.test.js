@@ -125,7 +125,7 @@ describe('the table row', () => {
     const view = roastRowView(history, 'en-GB')
     expect(view).toMatchObject({ batch: '—', coffee: '—', weightIn: '—', weightOut: '—', loss: '—', duration: '12:05', score: 0 })
     expect(view.date).toBe('Mar 5 2026 09:30')
-    expect(displayDate('2026-03-05', '', 'fr-FR')).toBe('mars 5 2026')
+    expect(displayDate('2026-03-05', '')).toBe('Mar 5 2026')
     expect(displayDate('yesterday', '08:00', 'en-GB')).toBe('yesterday 08:00')
     expect(displayDate('—', '', 'en-GB')).toBe('—')
   })

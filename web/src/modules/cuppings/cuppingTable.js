@@ -1,20 +1,18 @@
 // The rows of the cuppings table and its filters.
+import { shortDay } from '../dayText.js'
 import { formatScore } from './cuppingScore.js'
 
 const DAY_MS = 86_400_000
 export const SCORE_FLOORS = Object.freeze([80, 85, 90])
 export const DATE_WINDOWS_DAYS = Object.freeze([7, 30, 90])
 
-/** 2026-03-05 as "5 Mar 2026" in the language shown; any other text as it is; nothing as the dash. */
-export function formatCuppingDate(date, locale = 'en-GB') {
+/** 2026-03-05 as "Mar 5 2026" (as every screen writes a day); any other text as it is; nothing as the dash. */
+export function formatCuppingDate(date) {
   if (date === null || date === undefined || date === '') return '—'
   const match = /^(\d{4})-(\d{2})-(\d{2})/.exec(date)
   if (!match) return String(date)
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])]
-  if (month < 1 || month > 12 || day < 1 || day > 31) return String(date)
-  // The calendar day itself, whatever the machine's time zone: read and written in UTC.
-  const format = new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric', timeZone: 'UTC' })
-  return format.format(new Date(Date.UTC(year, month - 1, day)))
+  const shown = shortDay(match[0])
+  return shown === match[0] ? String(date) : shown
 }
 
 export function roastLabelOf(cupping) {
@@ -25,10 +23,10 @@ export function roastLabelOf(cupping) {
   return '—'
 }
 
-export function cuppingDisplayRow(cupping, locale) {
+export function cuppingDisplayRow(cupping) {
   return {
     key: cupping.local_uuid,
-    date: formatCuppingDate(cupping.cupping_date, locale),
+    date: formatCuppingDate(cupping.cupping_date),
     coffee: cupping.coffee_name_snapshot || '—',
     roast: roastLabelOf(cupping),
     cupper: cupping.cupper_name_snapshot || '—',

@@ -1,5 +1,7 @@
 // The rows, filters and figures of the coffee-profile screens.
 
+import { toDateFieldValue } from '../../components/dateFieldText.js'
+import { shortDay } from '../dayText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 
 export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
@@ -21,10 +23,10 @@ export function formatWithUnit(value, unit, decimals = null, range = FIGURE_RANG
   return `${decimals === null ? value : value.toFixed(decimals)}${unit}`
 }
 
-/** A stored time as the local date with day, short month and year in the given locale. */
-export function formatLocalDate(ms, locale) {
+/** A stored time as its local calendar day, written as every screen writes a day ("Feb 2 2026"). */
+export function formatLocalDate(ms) {
   if (!isNumber(ms)) return '—'
-  return new Intl.DateTimeFormat(locale, { day: '2-digit', month: 'short', year: 'numeric' }).format(new Date(ms))
+  return shortDay(toDateFieldValue(new Date(ms)))
 }
 
 /** filters: { search, status, sort }; the live profiles that pass, in the chosen order. */

@@ -2,6 +2,7 @@
 // that no stored roast stands for, newest first, each with the latest cupping score of its batch.
 import { localDateText } from '../cuppings/cuppingRows.js'
 import { roastNumber } from '../cuppings/roastChoices.js'
+import { shortDay } from '../dayText.js'
 import { MISSING } from '../units/formatters.js'
 
 const FINISHED = new Set(['done', 'roasted'])
@@ -148,28 +149,22 @@ export function mergeRoastHistory({ summaries = [], schedule = [], cuppings = []
   return [...stored, ...unrecorded].sort((a, b) => b.sortKey.localeCompare(a.sortKey))
 }
 
-/** A day of the form YYYY-MM-DD as "Mar 5 2026" in the page's language; other texts as they are. */
-export function displayDate(date, time, locale) {
+/** A day of the form YYYY-MM-DD as "Mar 5 2026" (as every screen writes a day), then the time; other texts as they are. */
+export function displayDate(date, time) {
   const day = given(date)
   if (!day) return MISSING
   const clock = given(time)
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(day)
-  let shown = day
-  if (match) {
-    const [, year, month, dayOfMonth] = match.map(Number)
-    const monthName = new Intl.DateTimeFormat(locale, { month: 'short' }).format(new Date(year, month - 1, 1))
-    shown = `${monthName} ${dayOfMonth} ${year}`
-  }
+  const shown = /^\d{4}-\d{2}-\d{2}$/.test(day) ? shortDay(day) : day
   return clock ? `${shown} ${clock}` : shown
 }
 
 /** The row the history table shows and hands to its dialogs. */
-export function roastRowView(row, locale) {
+export function roastRowView(row) {
   return {
     id: String(row.num),
     num: row.num,
     batch: given(row.batchNumber) ?? MISSING,
-    date: displayDate(row.date, row.time, locale),
+    date: displayDate(row.date, row.time),
     coffee: given(row.green) ?? MISSING,
     profile: given(row.profile) ?? MISSING,
     machine: given(row.machine) ?? MISSING,

@@ -1,6 +1,7 @@
 // Calendar days of the roastery floor: always the local day, never the UTC one, so a batch planned
 // for "today" at 00:30 is today's batch wherever the machine's clock zone lies.
 import { parseDateFieldValue, toDateFieldValue } from '../../components/dateFieldText.js'
+import { longDay } from '../dayText.js'
 
 export const localDay = (date = new Date()) => toDateFieldValue(date)
 
@@ -32,22 +33,5 @@ export function inDateScope(date, scope, now = new Date()) {
 /** A YYYY-MM-DD text as a local date, or null. */
 export const parseLocalDay = parseDateFieldValue
 
-/**
- * "5 March 2026" for "2026-03-05" (in the given locale's words): the calendar date as written,
- * never shifted by a time zone. A text that does not split into three numbers stays as it is; no
- * date gives the empty text.
- */
-export function longDate(value, locale = 'en-GB') {
-  if (!value) return ''
-  const parts = String(value).split('-')
-  const [year, month, day] = parts.map(Number)
-  if (parts.length !== 3 || ![year, month, day].every(Number.isInteger) || month < 1 || month > 12 || day < 1) {
-    return String(value)
-  }
-  const at = new Date(Date.UTC(year, month - 1, day))
-  try {
-    return new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'long', year: 'numeric', timeZone: 'UTC' }).format(at)
-  } catch {
-    return String(value)
-  }
-}
+/** "5 March 2026" for "2026-03-05": the calendar date as written, never shifted by a time zone. */
+export const longDate = (value) => longDay(value)
