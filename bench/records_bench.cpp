@@ -191,8 +191,10 @@ void BM_OutboxPending_reference(benchmark::State& state) {
 }
 BENCHMARK(BM_OutboxPending_reference)->Name("OutboxPending10k/reference")->Unit(benchmark::kMillisecond);
 
-void fill_roasts(Fixture& f) {
+void fill_roasts(Fixture& f, int rows = kRows, std::size_t payload_bytes = 0) {
   f.exec("DELETE FROM roasts");
+  // A payload of the size asked for, else the smallest document.
+  const std::string payload = payload_bytes == 0 ? "{}" : R"({"samples":")" + std::string(payload_bytes, 's') + R"("})";
   auto guard = f.database->lock();
   auto* conn = guard->conn();
   auto txn = db::Transaction::begin(conn);
@@ -200,20 +202,42 @@ void fill_roasts(Fixture& f) {
       conn,
       "INSERT INTO roasts (local_uuid, didadir_event_uuid, roast_schedule_id, payload, bean_name, profile_name, "
       "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, roasted_weight_kg, weight_loss_pct, "
-      "started_at, dropped_at, created_at) VALUES (?1, ?2, ?3, '{}', 'Ethiopia Guji', 'Filter light', 'Drum 15', "
+      "started_at, dropped_at, created_at) VALUES (?1, ?2, ?3, ?6, 'Ethiopia Guji', 'Filter light', 'Drum 15', "
       "'Ana', ?4, 612.5, 12.0, 10.2, 15.0, '2026-12-14T08:00:00Z', '2026-12-14T08:10:12Z', ?5)");
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     insert->reset()
         .bind(1, new_uuid_v4())
         .bind(2, new_uuid_v4())
         .bind(3, static_cast<std::int64_t>(i))
         .bind(4, "B-" + std::to_string(i))
-        .bind(5, static_cast<std::int64_t>(1700000000000 + i));
+        .bind(5, static_cast<std::int64_t>(1700000000000 + i))
+        .bind(6, payload);
     if (!insert->run()) throw std::runtime_error("fill failed");
   }
   if (!txn->commit()) throw std::runtime_error("commit failed");
   checkpoint(conn);
 }
+
+// The history's listing over roasts as they are stored (each payload a whole curve, about 100 KB)
+// against the same listing over roasts whose payloads are empty: the listed columns are the same,
+// so a listing that never reads the payloads takes the same time for both.
+constexpr int kRoastsWithCurves = 1000;
+constexpr std::size_t kCurveBytes = 100 * 1024;
+
+void BM_RoastsListCurves_ours(benchmark::State& state) {
+  auto& f = fixture();
+  fill_roasts(f, kRoastsWithCurves, kCurveBytes);
+  for (auto _ : state) benchmark::DoNotOptimize(f.page_call("roasts_list"));
+}
+BENCHMARK(BM_RoastsListCurves_ours)->Name("RoastsList1kWith100KBPayloads/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RoastsListCurves_reference(benchmark::State& state) {
+  auto& f = fixture();
+  fill_roasts(f, kRoastsWithCurves);
+  state.SetLabel("the same listing of 1,000 roasts whose payloads are empty");
+  for (auto _ : state) benchmark::DoNotOptimize(f.page_call("roasts_list"));
+}
+BENCHMARK(BM_RoastsListCurves_reference)->Name("RoastsList1kWith100KBPayloads/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoastsList_ours(benchmark::State& state) {
   auto& f = fixture();

@@ -29,7 +29,7 @@ run_bench() {  # name
     listings)
       local json
       json=$(mktemp)
-      "$build/bench/records_bench" --benchmark_filter='OutboxPending10k|RoastsList10k' --benchmark_repetitions=5 \
+      "$build/bench/records_bench" --benchmark_filter='OutboxPending10k|RoastsList10k|RoastsList1kWith100KBPayloads' --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json >/dev/null
       python3 "$root/bench/ratios.py" "$json"
       rm -f "$json"

@@ -57,6 +57,7 @@ GOALS = {
     "listings": [
         ("10,000 outbox events / plain read", r"OutboxPending10k: .*ratio ([\d.]+)x", 1, 1.5),
         ("10,000 roasts / plain read", r"RoastsList10k: .*ratio ([\d.]+)x", 1, 1.5),
+        ("1,000 roasts with 100 KB payloads / with empty payloads", r"RoastsList1kWith100KBPayloads: .*ratio ([\d.]+)x", 1, 1.5),
     ],
 }
 

@@ -265,6 +265,15 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE roasts ADD COLUMN schedule_local_uuid TEXT",
 };
 
+// The history lists every roast's display columns, newest first. Each roast's payload (its whole
+// curve, often 100 KB) sits in the row before most of those columns, so reading them from the table
+// walks every row's overflow pages; this index holds the listed columns in the listing's order, and
+// the listing reads it alone. It is made after the migrations that add some of its columns.
+constexpr const char* kRoastListingIndex =
+    "CREATE INDEX IF NOT EXISTS idx_roasts_listing ON roasts(created_at DESC, local_uuid, didadir_event_uuid, "
+    "roast_schedule_id, bean_name, profile_name, machine_name, operator_name, batch_number, total_seconds, "
+    "green_weight_kg, roasted_weight_kg, weight_loss_pct, started_at, dropped_at, schedule_local_uuid)";
+
 }  // namespace
 
 Status migrate_schema(sqlite3* conn) {
@@ -285,6 +294,11 @@ Status migrate_schema(sqlite3* conn) {
     if (!s && s.error().display().rfind("duplicate column name", 0) != 0) {
       return Error(s.error()).context("applying migration");
     }
+  }
+  // A database whose roasts lack a listed column that no migration adds still opens, listed from
+  // the table as before: the index only speeds the listing up.
+  if (auto s = exec(conn, kRoastListingIndex); !s && s.error().display().rfind("no such column", 0) != 0) {
+    return Error(s.error()).context("applying migration");
   }
   if (transaction) {
     if (auto s = transaction->commit(); !s) return Error(s.error()).context("creating schema");

@@ -42,7 +42,7 @@ TEST(Schema, FreshDatabaseHasEveryTableIndexAndSeed) {
   auto guard = (*db)->lock();
   auto* conn = guard->conn();
   EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 16);
-  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"), 24);
+  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"), 25);
   EXPECT_EQ(count(conn, "SELECT count(*) FROM settings"), 2);
   EXPECT_EQ(setting(conn, "_schema_version"), "5");
   EXPECT_EQ(setting(conn, "_local_num_seq"), "-1000");

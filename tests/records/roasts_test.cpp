@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
 
 #include "lib/call.hpp"
 #include "support/records_harness.hpp"
@@ -89,6 +93,46 @@ TEST(Roasts, InsertReplacesButKeepsTheFirstTimeAndRefusesBadPayloads) {
   // A stored value of a kind its key cannot take fails the list with the database layer's words.
   h.exec("UPDATE roasts SET total_seconds = 'long' WHERE local_uuid = 'r2'");
   EXPECT_EQ(h.err("roasts_list"), "Invalid column type Text at index: 8, name: total_seconds");
+}
+
+
+// Every statement the listing runs on the read connection, as SQLite was given it.
+int remember_statement(unsigned, void* context, void* statement, void*) {
+  if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement))) {
+    static_cast<std::vector<std::string>*>(context)->push_back(sql);
+  }
+  return 0;
+}
+
+TEST(Roasts, TheListingReadsAnIndexAndNeverTheRowsWithTheirPayloads) {
+  RecordsHarness h;
+  // A roast's payload is its whole curve, far larger than a database page.
+  const std::string samples(100 * 1024, 'x');
+  for (const char* id : {"r1", "r2"}) {
+    h.ok("roasts_insert", {{"localUuid", id}, {"payloadJson", R"({"meta":{"bean_name":"Guji"},"curve":")" + samples + R"("})"}});
+  }
+  std::vector<std::string> statements;
+  {
+    auto reader = h.database().read_lock();
+    ASSERT_TRUE(reader.ok());
+    sqlite3_trace_v2(reader->conn(), SQLITE_TRACE_STMT, remember_statement, &statements);
+  }
+  EXPECT_EQ(h.ok("roasts_list").size(), 2u);
+  {
+    auto reader = h.database().read_lock();
+    sqlite3_trace_v2(reader->conn(), 0, nullptr, nullptr);
+  }
+  ASSERT_FALSE(statements.empty());
+  for (const auto& sql : statements) {
+    SCOPED_TRACE(sql);
+    // Each step of the plan that reads the roasts must read an index that holds every column it
+    // needs: the table's rows, and so the payloads in them, are never visited.
+    for (const auto& step : h.query("EXPLAIN QUERY PLAN " + sql)) {
+      const std::string detail = step.back().get<std::string>();
+      if (detail.find("roasts") == std::string::npos) continue;
+      EXPECT_NE(detail.find("COVERING INDEX"), std::string::npos) << detail;
+    }
+  }
 }
 
 }  // namespace
