@@ -28,9 +28,11 @@ void register_settings_commands(CommandTable& table) {
       return Value(nullptr);
     });
   });
-  table.add("settings_all", CommandClass::long_answer, [](Call& call) -> Result<Value> {
+  // The settings are a few short rows: read at once like one setting, never queued behind the
+  // long listings (and their one read connection) that another page may be waiting for.
+  table.add("settings_all", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_read_lock(*database, [&](sqlite3* conn) { return records::settings_all(conn); });
+    return with_lock(*database, [&](sqlite3* conn) { return records::settings_all(conn); });
   });
 }
 

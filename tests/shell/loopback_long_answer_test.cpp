@@ -91,6 +91,9 @@ TEST(LoopbackLongAnswer, OtherPagesAreServedWhileAListingIsBuiltAndItsPageKeepsI
     // The other page's database call and event go through while the listing is being built ...
     auto setting = other.call("settings_set", {{"key", "other"}, {"value", "served"}}, 60s);
     EXPECT_TRUE(setting.ok) << setting.value;
+    // A short read of every setting does not queue behind the listing either.
+    auto settings = other.call("settings_all", json::object(), 60s);
+    EXPECT_EQ(settings.value["other"], "served") << settings.value;
     auto emitted = other.call("plugin:event|emit", {{"event", "test:meanwhile"}, {"payload", 1}}, 60s);
     EXPECT_TRUE(emitted.ok) << emitted.value;
     ASSERT_TRUE(other.wait_event("test:meanwhile", 60s));
