@@ -41,7 +41,11 @@ export const PROBES = Object.freeze(['k', 'j', 't', 'e', 'pt100', 'pt1000', 'ir'
 export const SERIAL_CONNECTORS = new Set(['usb_serial', 'modbus_rtu', 'generic_vendor'])
 export const SLAVE_CONNECTORS = new Set(['modbus_tcp', 'modbus_rtu', 'plc_gateway'])
 export const NETWORK_CONNECTORS = new Set(['tcp_socket', 'udp', 'http_polling', 'web_socket', 'mqtt'])
-export const SCAFFOLD_CONNECTORS = new Set(['mqtt', 'web_socket'])
+// The transports the profile model knows but the core has no driver for: a session of one of these
+// only reports that its driver is missing.
+export const DRIVERLESS_CONNECTORS = new Set(['ble_gatt'])
+// The network transports whose peer is a host; UDP listens on its port for any sender.
+export const HOST_CONNECTORS = new Set(['tcp_socket', 'http_polling', 'web_socket', 'mqtt'])
 export const REGISTER_SCAN_CONNECTORS = new Set(['modbus_tcp', 'modbus_rtu', 'plc_gateway'])
 
 const squash = (text) => String(text).toLowerCase().replace(/[^a-z0-9]/g, '')

@@ -85,6 +85,8 @@ export const HARDWARE_EVENT_HANDLERS = Object.freeze([
       // "connecting" is a session's first state (a reconnection is "reconnecting"): a new session
       // counts its elapsed time from 0.
       if (payload?.state === 'connecting') startLiveFeed()
+      // A session that has connected (again) is past the failure it last reported.
+      if (payload?.state === 'connected') lastError.value = null
       applyStatus(payload)
     }),
   ],

@@ -80,3 +80,17 @@ export function presetMakers(presets) {
 export function presetModels(presets, makerKey) {
   return presets.filter((preset) => (preset.manufacturer || '') === (makerKey || ''))
 }
+
+/**
+ * The model the guided picker shows for the working profile: its own id when it is one of the
+ * models, else the model it was made from (the same maker and machine, which a saved copy keeps),
+ * else none.
+ */
+export function guidedModelId(models, working) {
+  if (!working) return null
+  const sameMaker = (preset) => (preset.manufacturer || '') === (working.manufacturer || '')
+  const preset =
+    models.find((model) => model.id === working.id) ??
+    models.find((model) => sameMaker(model) && Boolean(model.machine) && model.machine === working.machine)
+  return preset?.id ?? null
+}
