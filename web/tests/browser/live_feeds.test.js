@@ -1,21 +1,15 @@
 // ctest-timeout: 600
 // The roast against the real core when feeds come and go: a roast after a reconnect keeps only its
-// own feed, a started batch can be given up before the charge, the chart runs on the roast clock
-// without a machine, the weigh-out refuses more roasted than green coffee, the chart on the screen
+// own feed, a session started again mid-roast leaves the roast whole, a started batch can be given
+// up before the charge, the chart runs on the roast clock without a machine, the weigh-out refuses more roasted than green coffee, the chart on the screen
 // is the picture its layers drew, and the stage switch in Preferences reaches an open roast view.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { enterApp, invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
+import { openBatchPage, startNextBatch, testId } from './liveBatch.js'
+import { invokeNative, launchBrowser, startProgram, waitFor } from './support.js'
 
 let program
 let chromium
-
-const testId = (id) => `[data-testid="${id}"]`
-const pad = (n) => String(n).padStart(2, '0')
-const today = () => {
-  const d = new Date()
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
-}
 
 before(async () => {
   program = await startProgram()
@@ -27,44 +21,7 @@ after(async () => {
   await program?.stop()
 })
 
-// Each test's batch is planned earlier in the day than the one before, so that it is next up.
-let nextHour = 10
-
-// A local batch of `kg` green coffee, weighed out, which the page shows next up once it loads.
-async function weighedBatch(page, kg, batch) {
-  nextHour -= 1
-  const input = {
-    dry_inventory_id: -5,
-    green_weight_kg: kg,
-    scheduled_date: today(),
-    scheduled_time: `${pad(nextHour)}:00`,
-    bean_name_snapshot: 'Finca Lerida',
-    batch_number: batch,
-  }
-  const { schedule } = await invokeNative(page, 'schedules_create_local', { input, outboxPayload: '{}', allocations: null })
-  await invokeNative(page, 'schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: kg })
-  return schedule.local_num
-}
-
-// A page in offline mode with a batch of `kg` waiting, whose detectors are off so that only the
-// test's clicks mark the roast.
-async function openPage({ kg, batch, autoDetect = 'false', beforeLoad = null }) {
-  const page = await openProgramPage(chromium.browser, program, { width: 1440, height: 900 })
-  if (beforeLoad) await page.context().addInitScript(beforeLoad)
-  await invokeNative(page, 'settings_set', { key: 'autoDetect.enabled', value: autoDetect })
-  await invokeNative(page, 'settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
-  const num = await weighedBatch(page, kg, batch)
-  await page.reload({ waitUntil: 'load' })
-  await enterApp(page)
-  return { page, num }
-}
-
-async function startNextBatch(page, batch) {
-  await page.click(testId('nav-live'))
-  await waitFor(async () => (await page.locator(testId('next-up-line')).textContent().catch(() => '')).includes(batch), `batch ${batch} next up`, 30000)
-  await page.click(testId('start-now'))
-  await page.waitForSelector(testId('roast-view'))
-}
+const openPage = (options) => openBatchPage(chromium.browser, program, options)
 
 // The page's own record of the primary session's ticks, read from the events the core emits.
 async function recordTicks(page) {
@@ -115,6 +72,49 @@ test('a roast charged after the machine reconnected stores only its own feed, in
   assert.ok(times[times.length - 1] <= payload.drop_seconds, 'no point after the drop')
 
   await invokeNative(page, 'hardware_stop')
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
+
+test('a machine session started again in the middle of a roast keeps the roast: its clock and curve run on to the drop', async () => {
+  const { page } = await openPage({ kg: 12, batch: 'RESTART-1' })
+  await recordTicks(page)
+  const profile = await simulatedProfile(page)
+  await invokeNative(page, 'hardware_start', { profile })
+  await waitFor(async () => (await newestTick(page)) >= 2, 'the session under way', 30000)
+
+  await startNextBatch(page, 'RESTART-1')
+  await page.click(testId('event-charge'))
+  const charged = await newestTick(page)
+  await waitFor(async () => (await newestTick(page)) >= charged + 8, 'eight seconds of roast', 30000)
+  // The roaster connects the machine again by hand: the new session counts its time from 0.
+  await invokeNative(page, 'hardware_stop')
+  await page.evaluate(() => (window.__ticks = []))
+  await invokeNative(page, 'hardware_start', { profile })
+  await waitFor(async () => (await newestTick(page)) >= 8, 'eight seconds of the new session', 30000)
+  const clock = await page.locator(testId('roast-clock')).textContent()
+  assert.ok(clock >= '00:16', `the roast clock reads ${clock} after sixteen seconds of roast`)
+  const storedBefore = new Set((await invokeNative(page, 'roasts_list')).map((stored) => stored.localUuid))
+  await page.click(testId('event-drop'))
+  await page.waitForSelector(testId('drop-dialog'))
+  await page.click(testId('drop-skip'))
+  const newRoast = async () => (await invokeNative(page, 'roasts_list')).find((stored) => !storedBefore.has(stored.localUuid))
+  await waitFor(newRoast, 'the stored roast')
+  await invokeNative(page, 'hardware_stop')
+
+  const roast = await newRoast()
+  const payload = JSON.parse((await invokeNative(page, 'roasts_get', { localUuid: roast.localUuid })).payload)
+  const times = payload.samples.map((sample) => sample.t)
+  const fallsBack = times.findIndex((t, i) => i > 0 && !(t > times[i - 1]))
+  assert.equal(fallsBack, -1, `the curve falls back in time at point ${fallsBack}: ${times.join(', ')}`)
+  const drop = payload.events.find((event) => event.type === 'drop')
+  assert.ok(payload.drop_seconds >= 16, `the drop is stored at ${payload.drop_seconds} s`)
+  assert.equal(drop.time_seconds, payload.drop_seconds)
+  // Every stretch of the roast is there: the start, the seconds before the restart, and after it.
+  for (const [from, to] of [[0, 1], [3, 7], [payload.drop_seconds - 2, payload.drop_seconds]]) {
+    assert.ok(times.some((t) => t >= from && t <= to), `no point between ${from} and ${to} s: ${times.join(', ')}`)
+  }
+  assert.ok(times[times.length - 1] <= payload.drop_seconds, 'no point after the drop')
   assert.deepEqual(page.pageErrors, [])
   await page.context().close()
 })

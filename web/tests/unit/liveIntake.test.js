@@ -59,15 +59,12 @@ describe('live sample buffer', () => {
     expect(samples.value[0].elapsedSeconds).toBe(1100)
   })
 
-  it('bounds a roast that is never dropped at the ceiling, and a restarted feed holds nothing', () => {
+  it('bounds a roast that is never dropped at the ceiling', () => {
     const { samples } = live.useLiveRoast()
     live.trimLiveSamplesBefore(0)
     for (let n = 0; n < live.LIVE_ROAST_SAMPLE_CEILING + 5; n += 1) live.pushLiveSample(sample(n))
     expect(samples.value).toHaveLength(live.LIVE_ROAST_SAMPLE_CEILING)
     expect(samples.value[0].elapsedSeconds).toBe(5)
-    // A feed that starts again counts from 0: its samples are not the held roast's.
-    for (let n = 0; n < 7201; n += 1) live.pushLiveSample(sample(n))
-    expect(samples.value).toHaveLength(7200)
   })
 
   it.each([
@@ -172,6 +169,47 @@ describe('one feed at a time', () => {
     for (const e of [7, 8]) live.pushLiveSample(sample(e))
     bridge.emit(event, payload)
     expect(elapsedOf(samples.value)).toEqual(kept)
+  })
+})
+
+describe('a feed that starts again during a roast', () => {
+  // Wall clock and feed time: the first feed ran from 100 s; the roast is charged at 110 s.
+  const at = (wall, elapsedSeconds) => liveSample({ timestampMs: wall * 1000, elapsedSeconds, btC: 150, etC: 200, rorCPerMin: 5 })
+  const chargedRoast = () => {
+    for (let e = 100; e <= 118; e += 1) live.pushLiveSample(at(e, e))
+    live.trimLiveSamplesBefore(110 - 60)
+  }
+
+  it.each([
+    ['its clock starting at 0 again', []],
+    ['a hardware session starting', ['hardware:status', { state: 'connecting', connector: 'simulated', message: null }]],
+    ['a USB connection', ['roast:connection', { kind: 'connected', host: '/dev/ttyUSB0', message: null }]],
+  ])('%s: the roast keeps its samples and goes on at the wall clock after the last', async (_, [event, payload] = []) => {
+    const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null }) })
+    const { samples, latest } = live.useLiveRoast()
+    hardware.useHardware()
+    await vi.waitFor(() => expect(bridge.listening()).toContain('hardware:error'), { timeout: 10000 })
+    chargedRoast()
+    if (event) bridge.emit(event, payload)
+    // The new feed's first reading comes 3 s of wall time after the last one kept.
+    for (const [wall, e] of [[121, 0.5], [122, 1.5], [123, 2.5]]) live.pushLiveSample(at(wall, e))
+    expect(elapsedOf(samples.value)).toEqual([100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 121, 122, 123])
+    expect(latest.value.elapsedSeconds).toBe(123)
+  })
+
+  it('a feed that restarts without a later clock than its own run, twice, still goes forward', () => {
+    const { samples } = live.useLiveRoast()
+    chargedRoast()
+    live.startLiveFeed()
+    // Wall stamps that stand still: the new feed's own run is the gap.
+    for (const e of [2, 3]) live.pushLiveSample(at(118, e))
+    live.pushLiveSample(at(118, 0))
+    expect(elapsedOf(samples.value).slice(-4)).toEqual([118, 120, 121, 121.001])
+    // Cleared (a finished or restarted roast), the next feed is taken as it comes.
+    live.clearLiveSamples()
+    live.pushLiveSample(at(130, 4))
+    live.pushLiveSample(at(131, 1))
+    expect(elapsedOf(samples.value)).toEqual([1])
   })
 })
 

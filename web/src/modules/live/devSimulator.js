@@ -1,7 +1,7 @@
 // A feed for development: a made-up roast written into the live buffer like a machine would,
 // one sample per simulated second, at an adjustable speed. Started from the developer toolbar.
 import { computed, readonly, ref } from 'vue'
-import { clearLiveSamples, pushLiveSample, setLiveConnection } from './liveSamples.js'
+import { pushLiveSample, setLiveConnection, startLiveFeed } from './liveSamples.js'
 import { simulatedRoastSample } from './simulatedRoastSample.js'
 
 export const SIMULATOR_HOST = 'dev-simulator'
@@ -31,7 +31,7 @@ function onTimer() {
 function start() {
   if (state.value === 'running') return
   if (state.value === 'stopped') {
-    clearLiveSamples()
+    startLiveFeed()
     elapsedSeconds.value = 0
   }
   anchorMs = anchorFor(elapsedSeconds.value, speedMultiplier.value, Date.now())

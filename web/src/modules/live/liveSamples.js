@@ -1,9 +1,12 @@
 // The page's one buffer of live roast samples and its one live connection state. Every feed (the
 // hardware session, the USB-serial driver, the developer simulator) writes here, and every live
 // screen reads from here. The buffer holds one feed at a time: each feed counts its elapsed time
-// from its own start, so samples of an earlier feed would fold a stale curve into the roast.
+// from its own start, so samples of an earlier feed would fold a stale curve into the roast. Once a
+// roast is charged, though, a feed that starts again (a cable blip, a session connected anew) must
+// not take the roast with it: its samples go on at times after the last one kept.
 import { customRef, readonly, ref, shallowReadonly, shallowRef } from 'vue'
 import { followNewestSample } from './fedMachine.js'
+import { forgetSampleArrivals, noteSampleArrival } from './feedFreshness.js'
 import { liveFrameQueue } from './frameQueue.js'
 
 /** Two hours at one sample per second. */
@@ -27,6 +30,10 @@ export const PRE_ROLL_SECONDS = 60
 const buffer = []
 // The elapsed time from which the charged roast's samples are held, or null while none is.
 let holdFrom = null
+// While a roast is held: seconds added to the current feed's elapsed times so that they follow the
+// roast's samples, and whether the next sample is the first of a feed that started again.
+let feedShift = 0
+let feedRestarted = false
 let notify = () => {}
 const samples = customRef((track, trigger) => {
   notify = trigger
@@ -72,16 +79,23 @@ const connectionMessage = ref(null)
 /**
  * Appends one sample and keeps only the newest LIVE_SAMPLE_CAPACITY, except the samples of a
  * charged roast (see trimLiveSamplesBefore), which stay up to LIVE_ROAST_SAMPLE_CEILING. A sample
- * whose elapsed time is lower than the newest one's comes from a feed that started again: it
- * begins a clean buffer.
+ * whose elapsed time is lower than the newest one's comes from a feed that started again: before a
+ * charge it begins a clean buffer; during a roast it goes on after the roast's newest sample.
  */
 export function pushLiveSample(sample) {
   const newest = buffer[buffer.length - 1]
-  if (newest && sample.elapsedSeconds < newest.elapsedSeconds) {
+  if (holdFrom !== null && newest) {
+    if (feedRestarted || sample.elapsedSeconds + feedShift < newest.elapsedSeconds) {
+      feedShift = continuationShift(newest, sample)
+    }
+    feedRestarted = false
+    if (feedShift !== 0) sample = { ...sample, elapsedSeconds: sample.elapsedSeconds + feedShift }
+  } else if (newest && sample.elapsedSeconds < newest.elapsedSeconds) {
     buffer.length = 0
     holdFrom = null
   }
   buffer.push(sample)
+  noteSampleArrival()
   while (buffer.length > LIVE_SAMPLE_CAPACITY && !isHeld(buffer[0])) buffer.shift()
   while (buffer.length > LIVE_ROAST_SAMPLE_CEILING) buffer.shift()
   showNewest()
@@ -89,8 +103,27 @@ export function pushLiveSample(sample) {
   for (const listener of appendListeners) listener(buffer)
 }
 
-/** A feed (a hardware session, a USB connection, the simulator) starts: its samples start afresh. */
+// The shift that puts the first sample of a new feed after the roast's newest one: as far after it
+// as the wall clock moved between the two (at least as far as the new feed has run, and never at
+// the same time), so the roast time runs on through the gap.
+const SMALLEST_STEP_SECONDS = 0.001
+function continuationShift(newest, sample) {
+  const wallGap = (sample.timestampMs - newest.timestampMs) / 1000
+  const ownRun = sample.elapsedSeconds
+  const gap = Math.max(Number.isFinite(wallGap) ? wallGap : 0, Number.isFinite(ownRun) ? ownRun : 0, SMALLEST_STEP_SECONDS)
+  return newest.elapsedSeconds + gap - sample.elapsedSeconds
+}
+
+/**
+ * A feed (a hardware session, a USB connection, the simulator) starts: its samples start afresh,
+ * or, while a charged roast is held, go on after the roast's samples.
+ */
 export function startLiveFeed() {
+  if (holdFrom !== null && buffer.length > 0) {
+    liveFrameQueue.flush()
+    feedRestarted = true
+    return
+  }
   clearLiveSamples()
 }
 
@@ -99,6 +132,9 @@ export function startLiveFeed() {
 export function clearLiveSamples() {
   liveFrameQueue.flush()
   holdFrom = null
+  feedShift = 0
+  feedRestarted = false
+  forgetSampleArrivals()
   if (buffer.length === 0) return
   buffer.length = 0
   showNewest()

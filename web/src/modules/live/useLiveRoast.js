@@ -49,5 +49,6 @@ export {
   clearLiveSamples,
   pushLiveSample,
   setLiveConnection,
+  startLiveFeed,
   trimLiveSamplesBefore,
 } from './liveSamples.js'
