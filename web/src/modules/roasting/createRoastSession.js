@@ -27,11 +27,17 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
 
   const newest = () => live.latest.value
 
-  const currentSessionTime = computed(() => {
+  // The time since the charge, on the feed's clock when there is one: it runs on after the drop.
+  const timeSinceCharge = computed(() => {
     if (startedAt.value === null) return null
     const sample = newest()
     if (sample && chargeDriverElapsed.value !== null) return Math.max(0, sample.elapsedSeconds - chargeDriverElapsed.value)
-    return Math.max(0, ((droppedAt.value ?? clock.value) - startedAt.value) / 1000)
+    return Math.max(0, (clock.value - startedAt.value) / 1000)
+  })
+  // The roast time: it ends at the drop, while the feed runs on as the batch cools and is weighed out.
+  const currentSessionTime = computed(() => {
+    const drop = status.value === 'completed' ? eventOf('drop') : null
+    return drop ? drop.timeSeconds : timeSinceCharge.value
   })
   // The clock shows whole seconds while the roast time moves on at every tick: its text is made
   // again only when the second changes.
@@ -112,7 +118,9 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
 
   function recordEvent(type) {
     if (type === 'charge') return charge()
-    if (status.value !== 'roasting') {
+    // The beans cool after the drop: its end is marked while the finished roast waits to be weighed out.
+    const open = status.value === 'roasting' || (type === 'coolingEnd' && status.value === 'completed')
+    if (!open) {
       logger.warn(`[useRoastSession] ignoring ${type}: roast hasn't been charged yet`)
       return
     }
@@ -120,7 +128,9 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
       logger.warn(`[useRoastSession] ${type} already recorded; ignoring`)
       return
     }
-    events.value = [...events.value, { type, timeSeconds: currentSessionTime.value ?? 0, timestampMs: stamp() }]
+    // Without a feed the page's clock times the event (it ticks once a second, and stands after the drop).
+    clock.value = now()
+    events.value = [...events.value, { type, timeSeconds: timeSinceCharge.value ?? 0, timestampMs: stamp() }]
     if (type === 'drop') {
       status.value = 'completed'
       droppedAt.value = now()
