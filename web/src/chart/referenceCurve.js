@@ -1,6 +1,6 @@
 // A stored roast curve (samples and events) as the roast chart draws it: the curve arrays, one
 // marker per event and one dot per event on the bean temperature nearest to it.
-import { formatMinutesSeconds } from '../modules/profiles/profileTable.js'
+import { roastTimeText } from '../modules/roastTime.js'
 
 const MARKER_COLOR_KEYS = {
   charge: 'charge',
@@ -49,7 +49,7 @@ export function eventMarks(curve, events, shortLabel, colors) {
     if (typeof at !== 'number' || !Number.isFinite(at)) continue
     const color = colors[MARKER_COLOR_KEYS[event.type] ?? 'charge']
     const label = shortLabel(String(event.type ?? ''))
-    const time = formatMinutesSeconds(at)
+    const time = roastTimeText(at)
     markers.push({ at, label: `${label} · ${time}`, color })
     if (curve.timex.length) {
       const bt = curve.bt[nearestIndex(curve.timex, at)]

@@ -38,6 +38,15 @@ describe('a stored roast read for its detail', () => {
     expect(turningPoint(samples(bts))).toEqual(expected)
   })
 
+  it('takes the turning point from the roast itself, never from the pre-roll before the charge', () => {
+    // The drum heats from 85 °C before the charge; the beans bottom out at 92 °C 40 s in.
+    const preRoll = [-30, -20, -10].map((t, i) => ({ t, bt: 85 + i }))
+    const roast = [200, 150, 120, 100, 92, 95, 110, 130, 150, 170].map((bt, i) => ({ t: i * 10, bt }))
+    expect(turningPoint([...preRoll, ...roast])).toEqual({ t: 40, bt: 92 })
+    // Only the roast's own samples count towards the 3 needed.
+    expect(turningPoint([...preRoll, { t: 0, bt: 200 }, { t: 10, bt: 90 }])).toBeNull()
+  })
+
   it.each([
     ['charge, first crack and drop', [ev('charge', 0), ev('firstCrackStart', 585), ev('drop', 720)], 720, 18.8],
     ['no charge counts from 0', [ev('firstCrackStart', 600), ev('drop', 750)], 750, 20],
@@ -95,6 +104,12 @@ describe('a profile made from a roast', () => {
       target_loss_percent: 14.1,
     })
     expect(targets.curve_points).toEqual({ samples: expect.any(Array), setpoints: [], events: [] })
+  })
+
+  it('takes the charge temperature at the charge, not from the pre-roll before it', () => {
+    const pre = [{ t: -39, bt: 94.4 }, { t: -20, bt: 92 }, { t: -1, bt: 90.6 }]
+    const targets = profileTargets({ samples: [...pre, { t: 0, bt: 90.4 }, { t: 60, bt: 120 }, { t: 146, bt: 201 }] }, roast)
+    expect([targets.target_charge_temperature, targets.target_drop_temperature]).toEqual([90.4, 201])
   })
 
   it('falls back to the row when the payload lacks weights, and has no curve without a payload', () => {

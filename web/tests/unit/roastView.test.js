@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { reactive, readonly, ref } from 'vue'
 import {
+  liveChartEnd,
   boundScheduleNum,
   clampFader,
   overlayCurve,
@@ -52,6 +53,17 @@ describe('schedule rows beside the roast', () => {
     [null, null],
   ])('the batch %j is row %s', (context, num) => {
     expect(boundScheduleNum(context)).toBe(num)
+  })
+})
+
+describe('the live time axis', () => {
+  it.each([
+    ['no curve', [], 780],
+    ['a short roast', [-60, 0, 300], 780],
+    ['a roast past 13 minutes', [0, 600, 800], 840],
+    ['a preheat of 20 minutes before the charge', [0, 1200.5], 1260],
+  ])('%s', (_, timex, end) => {
+    expect(liveChartEnd(timex)).toBe(end)
   })
 })
 

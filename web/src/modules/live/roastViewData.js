@@ -1,8 +1,19 @@
 // What the active roast view derives from the session, the schedule and the hardware: pure
 // functions, so the view only wires them to its state.
+import { roastTimeText } from '../roastTime.js'
 import { displayStatus } from '../displayStatus.js'
 
 export const CHART_END_SECONDS = 780
+
+/**
+ * The end of the live chart's time axis: at least CHART_END_SECONDS, and wider, by whole minutes, to
+ * keep half a minute past the newest point in view (a long roast, or a long preheat before a charge).
+ */
+export function liveChartEnd(timex) {
+  const last = timex.length > 0 ? timex[timex.length - 1] : null
+  if (typeof last !== 'number' || !Number.isFinite(last)) return CHART_END_SECONDS
+  return Math.max(CHART_END_SECONDS, Math.ceil((last + 30) / 60) * 60)
+}
 export const FADER_MAX = Object.freeze({ gas: 100, fan: 100, drum: 120 })
 export const MACHINE_KEYS = Object.freeze(['gas', 'fan', 'drum'])
 const SAMPLE_FIELD = { gas: 'gasPct', fan: 'fanPct', drum: 'drumRpm' }
@@ -183,8 +194,7 @@ export function sensorReadouts(channels) {
 
 /** m:ss of whole seconds (rounded down). */
 export function minutesSeconds(seconds) {
-  const whole = Math.max(0, Math.floor(Number(seconds) || 0))
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+  return roastTimeText(Math.max(0, Number(seconds) || 0))
 }
 
 /**

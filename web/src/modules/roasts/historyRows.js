@@ -1,5 +1,6 @@
 // The roast history's rows: the roasts stored on this machine, then the finished schedule rows
 // that no stored roast stands for, newest first, each with the latest cupping score of its batch.
+import { roastTimeText } from '../roastTime.js'
 import { localDateText } from '../cuppings/cuppingRows.js'
 import { roastNumber } from '../cuppings/roastChoices.js'
 import { shortDay } from '../dayText.js'
@@ -14,9 +15,7 @@ const given = (value) => (typeof value === 'string' && value !== '' && value !==
 
 /** Whole minutes, a colon and two-digit whole seconds; the dash without a positive time. */
 export function formatDuration(seconds) {
-  if (!isNumber(seconds) || seconds <= 0) return MISSING
-  const whole = Math.floor(seconds)
-  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+  return isNumber(seconds) && seconds > 0 ? roastTimeText(seconds) : MISSING
 }
 
 /** The local calendar day and clock time of a stored start text; a text that is no time is cut up. */

@@ -28,8 +28,11 @@ export function profileTargets(payload, roast) {
   const drop = isNumber(payload?.drop_seconds) ? payload.drop_seconds : isNumber(payload?.total_seconds) ? payload.total_seconds : null
   const weight = isNumber(payload?.green_weight_kg) ? payload.green_weight_kg : parseWeightKg(roast?.weightIn)
   const loss = isNumber(payload?.weight_loss_pct) ? payload.weight_loss_pct : firstNumberIn(roast?.loss === MISSING ? '' : roast?.loss)
+  // The charge temperature is the reading at the charge: the pre-roll before it is the drum
+  // heating up, not the roast.
+  const charged = samples.find((sample) => isNumber(sample.t) && sample.t >= 0) ?? null
   return {
-    target_charge_temperature: samples.length ? samples[0].bt : null,
+    target_charge_temperature: charged ? charged.bt : null,
     target_drop_temperature: samples.length ? samples[samples.length - 1].bt : null,
     target_first_crack_time_seconds: firstCrack,
     target_development_time_seconds: firstCrack !== null && drop !== null && drop >= firstCrack ? drop - firstCrack : null,

@@ -40,15 +40,19 @@ export function roastCurve(payload) {
 
 const eventTime = (events, type) => events.find((event) => event.type === type)?.time_seconds ?? null
 
-/** The sample with the lowest bean temperature, when it lies in the first 60 % of at least 3 samples. */
-export function turningPoint(samples) {
+/**
+ * The sample with the lowest bean temperature, when it lies in the first 60 % of at least 3 samples
+ * of the roast itself (from the charge on: the pre-roll before it is the drum, not the beans).
+ */
+export function turningPoint(curveSamples) {
+  const samples = curveSamples.filter((sample) => isNumber(sample.t) && sample.t >= 0)
   if (samples.length < 3) return null
   let lowest = -1
   samples.forEach((sample, i) => {
     if (isNumber(sample.bt) && (lowest < 0 || sample.bt < samples[lowest].bt)) lowest = i
   })
   if (lowest < 0 || lowest > 0.6 * samples.length) return null
-  return { t: isNumber(samples[lowest].t) ? samples[lowest].t : 0, bt: samples[lowest].bt }
+  return { t: samples[lowest].t, bt: samples[lowest].bt }
 }
 
 /** Drop less charge (a missing charge counts as 0); without a drop, the last sample's time. */
