@@ -330,6 +330,13 @@ test('save as profile waits for the curve and confirms; two roasts without a rec
     await openDetail(page, '802')
     assert.equal(await badge.count(), 0)
     assert.equal(await page.locator('[data-testid="roast-compare"]').count(), 0)
+    // A cupping saved from the open detail shows its score there at once.
+    const score = page.locator('[data-testid="roast-figure-score"] [data-testid="value"]')
+    assert.equal((await score.innerText()).trim(), '—')
+    await page.click('[data-testid="roast-detail-cupping"]')
+    await page.click('[data-testid="cupping-save"]')
+    await page.waitForSelector('[data-testid="cupping-form"]', { state: 'hidden' })
+    await waitFor(async () => /^\d+\.\d\d$/.test((await score.innerText()).trim()), 'the score in the open detail')
     await page.click('[data-testid="roast-detail-close"]')
 
     // The cupping form picks from the whole history, the batches roasted elsewhere included.
@@ -347,8 +354,8 @@ test('save as profile waits for the curve and confirms; two roasts without a rec
     await options.filter({ hasText: 'B-801' }).click()
     await page.click('[data-testid="cupping-save"]')
     await page.waitForSelector('[data-testid="cupping-form"]', { state: 'hidden' })
-    const [cupping] = await invoke(page, 'cuppings_list')
-    assert.equal(cupping.roast_schedule_id, 801)
+    const cupping = (await invoke(page, 'cuppings_list')).find((row) => row.roast_schedule_id === 801)
+    assert.ok(cupping, 'the cupping of B-801')
     assert.equal(cupping.roast_label_snapshot, 'B-801')
     assert.deepEqual(page.pageErrors, [])
   } finally {
