@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { localProfileInput, mapCloudProfile, profileCurve, profileOutboxPayload } from '../../src/modules/profiles/profileRows.js'
-import { chartEndSeconds, formatMinutesSeconds, visibleProfiles } from '../../src/modules/profiles/profileTable.js'
+import { chartEndSeconds, formatMinutesSeconds, formatProfileTemp, visibleProfiles } from '../../src/modules/profiles/profileTable.js'
+import { formatTemp } from '../../src/modules/units/formatters.js'
 
 const PULLED_AT = 1_760_000_000_000
 
@@ -61,6 +62,15 @@ describe('a profile made here', () => {
 })
 
 describe('profile screens', () => {
+  it.each([
+    [94.38949, 'celsius', '94 °C'],
+    [121.28512, 'fahrenheit', '250 °F'],
+    [null, 'celsius', '—'],
+    [99999, 'celsius', '—'],
+  ])('a target temperature of %s shows in %s as every temperature does', (value, unit, text) => {
+    expect(formatProfileTemp(value, (c) => formatTemp(c, unit))).toBe(text)
+  })
+
   it.each([
     ['a JSON text with samples', '{"samples":[{"t":1,"bt":90}],"events":[{"type":"drop","time_seconds":1}]}', 1],
     ['an object with samples', { samples: [{ t: 1 }] }, 1],

@@ -17,6 +17,14 @@ export function formatMinutesSeconds(seconds) {
   return `${sign}${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
 }
 
+/**
+ * A target temperature (stored in °C) as every temperature is shown: through the unit's formatter
+ * (`formatTemp` of useUnits), in the chosen unit; a value outside any kiln's range reads as the dash.
+ */
+export function formatProfileTemp(celsius, formatTemp) {
+  return plausibleFigure(celsius, FIGURE_RANGES.temperatureC) === null ? '—' : formatTemp(celsius)
+}
+
 /** range: the figure's kind (FIGURE_RANGES); a value outside it reads as the dash. */
 export function formatWithUnit(value, unit, decimals = null, range = FIGURE_RANGES.kilograms) {
   if (plausibleFigure(value, range) === null) return '—'
