@@ -62,4 +62,18 @@ describe('a machine fader', () => {
     await vi.waitFor(() => expect([fed(), field(), slider()]).toEqual(['false', '30', 30]))
     wrapper.unmount()
   })
+
+  it('opened while the machine feeds its settings, shows the same figure as its slider from the start', async () => {
+    await tickAt(1, { gasPct: 73, fanPct: 40 })
+    const mountFader = (machineKey) =>
+      mount(RoastFader, {
+        props: { machineKey, label: machineKey, modelValue: 0 },
+        global: { plugins: [createVuetify({ components, directives }), i18n] },
+      })
+    for (const [key, value] of [['gas', 73], ['fan', 40]]) {
+      const wrapper = mountFader(key)
+      expect([wrapper.find('input[type="number"]').element.value, wrapper.findComponent({ name: 'VSlider' }).props('modelValue')]).toEqual([String(value), value])
+      wrapper.unmount()
+    }
+  })
 })
