@@ -10,6 +10,7 @@
 #include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/outbox.hpp"
+#include "records/sync_account.hpp"
 
 namespace quillmor::commands {
 
@@ -32,8 +33,12 @@ void register_outbox_commands(CommandTable& table) {
     auto database = state_arg<db::Database>(call, "db");
     auto event_uuid = arg<std::string>(call, "eventUuid");
     auto error = arg<std::string>(call, "error");
+    // false for a failure the cloud may get over by itself (a 5xx answer): the error is kept, the
+    // event's tries are not used up.
+    auto counts_as_try = optional_arg<bool>(call, "countsAsTry").value_or(true);
     return with_lock(*database, [&](sqlite3* conn) {
-      return status_answer(records::record_outbox_failure(conn, event_uuid, error));
+      return status_answer(counts_as_try ? records::record_outbox_failure(conn, event_uuid, error)
+                                         : records::record_outbox_error(conn, event_uuid, error));
     });
   });
   table.add("inventory_outbox_reset_attempts", CommandClass::sync, [](Call& call) -> Result<Value> {
@@ -64,6 +69,12 @@ void register_outbox_commands(CommandTable& table) {
       }
       return records::respond_event_uuid(event_uuid);
     });
+  });
+  // The page names the cloud account it is connected to before it pulls or drains.
+  table.add("inventory_outbox_use_account", CommandClass::sync, [](Call& call) -> Result<Value> {
+    auto database = state_arg<db::Database>(call, "db");
+    auto account = arg<std::string>(call, "account");
+    return with_lock(*database, [&](sqlite3* conn) { return records::use_sync_account(conn, account); });
   });
 
   // One drain per core: the lease belongs to this command table, so to this core and its run.

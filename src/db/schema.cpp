@@ -125,6 +125,15 @@ CREATE TABLE IF NOT EXISTS sync_outbox (
 CREATE INDEX IF NOT EXISTS idx_outbox_pending ON sync_outbox(completed_at, created_at);
 CREATE INDEX IF NOT EXISTS idx_outbox_local_uuid ON sync_outbox(local_uuid);
 
+-- The records of cloud accounts other than the one in use, each row as a JSON object of its
+-- columns, kept here until that account is connected again.
+CREATE TABLE IF NOT EXISTS parked_rows (
+  account    TEXT NOT NULL,
+  table_name TEXT NOT NULL,
+  row_json   TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_parked_rows_account ON parked_rows(account, table_name);
+
 CREATE TABLE IF NOT EXISTS schedules (
   local_uuid         TEXT PRIMARY KEY,
   local_num          INTEGER NOT NULL UNIQUE,
@@ -263,6 +272,9 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE schedules ADD COLUMN roast_profile_name_snapshot TEXT",
     "ALTER TABLE schedules ADD COLUMN batch_number TEXT",
     "ALTER TABLE roasts ADD COLUMN schedule_local_uuid TEXT",
+    // The cloud account (host and tenant) an event was made under; NULL for events made before
+    // any account was in use, which the first account connected takes on.
+    "ALTER TABLE sync_outbox ADD COLUMN account TEXT",
 };
 
 // The history lists every roast's display columns, newest first. Each roast's payload (its whole

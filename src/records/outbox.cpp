@@ -15,9 +15,10 @@ namespace quillmor::records {
 Status enqueue_outbox_event(sqlite3* conn, const std::string& event_uuid, std::string_view event_type,
                             const std::string& payload, const std::optional<std::string>& local_uuid,
                             std::int64_t created_at) {
+  // The event belongs to the account whose records the tables hold now (see sync_account.hpp).
   return db::run(conn, "enqueueing outbox event",
-                 "INSERT INTO sync_outbox (event_uuid, event_type, payload, local_uuid, created_at) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5)",
+                 "INSERT INTO sync_outbox (event_uuid, event_type, payload, local_uuid, created_at, account) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, (SELECT value FROM settings WHERE key = '_sync_account'))",
                  event_uuid, event_type, payload, local_uuid, created_at);
 }
 
@@ -32,7 +33,7 @@ Result<std::string> list_pending_outbox_text(sqlite3* conn) {
   // row's changes in the order they were made.
   auto stmt = db::Statement::prepare(conn,
                                      "SELECT event_uuid, event_type, payload, local_uuid, created_at, attempts, "
-                                     "last_error, completed_at, result FROM sync_outbox WHERE completed_at IS NULL "
+                                     "last_error, completed_at, result, account FROM sync_outbox WHERE completed_at IS NULL "
                                      "ORDER BY created_at ASC, rowid ASC");
   if (!stmt) return Error(stmt.error()).context("preparing outbox query");
   ListingText events(expected_rows(conn, "SELECT COUNT(*) FROM sync_outbox WHERE completed_at IS NULL"));
@@ -49,7 +50,8 @@ Result<std::string> list_pending_outbox_text(sqlite3* conn) {
         .integer("attempts", 5)
         .optional_text("last_error", 6)
         .optional_integer("completed_at", 7)
-        .optional_text("result", 8);
+        .optional_text("result", 8)
+        .optional_text("account", 9);
     if (!write.finish()) return Error("stored value of an unexpected type").context("mapping outbox row");
   }
   return std::move(events).finish();
@@ -134,6 +136,11 @@ Status record_outbox_failure(sqlite3* conn, const std::string& event_uuid, const
   return db::run(conn, "recording outbox failure",
                  "UPDATE sync_outbox SET attempts = attempts + 1, last_error = ?2 WHERE event_uuid = ?1", event_uuid,
                  error);
+}
+
+Status record_outbox_error(sqlite3* conn, const std::string& event_uuid, const std::string& error) {
+  return db::run(conn, "recording outbox failure", "UPDATE sync_outbox SET last_error = ?2 WHERE event_uuid = ?1",
+                 event_uuid, error);
 }
 
 Status reset_outbox_attempts(sqlite3* conn) {

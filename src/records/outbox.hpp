@@ -30,6 +30,8 @@ Status complete_outbox_event(sqlite3* conn, const std::string& event_uuid, std::
                              const std::string& result_json);
 
 Status record_outbox_failure(sqlite3* conn, const std::string& event_uuid, const std::string& error);
+// Keeps the failure's text without counting a try: the cloud failed on its side and will be asked again.
+Status record_outbox_error(sqlite3* conn, const std::string& event_uuid, const std::string& error);
 Status reset_outbox_attempts(sqlite3* conn);
 Status reset_one_outbox_event(sqlite3* conn, const std::string& event_uuid);
 Status discard_outbox_event(sqlite3* conn, const std::string& event_uuid);

@@ -41,8 +41,8 @@ TEST(Schema, FreshDatabaseHasEveryTableIndexAndSeed) {
   ASSERT_TRUE(db.ok()) << db.error().report();
   auto guard = (*db)->lock();
   auto* conn = guard->conn();
-  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 16);
-  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"), 25);
+  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 17);
+  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"), 26);
   EXPECT_EQ(count(conn, "SELECT count(*) FROM settings"), 2);
   EXPECT_EQ(setting(conn, "_schema_version"), "5");
   EXPECT_EQ(setting(conn, "_local_num_seq"), "-1000");
@@ -98,7 +98,11 @@ TEST(Schema, OldDatabaseGainsLateColumnsWithDefaults) {
                      "INSERT INTO schedules(local_uuid, local_num, dry_inventory_id, green_weight_kg, scheduled_date,"
                      " created_at) VALUES ('u', -1001, 7, 8.0, '2026-01-01', 1);"
                      "CREATE TABLE roasts (local_uuid TEXT PRIMARY KEY, didadir_event_uuid TEXT UNIQUE,"
-                     " roast_schedule_id INTEGER, payload TEXT NOT NULL, total_seconds REAL, created_at INTEGER NOT NULL);"));
+                     " roast_schedule_id INTEGER, payload TEXT NOT NULL, total_seconds REAL, created_at INTEGER NOT NULL);"
+                     "CREATE TABLE sync_outbox (event_uuid TEXT PRIMARY KEY, event_type TEXT NOT NULL,"
+                     " payload TEXT NOT NULL, local_uuid TEXT, created_at INTEGER NOT NULL,"
+                     " attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT, completed_at INTEGER, result TEXT);"
+                     "INSERT INTO sync_outbox(event_uuid, event_type, payload, created_at) VALUES ('e', 'receive', '{}', 3);"));
   }
   auto db = open_database(dir.path());
   ASSERT_TRUE(db.ok()) << db.error().report();
@@ -110,6 +114,9 @@ TEST(Schema, OldDatabaseGainsLateColumnsWithDefaults) {
   auto roasts = column_list(guard->conn(), "roasts");
   EXPECT_EQ(roasts.back(), "schedule_local_uuid");
   EXPECT_EQ(roasts.size(), 12u);
+  // A queued event of an older version stays queued, with no account until one is connected.
+  EXPECT_EQ(count(guard->conn(), "SELECT count(*) FROM sync_outbox WHERE event_uuid = 'e' AND account IS NULL"
+                                 " AND completed_at IS NULL"), 1);
 }
 
 int deny_alter(void*, int action, const char*, const char*, const char*, const char*) {

@@ -38,7 +38,7 @@ TEST(Outbox, PendingListsOldestFirstThenInInsertionOrder) {
   // The text opens with the answer's headroom (spaces), then the array exactly as written.
   EXPECT_EQ(h.call("inventory_outbox_pending").raw,
             std::string(kAnswerHeadroom, ' ') + R"([{"event_uuid":"mm","event_type":"receive","payload":"{}","local_uuid":null,"created_at":10,)"
-            R"("attempts":0,"last_error":null,"completed_at":null,"result":null}])");
+            R"("attempts":0,"last_error":null,"completed_at":null,"result":null,"account":null}])");
 }
 
 TEST(Outbox, CompletionCopiesTheCloudIdOntoTheLinkedRow) {
@@ -187,6 +187,15 @@ TEST(Outbox, GenericEnqueueStoresAnyTextAndAnswersTheEventUuid) {
   EXPECT_EQ(pending[0]["local_uuid"], "roast-1");
   EXPECT_TRUE(pending[1]["local_uuid"].is_null());
   EXPECT_EQ(pending[0]["created_at"], h.scalar("SELECT created_at FROM sync_outbox WHERE event_uuid = '" + uuid + "'"));
+}
+
+TEST(Outbox, AFailureTheCloudMayGetOverKeepsTheTextWithoutUsingATry) {
+  RecordsHarness h;
+  add_event(h, "e", 1);
+  h.ok("inventory_outbox_fail", {{"eventUuid", "e"}, {"error", "server_error: HTTP 503"}, {"countsAsTry", false}});
+  EXPECT_EQ(h.query("SELECT attempts, last_error FROM sync_outbox"), Json::parse(R"([[0, "server_error: HTTP 503"]])"));
+  h.ok("inventory_outbox_fail", {{"eventUuid", "e"}, {"error", "server_error: HTTP 422"}});
+  EXPECT_EQ(h.query("SELECT attempts, last_error FROM sync_outbox"), Json::parse(R"([[1, "server_error: HTTP 422"]])"));
 }
 
 TEST(Outbox, OneDrainLeaseAtATimePerCore) {

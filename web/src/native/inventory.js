@@ -50,12 +50,18 @@ export const outboxPending = () => invokeCommand('inventory_outbox_pending')
 export const outboxComplete = (eventUuid, cloudId, resultJson) =>
   invokeCommand('inventory_outbox_complete', { eventUuid, cloudId: cloudId ?? null, resultJson })
 export const outboxFail = (eventUuid, error) => invokeCommand('inventory_outbox_fail', { eventUuid, error })
+// A failure the cloud may get over by itself: the text is kept, the event's tries are not used up.
+export const outboxNoteError = (eventUuid, error) =>
+  invokeCommand('inventory_outbox_fail', { eventUuid, error, countsAsTry: false })
 export const outboxResetAttempts = () => invokeCommand('inventory_outbox_reset_attempts')
 export const outboxResetOne = (eventUuid) => invokeCommand('inventory_outbox_reset_one', { eventUuid })
 export const outboxDiscardOne = (eventUuid) => invokeCommand('inventory_outbox_discard_one', { eventUuid })
 // The core's one-drain-at-a-time lease: { granted } for `holder`, renewed by the holder while it drains.
 export const outboxLease = (holder, ttlMs) => invokeCommand('inventory_outbox_lease', { holder, ttlMs })
 export const outboxLeaseRelease = (holder) => invokeCommand('inventory_outbox_lease_release', { holder })
+// Names the cloud account ("host|tenant") the page works for: { previous, switched }. The core swaps
+// the record tables over to that account's own rows when they held another's.
+export const outboxUseAccount = (account) => invokeCommand('inventory_outbox_use_account', { account })
 export const outboxEnqueueGeneric = (eventType, payloadJson, localUuid = null) =>
   invokeCommand('inventory_outbox_enqueue_generic', { eventType, payloadJson, localUuid })
 

@@ -138,7 +138,8 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     ])
     await page.click('[data-testid="sync-pill"]')
     await page.waitForSelector('[data-testid="sync-details-row"]')
-    assert.deepEqual((await page.locator('[data-testid="sync-attempts"]').allInnerTexts()).map((s) => s.trim()), ['2', '0'])
+    // The cloud failed on its side: the error shows, and no try of the event is used up.
+    assert.deepEqual((await page.locator('[data-testid="sync-attempts"]').allInnerTexts()).map((s) => s.trim()), ['0', '0'])
 
     cloud.resetRoutes()
     await page.locator('[data-testid="sync-retry-one"]').first().click()
@@ -176,7 +177,7 @@ test('offline records reach the cloud in order after connecting; a failed lot up
   }
 })
 
-test('first connect with local data: Sync pushes everything at once and the records keep their cloud ids', async () => {
+test('first connect with local data: Sync pushes what the cloud can take at once, the drain the rest in order, and the records keep their cloud ids', async () => {
   const run = await startAll()
   const { page, cloud } = run
   try {
@@ -188,15 +189,24 @@ test('first connect with local data: Sync pushes everything at once and the reco
 
     await page.click('[data-testid="reconcile-sync"]')
     await page.waitForSelector('[data-testid="reconcile-complete"]')
-    assert.equal((await page.locator('[data-testid="reconcile-complete"]').innerText()).trim(), 'All 3 local events were pushed to Quillmor.')
+    // The bean and the lot name records made here: the bulk push leaves them to the ordered drain,
+    // which knows their parents' cloud ids by then, without using up a try of either.
+    assert.equal(
+      (await page.locator('[data-testid="reconcile-complete"]').innerText()).trim(),
+      'All 1 local events were pushed to Quillmor. 2 events that refer to records made on this device follow automatically, in order.',
+    )
     const [push] = writesTo(cloud)
     assert.equal(push.path, '/api/bridge/sync/push')
-    assert.deepEqual(push.json.events.map((e) => e.type), ['supplier.upsert', 'bean.upsert', 'receive'])
+    assert.deepEqual(push.json.events.map((e) => e.type), ['supplier.upsert'])
+    assert.deepEqual((await invoke(page, 'inventory_outbox_pending')).map((e) => [e.event_type, e.attempts]), [
+      ['bean.upsert', 0],
+      ['receive', 0],
+    ])
     await page.click('[data-testid="reconcile-continue"]')
     await page.waitForSelector('[data-testid="reconcile-wizard"]', { state: 'hidden' })
 
     assert.equal((await invoke(page, 'settings_all'))[`reconcile.completed_for.${cloud.host}`], '1')
-    assert.deepEqual(await invoke(page, 'inventory_outbox_pending'), [])
+    await waitUntil(() => outboxEmpty(page), 'the drain to send the bean and the lot')
     // Each local record took its cloud id, so the pull after the push matched instead of adding.
     const suppliers = await invoke(page, 'inventory_suppliers_list')
     const beans = await invoke(page, 'inventory_beans_list')

@@ -12,6 +12,9 @@
 //   cloud.setChaos({ seed: 7, fail: 0.2, close: 0.1, delay: 0.1, delayMs: 3000, applies: (req) => ... })
 //                  // a seeded share of matching requests answers 500 unapplied, is applied and then
 //                  // cut before its answer, or is answered late; setChaos(null) ends it
+//   const cloud = await startFakeCloud({ tokens: { qmr_live_a: 'Alpha', qmr_live_b: 'Beta' } })
+//   cloud.storeOf('Beta')  // each tenant has its own records, ids from 1000 as every tenant's
+//   cloud.callsOf('Beta')  // the requests made with a token of that tenant
 //   cloud.setDown(true)  // every request cut without an answer (an outage), until setDown(false)
 //   ... cloud.requests ...
 //   await cloud.close()
@@ -123,37 +126,52 @@ function parseJsonOrUndefined(text) {
 export async function startFakeCloud({ tokens = [], origin = null, realtimeSecret = REALTIME_TEST_APP_SECRET } = {}) {
   const accepted = tokenTable(tokens)
   const requests = []
-  const routes = []
-  const store = {}
-  const areaRoutes = AREA_ROUTE_MODULES.flatMap((build) => build(store, { realtimeSecret }))
+  // Each tenant (roastery) keeps its records apart, numbered from the same first ids as every
+  // other tenant's, as the cloud's do. `store` is the first tenant's (cloud.store in tests).
+  const stores = new Map()
+  const tenantRoutes = new Map()
+  const firstTenant = accepted.size > 0 ? [...accepted.values()][0] : DEFAULT_TENANT_NAME
+  const storeOf = (tenant) => {
+    if (!stores.has(tenant)) stores.set(tenant, {})
+    return stores.get(tenant)
+  }
+  const store = storeOf(firstTenant)
+  const compiled = (routes) => routes.map((route) => ({ method: route.method.toUpperCase(), match: compilePath(route.path), handle: route.handle }))
+  // Routes of a request that names no tenant (no or an unknown token) are the first tenant's.
+  const areaRoutesOf = (tenant) => {
+    const name = tenant ?? firstTenant
+    if (!tenantRoutes.has(name)) tenantRoutes.set(name, compiled(AREA_ROUTE_MODULES.flatMap((build) => build(storeOf(name), { realtimeSecret }))))
+    return tenantRoutes.get(name)
+  }
+  areaRoutesOf(firstTenant)
+  const defaultRoutes = compiled(DEFAULT_ROUTES)
+  // Answers a test scripted, for every tenant; a null handle takes the route away.
+  const overrides = []
   let chaos = null
   let down = false
   const chaosLog = []
 
   function setRoute(method, path, answer) {
     const key = `${method.toUpperCase()} ${path}`
-    const at = routes.findIndex((route) => route.key === key)
-    if (at >= 0) routes.splice(at, 1)
-    if (answer === null || answer === undefined) return
-    const handle = typeof answer === 'function' ? answer : () => answer
-    routes.unshift({ key, method: method.toUpperCase(), match: compilePath(path), handle })
+    const at = overrides.findIndex((route) => route.key === key)
+    if (at >= 0) overrides.splice(at, 1)
+    const handle = answer === null || answer === undefined ? null : typeof answer === 'function' ? answer : () => answer
+    overrides.unshift({ key, method: method.toUpperCase(), match: compilePath(path), handle })
   }
 
   function resetRoutes() {
-    routes.length = 0
-    for (const route of [...DEFAULT_ROUTES, ...areaRoutes].reverse()) setRoute(route.method, route.path, route.handle)
+    overrides.length = 0
   }
-  resetRoutes()
 
   function corsHeaders() {
     return origin ? { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' } : {}
   }
 
-  function findRoute(method, path) {
-    for (const route of routes) {
+  function findRoute(method, path, tenant) {
+    for (const route of [...overrides, ...defaultRoutes, ...areaRoutesOf(tenant)]) {
       if (route.method !== method) continue
       const params = route.match(path)
-      if (params) return { route, params }
+      if (params) return route.handle ? { route, params } : null
     }
     return null
   }
@@ -214,12 +232,14 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     const bearer = /^Bearer (.+)$/.exec(req.headers.authorization ?? '')
     const token = bearer ? bearer[1] : null
     const authorised = token !== null && accepted.has(token)
-    const found = findRoute(req.method, url.pathname)
+    const tenantName = authorised ? accepted.get(token) : null
+    record.tenantName = tenantName
+    const found = findRoute(req.method, url.pathname, tenantName)
     if (!found) {
       await send(res, authorised ? { status: 404, body: { message: 'Not found.' } } : { status: 401, body: { message: 'Unauthenticated.' } })
       return
     }
-    const context = { ...record, params: found.params, token, authorised, tenantName: authorised ? accepted.get(token) : null }
+    const context = { ...record, params: found.params, token, authorised, tenantName }
     if (down) {
       res.socket?.destroy()
       return
@@ -268,6 +288,8 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     port,
     requests,
     store,
+    /** The records of one tenant (by its name), kept apart from every other tenant's. */
+    storeOf,
     setRoute,
     resetRoutes,
     /** { seed, fail, close, delay, delayMs, applies(req) } shares of matching requests, or null. */
@@ -286,6 +308,10 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     /** Requests other than CORS preflights, optionally only those to one path. */
     calls(path) {
       return requests.filter((r) => r.method !== 'OPTIONS' && (path === undefined || r.path === path))
+    },
+    /** The calls that carried a token of this tenant. */
+    callsOf(tenant) {
+      return requests.filter((r) => r.method !== 'OPTIONS' && r.tenantName === tenant)
     },
     close() {
       // Hanging answers and kept-alive sockets would hold the close forever.

@@ -84,6 +84,14 @@ export function createMemoryInventoryCore() {
       if (event) Object.assign(event, { attempts: event.attempts + 1, last_error: error })
       return null
     },
+    async outboxNoteError(eventUuid, error) {
+      const event = eventOf(eventUuid)
+      if (event) event.last_error = error
+      return null
+    },
+    async outboxUseAccount() {
+      return { previous: null, switched: false }
+    },
     async outboxResetAttempts() {
       for (const event of outbox) if (event.completed_at === null) event.attempts = 0
       return null

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
-import { createSyncEngine } from '../../src/modules/inventory/createSyncEngine.js'
+import { createSyncEngine, MAX_ATTEMPTS, RETRY_FIRST_WAIT_MS } from '../../src/modules/inventory/createSyncEngine.js'
 import { holdOutboxDrain, isDrainHeld } from '../../src/modules/inventory/drainHold.js'
 import { createDrainLease } from '../../src/modules/inventory/drainLease.js'
 import { catalogueOf, seedCatalogue } from '../support/cloudRoutes/catalogue.js'
@@ -33,8 +33,30 @@ function engineUnderTest({ core = createMemoryInventoryCore(), connected = true 
   const refreshLocal = vi.fn(async () => {})
   const isConnected = ref(connected)
   const lease = createDrainLease({ native: core, holder: `page-${++pages}` })
-  const engine = createSyncEngine({ native: core, request: api.request, isShell: () => true, isConnected, refreshLocal, logger, isHeld: isDrainHeld, lease })
-  return { engine, core, logger, refreshLocal, isConnected }
+  // The engine's clock and its wake-up timer, moved on by the test.
+  const clock = { at: 1_000_000, wakeIn: null }
+  const engine = createSyncEngine({
+    native: core,
+    request: api.request,
+    isShell: () => true,
+    isConnected,
+    refreshLocal,
+    logger,
+    isHeld: isDrainHeld,
+    lease,
+    now: () => clock.at,
+    setTimer: (_callback, ms) => {
+      clock.wakeIn = ms
+      return 1
+    },
+    clearTimer: () => {
+      clock.wakeIn = null
+    },
+  })
+  const advance = (ms) => {
+    clock.at += ms
+  }
+  return { engine, core, logger, refreshLocal, isConnected, clock, advance }
 }
 
 const writes = () => cloud.calls().filter((r) => r.method !== 'GET')
@@ -71,7 +93,7 @@ describe('drain', () => {
   })
 
   it('holds back a row’s later events once one of its events fails, and sends them in order next pass', async () => {
-    const { engine, core } = engineUnderTest()
+    const { engine, core, advance } = engineUnderTest()
     const lot = core.addRow('lots', {}, { id: 501 })
     const other = core.addRow('lots', {}, { id: 502 })
     seedCatalogue(cloud.store, { lots: [{ id: 501, available_kg: 5 }, { id: 502, available_kg: 5 }] })
@@ -83,13 +105,46 @@ describe('drain', () => {
 
     await engine.drainOutbox()
     expect(writes().map((r) => r.json.notes)).toEqual(['first', 'other'])
-    expect(core.outbox.find((e) => e.event_uuid === first)).toMatchObject({ attempts: 1, last_error: 'server_error: HTTP 500' })
+    // The cloud failed on its side: the text is kept, no try is used.
+    expect(core.outbox.find((e) => e.event_uuid === first)).toMatchObject({ attempts: 0, last_error: 'server_error: HTTP 500' })
     expect(pending(core).map((e) => JSON.parse(e.payload).notes)).toEqual(['first', 'second'])
 
     refuse = false
+    advance(RETRY_FIRST_WAIT_MS)
     await engine.drainOutbox()
     expect(writes().map((r) => r.json.notes)).toEqual(['first', 'other', 'first', 'second'])
     expect(pending(core)).toEqual([])
+  })
+
+  it('a cloud failing on its side for minutes uses up no tries; a healed cloud gets the event within a minute, unasked', async () => {
+    const { engine, core, clock, advance } = engineUnderTest()
+    const lot = core.addRow('lots', {}, { id: 601 })
+    seedCatalogue(cloud.store, { lots: [{ id: 601, available_kg: 5 }] })
+    const uuid = core.enqueue('lot.update', { notes: 'after the outage' }, lot)
+    let failing = true
+    cloud.setRoute('PATCH', '/api/bridge/inventory/lots/601', (req) => (failing ? { status: 500, body: {} } : { body: { data: { id: 601, notes: req.json.notes } } }))
+    const start = clock.at
+    const waits = []
+    await engine.drainOutbox()
+    // Six minutes of 500 answers, each pass when the engine's own wake-up comes.
+    while (clock.at - start < 6 * 60_000) {
+      expect(clock.wakeIn).not.toBeNull()
+      waits.push(clock.wakeIn)
+      advance(clock.wakeIn)
+      await engine.drainOutbox()
+    }
+    expect(waits.slice(0, 5)).toEqual([5_000, 10_000, 20_000, 40_000, 60_000])
+    expect(Math.max(...waits)).toBe(60_000)
+    expect(core.outbox.find((e) => e.event_uuid === uuid)).toMatchObject({ attempts: 0, completed_at: null })
+    expect(engine.waitReasons.value.get(uuid)).toMatchObject({ kind: 'retrying' })
+
+    failing = false
+    const healedAt = clock.at
+    advance(clock.wakeIn)
+    await engine.drainOutbox()
+    expect(pending(core)).toEqual([])
+    expect(clock.at - healedAt).toBeLessThanOrEqual(60_000)
+    expect(writes().length).toBeGreaterThan(MAX_ATTEMPTS)
   })
 
   it('defers a child of an unsent parent and leaves capped events alone until a retry', async () => {
@@ -189,7 +244,7 @@ describe('drain', () => {
   })
 
   it('a held event names what it waits for, and its own Retry releases its row', async () => {
-    const { engine, core } = engineUnderTest()
+    const { engine, core, advance } = engineUnderTest()
     const lot = core.addRow('lots', {}, { id: 501 })
     seedCatalogue(cloud.store, { lots: [{ id: 501, available_kg: 5 }] })
     const head = core.enqueue('lot.update', { notes: 'first' }, lot, { attempts: 5 })
@@ -222,7 +277,7 @@ describe('drain', () => {
     ['a cloud schedule', { schedule_id: 78 }, null, (core) => core],
     ['a local schedule that has its cloud id', { didadir_local_schedule_uuid: 'sched-l' }, 'sched-l', (core) => core.schedules.set('sched-l', 78)],
   ])('keeps the steps of %s in order: a failed start holds its weigh-in until the next pass', async (_name, ref, rowUuid, prepare) => {
-    const { engine, core } = engineUnderTest()
+    const { engine, core, advance } = engineUnderTest()
     prepare(core)
     cloud.store.schedule.rows.push({ id: 78, status: 'planned', weight_state: 'pending' })
     core.enqueue('schedule.weighed_out', { ...ref, actual_green_kg: 12 }, rowUuid)
@@ -239,6 +294,7 @@ describe('drain', () => {
     await engine.drainOutbox()
     expect(writes().map((r) => r.path)).toEqual(['/api/bridge/schedules/78/mark-weighed', '/api/bridge/schedules/78/start'])
     failStart = false
+    advance(RETRY_FIRST_WAIT_MS)
     await engine.drainOutbox()
     expect(writes().map((r) => r.path.split('/').pop())).toEqual(['mark-weighed', 'start', 'start', 'weigh-in-roasted'])
     expect(cloud.store.schedule.rows[0].status).toBe('done')

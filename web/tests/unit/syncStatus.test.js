@@ -27,7 +27,7 @@ describe('pill and details', () => {
       { created_at: 2, attempts: 1, last_error: 'server_error: HTTP 500' },
     ]
     const counts = outboxCounts(events)
-    expect(counts).toEqual({ pending: 3, failed: 2, lastError: 'server_error: HTTP 500' })
+    expect(counts).toEqual({ pending: 3, failed: 2, capped: 0, lastError: 'server_error: HTTP 500', lastErrorStopped: false })
     expect(pillTooltipLines(counts, t)).toEqual([
       'syncStatus.pending{"n":3}',
       'syncStatus.failedRetrying{"n":2}',
@@ -35,6 +35,21 @@ describe('pill and details', () => {
       'syncStatus.clickForDetails',
     ])
     expect(pillTooltipLines(outboxCounts([{ created_at: 1, attempts: 0, last_error: null }]), t)).toHaveLength(2)
+  })
+
+  it('a stopped event is said to be stopped, never to be tried again', () => {
+    const counts = outboxCounts([
+      { created_at: 1, attempts: 1, last_error: 'server_error: HTTP 422' },
+      { created_at: 2, attempts: 5, last_error: 'server_error: HTTP 500' },
+    ])
+    expect(counts).toMatchObject({ failed: 1, capped: 1, lastErrorStopped: true })
+    expect(pillTooltipLines(counts, t)).toEqual([
+      'syncStatus.pending{"n":2}',
+      'syncStatus.failedRetrying{"n":1}',
+      'syncStatus.capped{"n":1}',
+      'syncStatus.lastError: syncErrors.serverStopped{"status":500}',
+      'syncStatus.clickForDetails',
+    ])
   })
 
   it.each([
@@ -68,20 +83,20 @@ describe('pill and details', () => {
 describe('first-connect choice', () => {
   const request = () => createCloudApi({ connection: { host: cloud.host, token: TOKEN } }).request
 
-  it('pushes every event as stored, capped ones too, and takes each record’s cloud id', async () => {
+  it('pushes every event the cloud can take as stored, capped ones too, and takes each record’s cloud id', async () => {
     const core = createMemoryInventoryCore()
     const supplier = core.addRow('suppliers', { name: 'S' })
     core.enqueue('supplier.upsert', { name: 'S' }, supplier, { attempts: 7 })
     const lot = core.addRow('lots', {})
-    core.enqueue('receive', { didadir_local_bean_uuid: 'b-1', weight_grams: 100 }, lot)
-    core.enqueue('lot.update', { notes: 'x' }, 'no-such-lot')
+    core.enqueue('receive', { bean_id: 3, weight_grams: 100 }, lot)
+    core.enqueue('lot.update', { lot_id: 999_999, notes: 'x' }, 'gone-lot')
 
-    expect(await pushAllLocal({ native: core, request: request() })).toEqual({ pushed: 2, failed: 1 })
+    expect(await pushAllLocal({ native: core, request: request() })).toEqual({ pushed: 2, failed: 1, queued: 0 })
     const push = cloud.calls('/api/bridge/sync/push').at(-1).json
     expect(push.events.map((e) => [e.type, e.payload])).toEqual([
       ['supplier.upsert', { name: 'S' }],
-      ['receive', { didadir_local_bean_uuid: 'b-1', weight_grams: 100 }],
-      ['lot.update', { notes: 'x' }],
+      ['receive', { bean_id: 3, weight_grams: 100 }],
+      ['lot.update', { lot_id: 999_999, notes: 'x' }],
     ])
     expect(core.tables.suppliers[0].id).toBe(cloud.store.catalogue.suppliers.at(-1).id)
     expect(core.tables.lots[0].id).toBe(cloud.store.catalogue.lots.at(-1).id)
@@ -89,10 +104,40 @@ describe('first-connect choice', () => {
     expect(failed).toMatchObject({ event_type: 'lot.update', attempts: 1, last_error: 'not_found: Not found.' })
   })
 
+  it('leaves events that name records made here to the ordered drain, with no try used, and sends only this account’s', async () => {
+    const core = createMemoryInventoryCore()
+    const bean = core.addRow('beans', { name: 'B' })
+    core.enqueue('bean.upsert', { name: 'B' }, bean)
+    const lot = core.addRow('lots', {})
+    core.enqueue('receive', { bean_id: null, didadir_local_bean_uuid: bean, weight_grams: 100 }, lot)
+    // The lot has no cloud id yet: its later events follow it through the drain, in order.
+    core.enqueue('lot.update', { notes: 'x' }, lot)
+    core.enqueue('lot.writeoff', { lot_id: 5, weight_grams: 10 }, lot)
+    core.enqueue('schedule.create', { dry_inventory_id: null, allocations: [{ didadir_local_dry_inventory_uuid: lot }] }, 'sched')
+    core.enqueue('cupping.upsert', { score: 80 }, 'c-1')
+    const elsewhere = core.enqueue('cupping.upsert', { score: 90 }, 'c-2')
+    core.outbox.find((e) => e.event_uuid === elsewhere).account = 'other.example|Beta'
+    for (const event of core.outbox) event.account ??= 'cloud.example|Alpha'
+
+    const outcome = await pushAllLocal({ native: core, request: request(), account: 'cloud.example|Alpha' })
+    expect(outcome).toEqual({ pushed: 2, failed: 0, queued: 4 })
+    const push = cloud.calls('/api/bridge/sync/push').at(-1).json
+    expect(push.events.map((e) => e.type)).toEqual(['bean.upsert', 'cupping.upsert'])
+    expect(push.events[1].payload).toEqual({ score: 80 })
+    const waiting = core.outbox.filter((e) => e.completed_at === null)
+    expect(waiting.map((e) => [e.event_type, e.attempts])).toEqual([
+      ['receive', 0],
+      ['lot.update', 0],
+      ['lot.writeoff', 0],
+      ['schedule.create', 0],
+      ['cupping.upsert', 0],
+    ])
+  })
+
   it('sends nothing without events, and fails whole on a refused push', async () => {
     const core = createMemoryInventoryCore()
     const before = cloud.calls('/api/bridge/sync/push').length
-    expect(await pushAllLocal({ native: core, request: request() })).toEqual({ pushed: 0, failed: 0 })
+    expect(await pushAllLocal({ native: core, request: request() })).toEqual({ pushed: 0, failed: 0, queued: 0 })
     expect(cloud.calls('/api/bridge/sync/push')).toHaveLength(before)
 
     core.enqueue('supplier.upsert', { name: 'S' })

@@ -13,8 +13,9 @@ import { coalescedPull } from './coalescedPull.js'
  * connection: { isConnected }; cloud: { request(path, init) }; onTableChanged(table, callback);
  * onReconnect(callback): the realtime channel came back (announcements may have been missed).
  * isDesktop(): whether the command bridge is there.
+ * beforePull(): resolves once the store may take the connected account's rows (syncAccount.js).
  */
-export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, onReconnect = null, isDesktop, now = Date.now, logger = console }) {
+export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, onReconnect = null, isDesktop, beforePull = async () => {}, now = Date.now, logger = console }) {
   const items = ref([])
   const isLoading = ref(false)
   const lastSyncAt = ref(null)
@@ -31,6 +32,7 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
     isLoading.value = true
     syncError.value = null
     try {
+      await beforePull()
       const answer = await cloud.request(path, { method: 'GET' })
       // A cloud that could not be asked or refused: the store stays as it is and the screen says
       // why, as the sync engine records it (the code, ": " and the message).

@@ -6,6 +6,7 @@ import { cloudPath } from '../cloud/cloudUrl.js'
 import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
+import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 import { cuppingOutboxPayload, localCuppingInput, mapCloudCupping } from './cuppingRows.js'
 import { drainOutboxSoon } from '../inventory/index.js'
 
@@ -18,7 +19,8 @@ export const CUPPINGS_TABLE = 'ext_quillmor_cuppings'
 let records = null
 
 function cuppingRecords() {
-  records ??= createPulledRecords({
+  if (records) return records
+  records = createPulledRecords({
     tag: 'useCuppings',
     table: CUPPINGS_TABLE,
     path: cloudPath('cuppings'),
@@ -29,7 +31,10 @@ function cuppingRecords() {
     onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
     onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
+    beforePull: () => useSyncAccount(connectionAccountKey(useConnection())),
   })
+  // The list shows the records of the account the tables hold now.
+  whenSyncAccountSwitched(() => void records.refreshLocal().catch(() => {}))
   return records
 }
 

@@ -12,6 +12,11 @@ import { OUTBOX_KINDS } from './outboxKinds.js'
 import { localPseudoId } from './pseudoId.js'
 
 export const MAX_ATTEMPTS = 5
+// A cloud that fails on its side (a 5xx answer) is asked again after a wait
+// that doubles with each failure up to a minute; such failures use up none of the event's tries,
+// so a cloud down for minutes caps nothing, and a healed cloud gets the event within a minute.
+export const RETRY_FIRST_WAIT_MS = 5_000
+export const RETRY_LONGEST_WAIT_MS = 60_000
 export { DRAIN_INTERVAL_MS } from './syncTriggers.js'
 
 // For a page that is the only one on its outbox (tests of the engine alone).
@@ -29,6 +34,9 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * isHeld: () => true while the drain must not send (drainHold.js)
  * lease: { acquire(), renew(), release() } → whether this page may drain (drainLease.js); every
  *   page on one core drains the same outbox, so only the lease holder sends
+ * accountKey: () => the connected account's key (syncAccount.js), or null
+ * useAccount: (key) => resolves once the core's tables hold that account's records; the engine
+ *   neither pulls nor sends before it has
  */
 export function createSyncEngine({
   native,
@@ -39,8 +47,12 @@ export function createSyncEngine({
   kinds = OUTBOX_KINDS,
   isHeld = () => false,
   lease = SOLE_DRAINER,
+  accountKey = () => null,
+  useAccount = async () => true,
   logger = console,
   now = () => Date.now(),
+  setTimer = setTimeout,
+  clearTimer = clearTimeout,
 }) {
   const isLoading = ref(false)
   const lastSyncAt = ref(null)
@@ -51,8 +63,39 @@ export function createSyncEngine({
   // Cloud ids the core was told of during this page's life, by the local uuid of their row; they
   // spare a reload of the lists for every parent a later event names.
   const learnedIds = new Map()
+  // Events the cloud failed on its side: event uuid → { failures, nextAt }.
+  const retries = new Map()
+  let wakeTimer = null
+
+  function noteRetry(eventUuid) {
+    const failures = (retries.get(eventUuid)?.failures ?? 0) + 1
+    const wait = Math.min(RETRY_FIRST_WAIT_MS * 2 ** (failures - 1), RETRY_LONGEST_WAIT_MS)
+    retries.set(eventUuid, { failures, nextAt: now() + wait })
+  }
+
+  // The next pass starts when the earliest waiting event is due, not only on the minute timer.
+  function scheduleWake(pendingUuids) {
+    if (wakeTimer !== null) clearTimer(wakeTimer)
+    wakeTimer = null
+    for (const uuid of retries.keys()) if (!pendingUuids.has(uuid)) retries.delete(uuid)
+    if (retries.size === 0 || !active()) return
+    const earliest = Math.min(...[...retries.values()].map((retry) => retry.nextAt))
+    wakeTimer = setTimer(() => {
+      wakeTimer = null
+      void drainOutbox()
+    }, Math.max(0, earliest - now()))
+  }
 
   const active = () => isShell() && isConnected.value
+
+  // The account the tables must hold before a pull or a pass: the connected one, told to the core
+  // first. An event belongs to the account it was made under and goes to no other.
+  async function enterAccount() {
+    const key = accountKey()
+    await useAccount(key)
+    return key
+  }
+  const belongsTo = (event, key) => event.account === null || event.account === undefined || event.account === key
 
   // A read the cloud fails skips its table; the first such failure is kept for the screens, so a
   // refresh that brought nothing in does not pass for one that did.
@@ -91,6 +134,7 @@ export function createSyncEngine({
     syncError.value = null
     try {
       const failures = []
+      await enterAccount()
       // The core's clock before the reads: a change that reaches the cloud while they are out may
       // not be in their answers, and the core keeps the rows of such changes as they are here.
       const pullStartedAt = await native.pullStart()
@@ -208,6 +252,7 @@ export function createSyncEngine({
     const { method, path, body } = kind.request(payload, ctx)
     const answer = await request(path, { method, body: typeof body === 'string' ? body : JSON.stringify(body) })
     if (answer.ok) {
+      retries.delete(event.event_uuid)
       const cloudId = cloudIdOfAnswer(answer.data?.data)
       await native.outboxComplete(event.event_uuid, cloudId, JSON.stringify(answer.data ?? null))
       if (cloudId !== null && isText(event.local_uuid)) learnedIds.set(event.local_uuid, cloudId)
@@ -228,6 +273,11 @@ export function createSyncEngine({
       await native.outboxComplete(event.event_uuid, null, JSON.stringify(refusal))
       return { outcome: 'sent' }
     }
+    if (isCloudSideFailure(error)) {
+      await native.outboxNoteError(event.event_uuid, `${error.code}: ${error.message}`)
+      noteRetry(event.event_uuid)
+      return { outcome: 'retrying' }
+    }
     await native.outboxFail(event.event_uuid, `${error.code}: ${error.message}`)
     return { outcome: 'failed' }
   }
@@ -240,10 +290,14 @@ export function createSyncEngine({
   }
 
   async function drainPass() {
-    const pending = await native.outboxPending()
+    const key = await enterAccount()
+    const all = await native.outboxPending()
     const lookups = passLookups()
     // Why each event that stayed pending did so, for the pending-sync details.
     const reasons = new Map()
+    // Events of other accounts wait for theirs; they hold nothing back here.
+    for (const event of all) if (!belongsTo(event, key)) reasons.set(event.event_uuid, { kind: 'account', account: event.account })
+    const pending = all.filter((event) => belongsTo(event, key))
     // An event that could not go out this pass keeps the later events of its row (and of its
     // schedule) back too: sent ahead, a later change would be overwritten by the retry of the
     // earlier one, or a batch's steps would reach the cloud out of turn. Each held key remembers
@@ -270,6 +324,12 @@ export function createSyncEngine({
         if (!kind?.capStopsHolding) hold(keys, event)
         continue
       }
+      const retry = retries.get(event.event_uuid)
+      if (retry && retry.nextAt > now()) {
+        reasons.set(event.event_uuid, { kind: 'retrying', at: retry.nextAt })
+        hold(keys, event)
+        continue
+      }
       if (!(await lease.renew())) break
       let sent
       try {
@@ -282,6 +342,7 @@ export function createSyncEngine({
       }
       if (sent.outcome === 'sent') continue
       hold(keys, event)
+      if (sent.outcome === 'retrying') reasons.set(event.event_uuid, { kind: 'retrying', at: retries.get(event.event_uuid)?.nextAt ?? now() })
       if (sent.outcome === 'deferred') reasons.set(event.event_uuid, { kind: 'parent', parent: waitingFor(sent.text) })
       if (sent.outcome === 'offline') {
         for (const rest of pending.slice(i)) reasons.set(rest.event_uuid, { kind: 'offline' })
@@ -289,16 +350,18 @@ export function createSyncEngine({
       }
     }
     waitReasons.value = reasons
+    return new Set(pending.map((event) => event.event_uuid))
   }
 
   async function drainOutbox() {
     if (!active() || draining || isHeld()) return
     draining = true
     let leased = false
+    let stillPending = null
     try {
       // Every page on this core drains the same outbox: only the one holding the core's lease sends.
       leased = await lease.acquire()
-      if (leased) await drainPass()
+      if (leased) stillPending = await drainPass()
     } catch (error) {
       logger.warn('[outbox] drain pass failed', error)
     } finally {
@@ -311,6 +374,7 @@ export function createSyncEngine({
         await refreshLocal()
       } finally {
         draining = false
+        if (stillPending) scheduleWake(stillPending)
       }
     }
   }
@@ -318,12 +382,15 @@ export function createSyncEngine({
   /** Retries one event: its own count and that of the event its row waits behind, then drains. */
   async function retryEvent(eventUuid) {
     const reason = waitReasons.value.get(eventUuid)
+    retries.delete(eventUuid)
+    if (reason?.kind === 'behind') retries.delete(reason.headUuid)
     await native.outboxResetOne(eventUuid)
     if (reason?.kind === 'behind') await native.outboxResetOne(reason.headUuid)
     await drainOutbox()
   }
 
   async function retryAllOutbox() {
+    retries.clear()
     try {
       await native.outboxResetAttempts()
     } catch {
@@ -342,13 +409,20 @@ export function createSyncEngine({
     },
     /** Why each still pending event waited in the last pass: Map event uuid → { kind: 'behind',
      *  headUuid, headType } | { kind: 'parent', parent: 'beans'|'suppliers'|'lots'|'schedules' } |
-     *  { kind: 'offline' }. */
+     *  { kind: 'offline' } | { kind: 'retrying', at } (the cloud failed on its side; asked again at
+     *  `at` by itself) | { kind: 'account', account } (made under another cloud account). */
     waitReasons: readonly(waitReasons),
     pullCatalogue,
     drainOutbox,
     retryAllOutbox,
     retryEvent,
   }
+}
+
+// 5xx, a timeout the cloud reported (408) or its asking to slow down (429): nothing was wrong
+// with the event itself.
+function isCloudSideFailure(error) {
+  return error.code === 'server_error' && (error.status >= 500 || error.status === 408 || error.status === 429)
 }
 
 function isText(value) {

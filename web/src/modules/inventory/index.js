@@ -15,6 +15,7 @@ import { createDrainLease } from './drainLease.js'
 import { createSyncEngine } from './createSyncEngine.js'
 import { startSyncTriggers } from './syncTriggers.js'
 import { isDrainHeld, whenDrainReleased } from './drainHold.js'
+import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 
 export { localPseudoId } from './pseudoId.js'
 export { balanceGrams, gramsFromKg, kgFromGrams } from './weights.js'
@@ -55,8 +56,12 @@ function build() {
     refreshLocal: inventory.refreshLocal,
     isHeld: isDrainHeld,
     lease: createDrainLease({ native, holder: newUuidV4() }),
+    accountKey: () => connectionAccountKey(connection),
+    useAccount: useSyncAccount,
   })
   whenDrainReleased(() => void engine.drainOutbox())
+  // The lists show the records of the account the tables hold now.
+  whenSyncAccountSwitched(() => void inventory.refreshLocal())
   void inventory.refreshLocal()
   startSyncTriggers({ engine, isConnected: readyToSync, hasPending: () => inventory.lists.outbox.value.length > 0 })
   const realtime = useRealtime()

@@ -6,6 +6,7 @@ import { cloudPath } from '../cloud/cloudUrl.js'
 import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
+import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 import { localProfileInput, mapCloudProfile, profileOutboxPayload } from './profileRows.js'
 import { drainOutboxSoon } from '../inventory/index.js'
 
@@ -16,7 +17,8 @@ export const PROFILES_TABLE = 'ext_quillmor_roast_profiles'
 let records = null
 
 function profileRecords() {
-  records ??= createPulledRecords({
+  if (records) return records
+  records = createPulledRecords({
     tag: 'useCoffeeProfiles',
     table: PROFILES_TABLE,
     path: cloudPath('coffee-profiles'),
@@ -27,7 +29,10 @@ function profileRecords() {
     onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
     onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
+    beforePull: () => useSyncAccount(connectionAccountKey(useConnection())),
   })
+  // The list shows the records of the account the tables hold now.
+  whenSyncAccountSwitched(() => void records.refreshLocal().catch(() => {}))
   return records
 }
 

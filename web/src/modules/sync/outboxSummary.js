@@ -4,7 +4,11 @@ import { syncErrorSentence } from './syncErrorText.js'
 
 export { MAX_ATTEMPTS }
 
-/** pending, failed (attempts above 0) and the newest event's last error, or null. */
+/**
+ * pending, failed (tried and refused, still retried: attempts above 0 and below the cap), capped
+ * (stopped until the user's Retry) and the newest event's last error (with whether its event is
+ * capped), or null.
+ */
 export function outboxCounts(events) {
   let latest = null
   for (const event of events) {
@@ -13,8 +17,10 @@ export function outboxCounts(events) {
   }
   return {
     pending: events.length,
-    failed: events.filter((event) => event.attempts > 0).length,
+    failed: events.filter((event) => (event.attempts > 0 || Boolean(event.last_error)) && !isCapped(event)).length,
+    capped: events.filter(isCapped).length,
     lastError: latest?.last_error ?? null,
+    lastErrorStopped: latest ? isCapped(latest) : false,
   }
 }
 
@@ -22,7 +28,10 @@ export function outboxCounts(events) {
 export function pillTooltipLines(counts, t) {
   const lines = [t('syncStatus.pending', { n: counts.pending })]
   if (counts.failed > 0) lines.push(t('syncStatus.failedRetrying', { n: counts.failed }))
-  if (counts.lastError) lines.push(`${t('syncStatus.lastError')}: ${syncErrorSentence(counts.lastError, t)}`)
+  if (counts.capped > 0) lines.push(t('syncStatus.capped', { n: counts.capped }))
+  if (counts.lastError) {
+    lines.push(`${t('syncStatus.lastError')}: ${syncErrorSentence(counts.lastError, t, { stopped: counts.lastErrorStopped })}`)
+  }
   lines.push(t('syncStatus.clickForDetails'))
   return lines
 }

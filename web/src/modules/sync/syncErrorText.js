@@ -18,14 +18,18 @@ export function parseSyncError(text) {
   return { code: match[1], status: status ? Number(status[1]) : null, detail: match[2] }
 }
 
-/** The sentence for a recorded failure, or the empty text for none. */
-export function syncErrorSentence(text, t) {
+/**
+ * The sentence for a recorded failure, or the empty text for none. `stopped`: the event is capped
+ * and waits for the user's Retry, so the sentence must not promise another try.
+ */
+export function syncErrorSentence(text, t, { stopped = false } = {}) {
   if (text === null || text === undefined || String(text).trim() === '') return ''
   const { code, status, detail } = parseSyncError(text)
   if (code === 'server_error') {
     if (status !== null && status >= 400 && status < 500) return t('syncErrors.refused', { status })
-    return t('syncErrors.server', { status: status ?? '—' })
+    return t(stopped ? 'syncErrors.serverStopped' : 'syncErrors.server', { status: status ?? '—' })
   }
+  if (stopped && (code === 'network_error' || code === 'invalid_response')) return t('syncErrors.networkStopped')
   if (code) return t(CODE_KEYS[code])
   return t('syncErrors.other', { detail })
 }
