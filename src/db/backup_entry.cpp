@@ -66,6 +66,7 @@ Value to_value(const BackupEntry& e) {
   v["size_bytes"] = e.size_bytes;
   v["schema_version"] = nullable(e.schema_version);
   v["note"] = nullable(e.note);
+  if (e.unusable) v["unusable"] = *e.unusable;
   return v;
 }
 

@@ -21,11 +21,14 @@ struct BackupEntry {
   std::uint64_t size_bytes = 0;
   std::optional<std::string> schema_version;
   std::optional<std::string> note;
+  // Set by the listing alone, never stored: why the file cannot be restored (damaged, cut short,
+  // left by an unfinished write). Such a file is shown so the user can delete it, not as a backup.
+  std::optional<std::string> unusable;
 
   bool operator==(const BackupEntry&) const = default;
 };
 
-// The entry as a JSON object, members in declaration order.
+// The entry as a JSON object, members in declaration order; "unusable" only when set.
 Value to_value(const BackupEntry& entry);
 Value to_value(const std::vector<BackupEntry>& entries);
 

@@ -1,6 +1,7 @@
 #include "db/backups.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +10,10 @@
 #include <system_error>
 
 #include "db/kept_file.hpp"
+#include "db/snapshot_file.hpp"
 #include "db/statement.hpp"
 #include "lib/clock.hpp"
+#include "lib/logging.hpp"
 #include "lib/utf8.hpp"
 #include "platform/data_dir.hpp"
 
@@ -56,6 +59,24 @@ BackupEntry adopted_entry(const fs::path& folder, const std::string& name) {
   return e;
 }
 
+// The entries as the manifest records them: whether a file is usable is found out afresh by
+// every listing, never stored.
+std::vector<BackupEntry> without_checks(const std::vector<BackupEntry>& entries) {
+  std::vector<BackupEntry> recorded = entries;
+  for (auto& e : recorded) e.unusable.reset();
+  return recorded;
+}
+
+// Drops the files named in `unrecorded`: files found in the folder that failed their check are
+// listed (and checked again) at every listing until deleted, but never recorded as snapshots.
+std::vector<BackupEntry> recorded_only(const std::vector<BackupEntry>& entries, const std::set<std::string>& unrecorded) {
+  std::vector<BackupEntry> recorded;
+  for (const auto& e : entries) {
+    if (!unrecorded.count(e.file)) recorded.push_back(e);
+  }
+  return recorded;
+}
+
 }  // namespace
 
 Result<fs::path> backups_dir() {
@@ -88,7 +109,11 @@ Result<std::vector<BackupEntry>> read_manifest() {
   auto path = manifest_path();
   if (!path) return path.error();
   auto text = read_kept_file(*path, "read manifest");
-  if (!text) return text.error();
+  if (!text) {
+    // A folder named like the manifest is set aside like a manifest that does not parse.
+    if (text.error().kind() == kNotAFile && keep_unparsable_aside(*path)) return std::vector<BackupEntry>{};
+    return text.error();
+  }
   if (!text->has_value()) return std::vector<BackupEntry>{};
   auto entries = parse_manifest(**text);
   if (!entries) {
@@ -101,24 +126,28 @@ Result<std::vector<BackupEntry>> read_manifest() {
 Status write_manifest(const std::vector<BackupEntry>& entries) {
   auto path = manifest_path();
   if (!path) return path.error();
-  return write_kept_file(*path, to_value(entries), "write manifest");
+  return write_kept_file(*path, to_value(without_checks(entries)), "write manifest");
 }
 
 Result<std::vector<BackupEntry>> list_backups() {
   auto folder = backups_dir();
   if (!folder) return folder.error();
+  remove_partial_snapshot_leftovers(*folder);
   auto manifest = read_manifest();
   if (!manifest) return manifest.error();
 
   std::vector<BackupEntry> entries;
   std::set<std::string> named;
-  for (auto& e : *manifest) {
+  std::set<std::string> unrecorded;
+  for (const auto& recorded : *manifest) {
     // An entry that names anything but a snapshot in this folder cannot be one of ours (a
     // hand-edited manifest); keeping it would let pruning reach outside the folder.
-    if (!is_snapshot_file_name(e.file)) continue;
+    if (!is_snapshot_file_name(recorded.file)) continue;
     std::error_code ec;
-    if (!fs::exists(*folder / e.file, ec)) continue;
-    named.insert(e.file);
+    if (!fs::exists(*folder / recorded.file, ec)) continue;
+    named.insert(recorded.file);
+    BackupEntry e = recorded;
+    if (auto whole = looks_whole(*folder / e.file); !whole) e.unusable = whole.error().display();
     entries.push_back(std::move(e));
   }
 
@@ -130,12 +159,26 @@ Result<std::vector<BackupEntry>> list_backups() {
       const std::string name = it->path().filename().string();
       // A name that is not text cannot be recorded faithfully, so it is left alone.
       if (!is_valid_utf8(name) || !is_snapshot_file_name(name) || named.count(name)) continue;
-      entries.push_back(adopted_entry(*folder, name));
+      // A file nobody recorded is checked whole before it is offered: it may be what an older
+      // version left of a snapshot that failed or was killed half-way.
+      BackupEntry e = adopted_entry(*folder, name);
+      if (auto checked = check_snapshot(*folder / name); !checked) {
+        e.unusable = checked.error().display();
+        unrecorded.insert(name);
+      }
+      entries.push_back(std::move(e));
     }
   }
 
   sort_newest_first(entries);
-  if (auto s = write_manifest(entries); !s) return s.error();
+  // Listing reads: the manifest is written only when it no longer says what the folder holds,
+  // and a manifest that cannot be written (a full disk) does not keep the list from the user.
+  const auto recorded = recorded_only(entries, unrecorded);
+  if (to_value(without_checks(recorded)) != to_value(*manifest)) {
+    if (auto s = write_manifest(recorded); !s) {
+      log::warn(log::kDb, "could not update the backups manifest", {{"error", s.error().display()}});
+    }
+  }
   return entries;
 }
 
@@ -153,6 +196,12 @@ Result<BackupEntry> create_backup_snapshot(Database& database, const std::string
   const std::string file = std::string(kSnapshotPrefix) + reason + "-" + std::to_string(t) + std::string(kSnapshotSuffix);
   const fs::path path = *folder / file;
 
+  const fs::path partial = *folder / partial_snapshot_name(file);
+  // A snapshot name is given only to a complete file, and never twice.
+  std::error_code exists_ec;
+  if (fs::exists(path, exists_ec)) return Error("a snapshot of that name already exists").context(kVacuumFailed);
+  remove_partial_snapshot(partial);
+
   std::optional<std::string> schema_version;
   {
     auto guard = database.lock();
@@ -163,9 +212,25 @@ Result<BackupEntry> create_backup_snapshot(Database& database, const std::string
     auto vacuum = Statement::prepare(conn, "VACUUM INTO ?1");
     if (!vacuum) return Error(vacuum.error()).context(kVacuumFailed);
     // The target is a bound value, so no character of the path can change the statement.
-    if (auto s = vacuum->bind(1, path.string()).run(); !s) return Error(s.error()).context(kVacuumFailed);
+    if (auto s = vacuum->bind(1, partial.string()).run(); !s) {
+      remove_partial_snapshot(partial);
+      return Error(s.error()).context(kVacuumFailed);
+    }
     schema_version = read_schema_version(conn);
   }
+  // On the disk first, then under its name: a crash leaves either no snapshot or a whole one.
+  if (auto s = sync_file(partial); !s) {
+    remove_partial_snapshot(partial);
+    return Error(s.error()).context(kVacuumFailed);
+  }
+  // link() refuses a name that appeared meanwhile, where rename() would replace it.
+  if (::link(partial.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    remove_partial_snapshot(partial);
+    return os_error(err).context(kVacuumFailed);
+  }
+  remove_partial_snapshot(partial);
+  (void)sync_folder(*folder);
 
   BackupEntry entry;
   entry.file = file;
@@ -196,6 +261,14 @@ Result<std::uint64_t> prune_backups(std::uint64_t keep) {
   if (!entries) return entries.error();
   auto folder = backups_dir();
   if (!folder) return folder.error();
+  // What the listing recorded; files it only showed as unusable stay out of the manifest here too.
+  auto manifest = read_manifest();
+  if (!manifest) return manifest.error();
+  std::set<std::string> unrecorded;
+  for (const auto& e : *entries) {
+    if (e.unusable) unrecorded.insert(e.file);
+  }
+  for (const auto& e : *manifest) unrecorded.erase(e.file);
 
   std::vector<BackupEntry> kept;
   std::uint64_t automatic = 0;
@@ -212,7 +285,7 @@ Result<std::uint64_t> prune_backups(std::uint64_t keep) {
     }
     kept.push_back(std::move(e));
   }
-  if (auto s = write_manifest(kept); !s) return s.error();
+  if (auto s = write_manifest(recorded_only(kept, unrecorded)); !s) return s.error();
   return removed;
 }
 
@@ -225,6 +298,8 @@ Status delete_backup(const std::string& file) {
   if (fs::exists(path, ec)) {
     if (std::remove(path.c_str()) != 0) return os_error("delete backup", errno);
   }
+  // The journal an unfinished write of an older version left beside a damaged file goes with it.
+  ::unlink((path.string() + "-journal").c_str());
   auto entries = read_manifest();
   if (!entries) return entries.error();
   std::erase_if(*entries, [&](const BackupEntry& e) { return e.file == file; });

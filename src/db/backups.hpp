@@ -26,13 +26,17 @@ bool is_snapshot_file_name(std::string_view name);
 
 // The manifest as written; an unparsable one reads as empty (and is kept aside first).
 Result<std::vector<BackupEntry>> read_manifest();
+// Records the entries; whether each is usable is never stored.
 Status write_manifest(const std::vector<BackupEntry>& entries);
 
 // The manifest reconciled with the folder: entries whose file is gone are dropped, snapshot
-// files it does not name are adopted. Rewrites the manifest.
+// files it does not name are adopted once they pass the full check, and files that fail it are
+// listed as unusable. Leftovers of unfinished snapshots are removed. The manifest is rewritten
+// only when it changed; failing to rewrite it is logged, not answered.
 Result<std::vector<BackupEntry>> list_backups();
 
-// Copies the whole database into a new snapshot file and records it. `at_ms` stands in for the
+// Copies the whole database into a new snapshot file and records it. The copy is written under a
+// partial name, synced, and only then given its snapshot name. `at_ms` stands in for the
 // clock (tests take two snapshots in the same millisecond).
 Result<BackupEntry> create_backup_snapshot(Database& database, const std::string& reason, const std::string& actor,
                                            const std::optional<std::string>& note,

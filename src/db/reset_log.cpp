@@ -78,7 +78,12 @@ Result<std::vector<ResetEvent>> read_reset_log(UnparsableLog unparsable) {
   auto path = reset_log_path();
   if (!path) return path.error();
   auto text = read_kept_file(*path, "read reset log");
-  if (!text) return text.error();
+  if (!text) {
+    // A folder named like the log counts as a log that does not parse.
+    if (text.error().kind() != kNotAFile) return text.error();
+    if (unparsable == UnparsableLog::leave || keep_unparsable_aside(*path)) return std::vector<ResetEvent>{};
+    return text.error();
+  }
   if (!text->has_value()) return std::vector<ResetEvent>{};
   auto events = parse_reset_log(**text);
   if (!events) {
@@ -88,13 +93,17 @@ Result<std::vector<ResetEvent>> read_reset_log(UnparsableLog unparsable) {
   return std::move(*events);
 }
 
+Status write_reset_log(const std::vector<ResetEvent>& events) {
+  auto path = reset_log_path();
+  if (!path) return path.error();
+  return write_kept_file(*path, to_value(events), "write reset log");
+}
+
 Status append_reset_log(const ResetEvent& event) {
   auto events = read_reset_log(UnparsableLog::keep_aside);
   if (!events) return events.error();
   events->push_back(event);
-  auto path = reset_log_path();
-  if (!path) return path.error();
-  return write_kept_file(*path, to_value(*events), "write reset log");
+  return write_reset_log(*events);
 }
 
 }  // namespace quillmor::db

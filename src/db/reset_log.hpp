@@ -38,6 +38,7 @@ Result<std::filesystem::path> reset_log_path();
 // about to replace it, it is kept aside first.
 enum class UnparsableLog { leave, keep_aside };
 Result<std::vector<ResetEvent>> read_reset_log(UnparsableLog unparsable = UnparsableLog::leave);
+Status write_reset_log(const std::vector<ResetEvent>& events);
 Status append_reset_log(const ResetEvent& event);
 
 }  // namespace quillmor::db

@@ -7,8 +7,10 @@
 #include "db/backups.hpp"
 #include "db/reset_log.hpp"
 #include "db/schema.hpp"
+#include "db/snapshot_file.hpp"
 #include "db/statement.hpp"
 #include "lib/clock.hpp"
+#include "lib/logging.hpp"
 #include "lib/utf8.hpp"
 
 namespace quillmor::db {
@@ -76,6 +78,19 @@ Result<std::int64_t> drop_and_rebuild(sqlite3* conn) {
   return static_cast<std::int64_t>(names.size());
 }
 
+Result<std::int64_t> count_tables(Database& database) {
+  auto guard = database.lock();
+  if (!guard) return guard.error();
+  auto stmt = Statement::prepare(guard->conn(),
+                                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  if (!stmt) return stmt.error();
+  auto row = stmt->step();
+  if (!row) return row.error();
+  return *row ? stmt->int64(0) : std::int64_t{0};
+}
+
+Error nothing_erased(const Error& failure) { return Error(failure.display() + "; nothing was erased"); }
+
 }  // namespace
 
 Result<BackupEntry> restore_backup(Database& database, const std::string& file, const std::string& actor) {
@@ -87,6 +102,9 @@ Result<BackupEntry> restore_backup(Database& database, const std::string& file, 
   const auto source_path = *folder / file;
   std::error_code ec;
   if (!std::filesystem::exists(source_path, ec)) return Error(kBackupFileGone);
+  // A partial or damaged file would be copied over the live data as faithfully as a whole one
+  // (a cut-off snapshot reads as an empty database): it is refused before anything is written.
+  if (auto checked = check_snapshot(source_path); !checked) return unusable_snapshot(checked.error());
 
   auto safety = create_backup_snapshot(database, "pre_restore", actor, "before restoring " + file);
   if (!safety) return safety.error();
@@ -136,17 +154,36 @@ Result<ResetOutcome> reset_database(Database& database, const std::string& actor
   auto safety = create_backup_snapshot(database, "pre_reset", actor, std::string("automatic pre-reset snapshot"));
   if (!safety) return safety.error();
 
+  // Who erased the data, and which snapshot brings it back, is on disk before anything is erased:
+  // a log that cannot be written stops the reset with the data untouched, and a reset that ran is
+  // never answered as a failure.
+  auto earlier = read_reset_log(UnparsableLog::keep_aside);
+  if (!earlier) return nothing_erased(earlier.error());
+  auto tables = count_tables(database);
+  if (!tables) return tables.error();
+  std::vector<ResetEvent> events = *earlier;
+  events.push_back(ResetEvent{now_ms(), actor, current_os_user(), safety->file, *tables});
+  if (auto s = write_reset_log(events); !s) return nothing_erased(s.error());
+
   std::int64_t cleared = 0;
   {
     auto guard = database.lock();
-    if (!guard) return guard.error();
-    auto dropped = drop_and_rebuild(guard->conn());
-    if (!dropped) return dropped.error();
+    auto dropped = guard ? drop_and_rebuild(guard->conn()) : Result<std::int64_t>(guard.error());
+    if (!dropped) {
+      // The log records finished resets only.
+      (void)write_reset_log(*earlier);
+      return dropped.error();
+    }
     cleared = *dropped;
   }
 
-  ResetEvent event{now_ms(), actor, current_os_user(), safety->file, cleared};
-  if (auto s = append_reset_log(event); !s) return s.error();
+  // The entry gets the time the rebuild finished; when that rewrite fails, the entry written
+  // before the erase stands.
+  events.back().at_ms = now_ms();
+  events.back().tables_cleared = cleared;
+  if (auto s = write_reset_log(events); !s) {
+    log::warn(log::kDb, "could not update the reset log after the reset", {{"error", s.error().display()}});
+  }
   return ResetOutcome{std::move(*safety), cleared};
 }
 

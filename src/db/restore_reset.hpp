@@ -12,7 +12,8 @@ namespace quillmor::db {
 inline constexpr const char* kBackupFileGone = "that backup file no longer exists";
 inline constexpr const char* kRestoreFailed = "restoring database from snapshot";
 
-// Copies a snapshot (a bare file name in the backups folder) over the live database after taking a
+// Copies a snapshot (a bare file name in the backups folder) over the live database after checking
+// that it is a whole database of this program (refused otherwise, nothing changed) and taking a
 // "pre_restore" safety snapshot, then brings the result to the current schema. Answers the safety
 // snapshot's entry.
 Result<BackupEntry> restore_backup(Database& database, const std::string& file, const std::string& actor);
@@ -28,7 +29,8 @@ struct ResetOutcome {
 Value to_value(const ResetOutcome& outcome);
 
 // Erases every table and rebuilds the empty schema after a "pre_reset" safety snapshot, and
-// records the reset in the reset log. Refused while outbox changes wait, unless forced.
+// records the reset in the reset log, whose entry is written before anything is erased (a log
+// that cannot be written stops the reset). Refused while outbox changes wait, unless forced.
 Result<ResetOutcome> reset_database(Database& database, const std::string& actor, bool force);
 
 }  // namespace quillmor::db

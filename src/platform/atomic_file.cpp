@@ -99,6 +99,11 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std:
       if (::unlink(path.c_str()) != 0) return os_error(errno);
       return std::filesystem::path(candidate);
     }
+    // A folder cannot be linked; it is renamed, again never over an existing name.
+    if (errno == EPERM &&
+        ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      return std::filesystem::path(candidate);
+    }
     if (errno != EEXIST) return os_error(errno);
   }
   return os_error(EEXIST);

@@ -15,7 +15,7 @@ Status write_file_whole(const std::filesystem::path& path, std::string_view byte
 // Like write_file_whole, but never replaces an existing file: fails with EEXIST's text instead.
 Status write_new_file_whole(const std::filesystem::path& path, std::string_view bytes);
 
-// Renames an existing file to "<name>.<suffix>-<ms>" (with a counter when that is taken) so it is
+// Renames an existing file (or folder) to "<name>.<suffix>-<ms>" (with a counter when that is taken) so it is
 // kept beside its replacement. Answers the new path.
 Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std::string_view suffix);
 

@@ -104,7 +104,7 @@ TEST_F(RestoreReset, RestoredOlderSnapshotIsBroughtToTheCurrentSchema) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM chart_analyses"), 0);  // the table is back
 }
 
-TEST_F(RestoreReset, RestoreOfAFileThatIsNoDatabaseKeepsLiveData) {
+TEST_F(RestoreReset, RestoreOfAFileThatIsNoDatabaseIsRefusedBeforeAnythingIsWritten) {
   sql("INSERT INTO settings(key, value) VALUES('theme', 'dark')");
   std::string junk;
   for (int i = 0; i < 200; ++i) junk += "this is not a database file. ";
@@ -112,12 +112,12 @@ TEST_F(RestoreReset, RestoreOfAFileThatIsNoDatabaseKeepsLiveData) {
 
   auto answer = restore_backup(*database, "didadir-manual-1.sqlite", "Ana");
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error().display(), "restoring database from snapshot");
+  EXPECT_EQ(answer.error().display(), "that backup is damaged or incomplete: it is not a database file");
   EXPECT_EQ(setting("theme"), "dark");
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
-  int safety = 0;
-  for (const auto& e : listed()) safety += e.reason == "pre_restore";
-  EXPECT_EQ(safety, 1);
+  auto entries = listed();
+  ASSERT_EQ(entries.size(), 1u) << "no safety snapshot for a restore that cannot happen";
+  EXPECT_EQ(entries[0].unusable, "it is not a database file");
   EXPECT_EQ(read_text_file(folder() / "didadir-manual-1.sqlite"), junk);
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+// Snapshot files on disk: the temporary name a snapshot is written under until it is complete,
+// the leftovers an unfinished one leaves behind, and the checks that tell a whole snapshot from a
+// damaged or partial one before anything relies on it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/error.hpp"
+
+namespace quillmor::db {
+
+// The lead of every answer that refuses a snapshot because of what is (or is not) in the file.
+inline constexpr const char* kSnapshotUnusable = "that backup is damaged or incomplete";
+
+// The hidden name a snapshot is written under ("." + file + ".partial"). It never looks like a
+// snapshot name, so nothing lists, prunes or restores a file that is still being written.
+std::string partial_snapshot_name(std::string_view file);
+
+// Whether a folder entry is something an unfinished snapshot left: its partial file or the
+// journal SQLite keeps beside it while writing.
+bool is_partial_snapshot_leftover(std::string_view name);
+
+// Removes a partial file and its journal; a file already gone is fine.
+void remove_partial_snapshot(const std::filesystem::path& partial);
+
+// Every partial file and journal an interrupted snapshot left in the folder. Snapshots run one at
+// a time on the main thread, so none of these belongs to a snapshot still being written.
+void remove_partial_snapshot_leftovers(const std::filesystem::path& folder);
+
+// Flushes a finished file to the disk, and the folder that names it.
+Status sync_file(const std::filesystem::path& path);
+Status sync_folder(const std::filesystem::path& folder);
+
+// Cheap signs that a file is no whole snapshot: empty, not starting as an SQLite database, shorter
+// than its header says, or with the journal of an unfinished write beside it. Reads the header
+// only; fine for every entry of every listing. The error is the reason, in words.
+Status looks_whole(const std::filesystem::path& path);
+
+// The full check, before a snapshot is relied on: the cheap signs, then the file opens read-only
+// as a database, passes SQLite's quick check and holds this program's settings with its schema
+// version. The file is never changed. The error is the reason, in words.
+Status check_snapshot(const std::filesystem::path& path);
+
+// "that backup is damaged or incomplete: <reason>".
+Error unusable_snapshot(const Error& reason);
+
+}  // namespace quillmor::db
