@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_registry.hpp"
@@ -27,10 +28,43 @@
 namespace quillmor {
 namespace {
 
-[[noreturn]] void fatal_database(const Error& error) {
+// Whether opening failed on what is in the file (rather than on the folder, the disk or rights).
+bool database_damaged(const Error& error) {
+  for (const auto& cause : error.chain()) {
+    if (cause.find("file is not a database") != std::string::npos ||
+        cause.find("database disk image is malformed") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The damaged file is left exactly as it is: starting on a new, empty database in its place would
+// bury it. The user is told which file it is, where the snapshots are and how to put one back.
+std::string recovery_text(const std::filesystem::path& data_dir) {
+  const auto file = data_dir / db::kDatabaseFileName;
+  const auto backups = data_dir / "backups";
+  return "The database file is damaged. It has been left as it is:\n"
+         "    " + file.string() + "\n"
+         "Snapshots of the database are kept in:\n"
+         "    " + backups.string() + "\n"
+         "To restore one: move the damaged file, and any " + std::string(db::kDatabaseFileName) + "-wal and " +
+         std::string(db::kDatabaseFileName) + "-shm beside it, out of that folder; copy the snapshot you want "
+         "(the newest didadir-*.sqlite is usually the one) to " + file.string() +
+         "; then start Quillmor again.\n";
+}
+
+[[noreturn]] void fatal_database(const Error& error, const std::optional<std::filesystem::path>& data_dir) {
   log::error(log::kLib, "failed to initialise factory database", {{"error", error.display()}});
+  const bool damaged = data_dir && database_damaged(error);
+  if (damaged) {
+    log::error(log::kDb, "the database file is damaged; it is kept as it is and the program stops",
+               {{"file", log::quoted((*data_dir / db::kDatabaseFileName).string())},
+                {"snapshots", log::quoted((*data_dir / "backups").string())}});
+  }
   std::fflush(stdout);
   std::cerr << "failed to initialise factory database: " << error.report() << std::endl;
+  if (damaged) std::cerr << "\n" << recovery_text(*data_dir) << std::flush;
   std::exit(1);
 }
 
@@ -117,7 +151,10 @@ std::optional<StartOptions> parse_start_options(const std::vector<std::string>& 
 int run(const StartOptions& options) {
   log::init_logging();
   auto store = open_store();
-  if (!store) fatal_database(store.error());
+  if (!store) {
+    auto dir = platform::resolve_data_dir();
+    fatal_database(store.error(), dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
+  }
 
   auto app = std::make_shared<App>();
   // Registrations, in order: the opener, the credential store, the database as shared state `db`,

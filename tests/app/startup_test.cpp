@@ -76,6 +76,42 @@ TEST(Startup, DataFolderBlockedByAFileIsFatal) {
   EXPECT_EQ(result.out.find("listening on"), std::string::npos);
 }
 
+TEST(Startup, DamagedDatabaseIsKeptAndTheWayBackIsShown) {
+  // Random bytes, and a database whose first page (the schema) was overwritten.
+  std::string random_bytes(8192, '\0');
+  for (std::size_t i = 0; i < random_bytes.size(); ++i) random_bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+  std::string malformed;
+  {
+    TempDir scratch;
+    const auto file = scratch.path() / "made.sqlite";
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &conn), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(conn, "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT); INSERT INTO settings VALUES('a','b');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(conn);
+    malformed = read(file);
+    for (std::size_t i = 100; i < 1000; ++i) malformed[i] = static_cast<char>(0xA5);
+  }
+  for (const std::string& damaged : {random_bytes, malformed}) {
+    TempDir home;
+    const auto data = home.path() / "data" / "io.Quillmor.Ruzazoz";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "didadir.sqlite", std::ios::binary) << damaged;
+
+    auto result = run_program({"--headless"}, {{"HOME", home.path().string()}, {"XDG_DATA_HOME", (home.path() / "data").string()}});
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.out.find("listening on"), std::string::npos);
+    EXPECT_EQ(read(data / "didadir.sqlite"), damaged) << "the damaged file must stay as it was";
+    EXPECT_NE(result.out.find("the database file is damaged"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find((data / "backups").string()), std::string::npos) << result.out;
+    for (const std::string& said : {(data / "didadir.sqlite").string(), (data / "backups").string(),
+                                    std::string("To restore one")}) {
+      EXPECT_NE(result.err.find(said), std::string::npos) << said << " in " << result.err;
+    }
+  }
+}
+
 TEST(Startup, UnresolvableHomeIsFatal) {
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
   // A user with no home in the environment and none in the password database.
