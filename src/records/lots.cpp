@@ -2,6 +2,7 @@
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "lib/bounded_json.hpp"
 #include "lib/clock.hpp"
 #include "lib/uuid.hpp"
 #include "records/json_document.hpp"
@@ -12,6 +13,9 @@
 namespace quillmor::records {
 
 Result<Value> receive_local_lot(sqlite3* conn, const std::string& lot_data, const std::string& payload) {
+  // Every later change of the lot reads this text back; one nested past what readers accept would
+  // leave the lot stuck for good, so it is refused here.
+  if (json_nesting_depth(lot_data) > kMaxJsonDepth) return Error("lot data: " + json_depth_problem());
   const auto event_uuid = new_uuid_v4();
   const auto now = now_ms();
   const auto lot_uuid = new_uuid_v4();

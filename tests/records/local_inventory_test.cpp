@@ -38,6 +38,24 @@ TEST(LocalInventory, ReceiveWritesLotLedgerRowAndEventTogether) {
             2u);
 }
 
+TEST(LocalInventory, LotDataNestedPastTheReadersBoundIsRefusedWhereItEnters) {
+  RecordsHarness h;
+  auto nested = [](int depth) {
+    return "{\"weight_balance\":900,\"n\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  for (int depth : {10'000, 1'000'000}) {
+    EXPECT_EQ(h.err("inventory_receive_local", {{"lotData", nested(depth)}, {"outboxPayload", "p"}}),
+              "lot data: nested deeper than 512 levels");
+  }
+  EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM dry_inventory"), 0);
+  EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM sync_outbox"), 0);
+
+  // As deep as readers go is still a lot that can be used.
+  const std::string lot = add_lot(h, nested(510));
+  EXPECT_TRUE(h.ok("inventory_lot_deplete_local", {{"lotLocalUuid", lot}, {"weightGrams", 100}}).is_null());
+  EXPECT_TRUE(h.ok("inventory_lot_set_status_local", {{"lotLocalUuid", lot}, {"status", "roasting"}}).is_null());
+}
+
 TEST(LocalInventory, SuppliersAndBeansCreatedLocally) {
   RecordsHarness h;
   auto s1 = h.ok("inventory_suppliers_create_local", {{"supplierData", "{\"n\":1}"}, {"outboxPayload", "sp"}});
