@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,13 +13,17 @@ namespace quillmor::commands {
 // releasing it loses it when it runs out.
 class OutboxDrainLease {
  public:
+  // The longest a lease is granted for at once. A page renews well within it; a larger ask is cut
+  // down to it, so the expiry is always a time that can be reached and compared.
+  static constexpr std::int64_t kMaxTtlMs = 10 * 60 * 1000;
+
   // Grants (or renews) the lease to `holder` when it is free, ran out, or is the holder's already.
   bool acquire(const std::string& holder, std::int64_t now_ms, std::int64_t ttl_ms) {
     if (holder.empty() || ttl_ms <= 0) return false;
     std::lock_guard lock(mutex_);
     if (!holder_.empty() && holder_ != holder && now_ms < expires_at_ms_) return false;
     holder_ = holder;
-    expires_at_ms_ = now_ms + ttl_ms;
+    expires_at_ms_ = now_ms + std::min(ttl_ms, kMaxTtlMs);
     return true;
   }
 

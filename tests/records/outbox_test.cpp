@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "commands/outbox_lease.hpp"
 #include "lib/call.hpp"
@@ -221,6 +222,15 @@ TEST(Outbox, DrainLeaseThatRanOutIsFreeAgain) {
   EXPECT_TRUE(lease.acquire("page-b", 1500, 500));
   EXPECT_FALSE(lease.acquire("page-a", 1600, 500));
   EXPECT_FALSE(lease.acquire("page-a", 1600, 0));
+}
+
+TEST(Outbox, DrainLeaseAskedForForeverLastsTheLongestLeaseAndNoLonger) {
+  commands::OutboxDrainLease lease;
+  const std::int64_t now = 1'700'000'000'000;
+  EXPECT_TRUE(lease.acquire("page-a", now, std::numeric_limits<std::int64_t>::max()));
+  EXPECT_FALSE(lease.acquire("page-b", now + 1, 500)) << "a second page must not drain beside the first";
+  EXPECT_FALSE(lease.acquire("page-b", now + commands::OutboxDrainLease::kMaxTtlMs - 1, 500));
+  EXPECT_TRUE(lease.acquire("page-b", now + commands::OutboxDrainLease::kMaxTtlMs, 500)) << "the page went away";
 }
 
 }  // namespace
