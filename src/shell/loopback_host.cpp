@@ -1,5 +1,6 @@
 #include "shell/loopback_host.hpp"
 
+#include <malloc.h>
 #include <openssl/crypto.h>
 #include <sys/random.h>
 
@@ -47,6 +48,11 @@ constexpr std::size_t kLargeMessageBytes = 256 * 1024;
 
 // A read buffer grown by one large message is given back rather than kept for the socket's life.
 constexpr std::size_t kKeptReadBufferBytes = 1024 * 1024;
+
+// The largest page message. No call of ours comes near it (a chart image as a number array is a
+// few MiB); a larger one is refused from its frame header, before any of it is buffered, and the
+// socket is closed.
+constexpr std::size_t kMaxMessageBytes = 32 * 1024 * 1024;
 
 // After a failed accept (at the descriptor limit, say) the pending connection is still there:
 // retrying at once would spin, so the host waits this long first.
@@ -208,7 +214,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void start(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.read_message_max(64 * 1024 * 1024);
+    ws_.read_message_max(kMaxMessageBytes);
     // An answer leaves as one frame, however large: splitting it into small frames costs more
     // than building it.
     ws_.auto_fragment(false);
@@ -235,9 +241,17 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       self->buffer_.consume(self->buffer_.size());
       if (self->buffer_.capacity() > kKeptReadBufferBytes) self->buffer_.shrink_to_fit();
       if (text.size() >= kLargeMessageBytes && self->read_elsewhere(text)) return;
-      if (self->route(read_page_message(text))) self->read();
+      const bool large = text.size() >= kLargeMessageBytes;
+      const bool next = self->route(read_page_message(text));
+      std::string().swap(text);
+      if (large) give_memory_back();
+      if (next) self->read();
     });
   }
+
+  // The allocator keeps what a large message took (its text, its parsed form) for reuse; after
+  // one, the free pages are handed back to the system so the core's size returns to its usual.
+  static void give_memory_back() { ::malloc_trim(0); }
 
   // Reads a large message on the page-reading threads and routes it back on the io thread; the
   // socket's next message waits until then, so its calls keep their order. False when those
@@ -250,7 +264,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       auto read = std::make_shared<ReadMessage>(read_page_message(*shared));
       std::string().swap(*shared);
       asio::post(io, [self, read] {
-        if (self->route(std::move(*read))) self->read();
+        const bool next = self->route(std::move(*read));
+        *read = ReadMessage{};
+        give_memory_back();
+        if (next) self->read();
       });
     });
     if (!taken) text = std::move(*shared);

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/headless_app.hpp"
 #include "support/isolated_home.hpp"
@@ -126,6 +127,51 @@ TEST(LoopbackRobustness, OneEmitIsBoundedAndReachesEverySocketWithoutACopyPerSoc
   EXPECT_TRUE(emitter.call("settings_all").ok);
   EXPECT_LT(peak_memory(app.pid()) - before, 12 * payload);
   ASSERT_TRUE(pages.back()->wait_event("test:big", 60s));
+}
+
+std::size_t resident_memory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST(LoopbackRobustness, AnOversizeMessageIsRefusedBeforeItIsBufferedAndLargeOnesAreGivenBack) {
+  testing::HeadlessApp app;
+  {
+    testing::IpcClient warm(app.port(), app.token());
+    ASSERT_TRUE(warm.call("settings_all").ok);
+  }
+  const std::size_t peak_before = peak_memory(app.pid());
+  const std::size_t resident_before = resident_memory(app.pid());
+
+  // 48 MiB in one frame: the socket is closed on the frame's header, nothing of it kept.
+  const std::string oversize = R"({"id":1,"cmd":"settings_all","args":{"x":")" + std::string(48 * 1024 * 1024, 'q') + "\"}}";
+  {
+    testing::IpcClient sender(app.port(), app.token());
+    std::optional<testing::IpcClient::Answer> answer;
+    try {
+      answer = sender.send_text(oversize, 1, 60s);
+    } catch (const std::exception&) {
+      // The core closed the socket while the message was still being written.
+    }
+    EXPECT_FALSE(answer) << "an oversize message was read and answered";
+  }
+  testing::IpcClient after(app.port(), app.token());
+  ASSERT_TRUE(after.call("settings_all").ok);
+  EXPECT_LT(peak_memory(app.pid()) - peak_before, 16u * 1024 * 1024);
+
+  // Large messages within the bound are served, and what they took is given back afterwards.
+  const std::string large =
+      R"({"id":2,"cmd":"settings_get","args":{"key":"k","x":")" + std::string(16 * 1024 * 1024, 'q') + "\"}}";
+  for (int i = 0; i < 3; ++i) {
+    auto answer = after.send_text(large, 2, 60s);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->ok) << answer->value;
+  }
+  ASSERT_TRUE(after.call("settings_all").ok);
+  EXPECT_LT(resident_memory(app.pid()), resident_before + 24u * 1024 * 1024);
 }
 
 // A desktop opener that waits until the test opens its gate, as a file manager that takes its time.
