@@ -10,7 +10,7 @@ namespace {
 namespace jf = json_fields;
 
 template <class T>
-bool take(const std::optional<T>& from, T& to) {
+bool take_logged(const std::optional<T>& from, T& to) {
   if (!from) return false;
   to = *from;
   return true;
@@ -19,8 +19,8 @@ bool take(const std::optional<T>& from, T& to) {
 std::optional<ResetEvent> event_from(const Json& at_ms, const Json& actor, const Json& os_user, const Json& backup_file,
                                      const Json& tables_cleared) {
   ResetEvent e;
-  if (!take(jf::int64(at_ms), e.at_ms) || !take(jf::text(actor), e.actor) || !take(jf::text(os_user), e.os_user) ||
-      !take(jf::text(backup_file), e.backup_file) || !take(jf::int64(tables_cleared), e.tables_cleared)) {
+  if (!take_logged(jf::int64(at_ms), e.at_ms) || !take_logged(jf::text(actor), e.actor) || !take_logged(jf::text(os_user), e.os_user) ||
+      !take_logged(jf::text(backup_file), e.backup_file) || !take_logged(jf::int64(tables_cleared), e.tables_cleared)) {
     return std::nullopt;
   }
   return e;

@@ -343,7 +343,9 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   websocket::stream<tcp::socket> ws_;
   std::unique_ptr<ConnectionSlot> slot_;
   std::shared_ptr<LoopbackHost::Impl> host_;
-  beast::flat_buffer buffer_;
+  // Kept in pieces, bounded a little above the largest message: a flat buffer doubles by copying,
+  // which held a message's size twice over while it arrived.
+  beast::multi_buffer buffer_{kMaxMessageBytes + kKeptReadBufferBytes};
   std::deque<Outgoing> outbox_;
   std::size_t queued_bytes_ = 0;
   bool closing_ = false;

@@ -215,6 +215,7 @@ TEST_F(BackupFaults, ListingOnAFullDiskAnswersAndWritesOnlyWhatChanged) {
 
   // Something changed: the listing still answers, and the manifest stays as it was.
   fs::remove(first->path);
+  small.fill();
   auto entries = listed();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries.front().file, second->file);

@@ -94,17 +94,20 @@ TEST(DeepJsonProbe, DeeplyNestedTextsThroughEveryCommandNeverBringTheCoreDown) {
     const std::string objects = deep_objects(200000);
     const std::string bare = std::string(kLevels, '[') + std::string(kLevels, ']');
 
-    // Texts the core keeps as they came: a lot received here, a cloud lot row, beans and more.
-    auto received = ipc.call("inventory_receive_local", {{"lotData", arrays}, {"outboxPayload", bare}}, 60s);
-    ASSERT_TRUE(received.ok) << received.value;
-    lots.push_back(received.value["lot_local_uuid"]);
+    // Lot data received here is read again by every later change of the lot: too deep is refused
+    // where it enters, or the lot could never be changed again.
+    auto too_deep = ipc.call("inventory_receive_local", {{"lotData", arrays}, {"outboxPayload", bare}}, 60s);
+    EXPECT_FALSE(too_deep.ok);
+    EXPECT_TRUE(too_deep.value.get<std::string>().starts_with("lot data: nested deeper")) << too_deep.value;
+
+    // Texts the core keeps as they came: cloud lot rows, beans and more.
     const json cloud_rows = json::array({{{"id", 7}, {"data", arrays}, {"created_at", 1}, {"updated_at", 1}},
                                          {{"id", 8}, {"data", objects}, {"created_at", 1}, {"updated_at", 1}}});
     ASSERT_TRUE(ipc.call("inventory_upsert_dry_inventory", {{"rows", cloud_rows}}, 60s).ok);
     for (const auto& row : ipc.call("inventory_dry_inventory_list", json::object(), 60s).value) {
       if (!row["id"].is_null()) lots.push_back(row["local_uuid"]);
     }
-    ASSERT_EQ(lots.size(), 3u);
+    ASSERT_EQ(lots.size(), 2u);
     auto created = ipc.call("inventory_beans_create_local", {{"beanData", arrays}, {"outboxPayload", bare}}, 60s);
     ASSERT_TRUE(created.ok) << created.value;
     bean = created.value["local_uuid"];
