@@ -9,6 +9,7 @@ import {
   lotEditChanged,
   lotEditForm,
   lotEditPatch,
+  lotEditRebased,
   lotTitle,
   receiveInput,
   rowFilter,
@@ -81,6 +82,16 @@ describe('lot dialog', () => {
     expect(lotEditChanged(form, data)).toBe(false)
     expect(lotEditChanged({ ...form, location: 31 }, data)).toBe(true)
     expect(lotEditPatch({ lotNumber: '', location: 31, notes: '' })).toEqual({ lot_number: null, warehouse_location_id: 31, notes: null })
+  })
+
+  it.each([
+    // what the form was filled from, what the user has, what is stored now → the form, told?
+    ['typed notes, relabelled elsewhere', { lotNumber: 'A', location: 3, notes: '' }, { lotNumber: 'A', location: 3, notes: 'typed' }, { lotNumber: 'B', location: 3, notes: '' }, { lotNumber: 'B', location: 3, notes: 'typed' }, true],
+    ['the same field typed and changed elsewhere', { lotNumber: 'A', location: null, notes: '' }, { lotNumber: 'mine', location: null, notes: '' }, { lotNumber: 'theirs', location: null, notes: '' }, { lotNumber: 'mine', location: null, notes: '' }, true],
+    ['nothing typed, changed elsewhere', { lotNumber: 'A', location: null, notes: '' }, { lotNumber: 'A', location: undefined, notes: '' }, { lotNumber: 'A', location: 7, notes: 'n' }, { lotNumber: 'A', location: 7, notes: 'n' }, true],
+    ['this form saved', { lotNumber: 'A', location: null, notes: '' }, { lotNumber: 'A', location: null, notes: 'saved' }, { lotNumber: 'A', location: null, notes: 'saved' }, { lotNumber: 'A', location: null, notes: 'saved' }, false],
+  ])('a change of the open lot (%s) keeps what the user typed', (_name, filledFrom, form, stored, after, told) => {
+    expect(lotEditRebased(form, filledFrom, stored)).toEqual({ form: after, elsewhere: told })
   })
 
   // 12.5 kg on hand; the balance may be overshot by a gram, never more.

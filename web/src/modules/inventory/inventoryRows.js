@@ -158,9 +158,24 @@ export function lotEditForm(data) {
   }
 }
 
+const LOT_EDIT_FIELDS = ['lotNumber', 'location', 'notes']
+const sameEditValue = (a, b) => (a ?? null) === (b ?? null)
+const sameLotEdit = (a, b) => LOT_EDIT_FIELDS.every((key) => sameEditValue(a[key], b[key]))
+
 export function lotEditChanged(form, data) {
-  const stored = lotEditForm(data)
-  return form.lotNumber !== stored.lotNumber || (form.location ?? null) !== stored.location || form.notes !== stored.notes
+  return !sameLotEdit(form, lotEditForm(data))
+}
+
+/**
+ * The edit form once the same lot's stored details went from `filledFrom` (what the form was
+ * filled from) to `stored`: a field the user has not touched shows the stored value, one they
+ * typed in keeps their input. `elsewhere` is true when the change is not one the form already
+ * held (so not this form's own save): the user is to be told.
+ */
+export function lotEditRebased(form, filledFrom, stored) {
+  const next = {}
+  for (const key of LOT_EDIT_FIELDS) next[key] = sameEditValue(form[key], filledFrom[key]) ? stored[key] : form[key]
+  return { form: next, elsewhere: !sameLotEdit(filledFrom, stored) && !sameLotEdit(form, stored) }
 }
 
 export function lotEditPatch(form) {

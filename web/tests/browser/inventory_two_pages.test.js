@@ -1,0 +1,87 @@
+// Two pages on one core with the same lot open: a change saved on one page reaches the other's open
+// lot dialog without wiping what the user there is typing, and says that the lot changed elsewhere.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
+
+const TOKEN = 'qmr_live_twoPagesLot-3M'
+const testId = (id) => `[data-testid="${id}"]`
+let chromium
+
+before(async () => {
+  chromium = await launchBrowser()
+})
+after(async () => {
+  await chromium?.close()
+})
+
+async function openLot(page) {
+  await page.click(testId('nav-inventory'))
+  await page.waitForSelector(testId('inventory-row'))
+  await page.locator(testId('inventory-row')).first().click()
+  await page.waitForSelector(testId('lot-dialog'))
+}
+
+const storedLot = async (page) => JSON.parse((await invoke(page, 'inventory_dry_inventory_list'))[0].data)
+
+test('a lot changed on another page keeps the unsaved input of its open dialog and says it changed elsewhere', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  seedCatalogue(cloud.store, {
+    suppliers: [{ data: { name: 'Finca Alta' } }],
+    beans: [{ data: { name: 'Gesha' } }],
+    lots: [{ bean_id: 1001, lot_number: 'L-1', available_kg: 40 }],
+  })
+  const first = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  const pages = [first]
+  try {
+    await enterApp(first)
+    await invoke(first, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await first.click(testId('connection-pill'))
+    await first.click(testId('cloud-connect'))
+    await first.locator(`${testId('connection-input')} input`).fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await first.click(testId('connect-button'))
+    await first.waitForSelector(testId('app-shell'))
+    await waitFor(async () => (await invoke(first, 'inventory_dry_inventory_list')).length === 1, 'the lot pulled')
+
+    // Page one: the lot open, notes typed and not saved yet.
+    await openLot(first)
+    const notes = first.locator(`${testId('lot-notes')} textarea`).first()
+    await notes.fill('Bags 1-4 behind the door')
+
+    // Page two: the same lot relabelled and saved.
+    const second = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+    pages.push(second)
+    await second.waitForSelector(testId('app-shell'))
+    await openLot(second)
+    await second.locator(`${testId('lot-number')} input`).fill('L-1-RELABELLED')
+    await second.click(testId('lot-save'))
+    await waitFor(async () => (await storedLot(second)).lot_number === 'L-1-RELABELLED', 'the relabel stored')
+
+    // Page one's window comes back into view and reloads its lists.
+    const lotNumber = first.locator(`${testId('lot-number')} input`)
+    await waitFor(async () => {
+      if ((await lotNumber.inputValue()) === 'L-1-RELABELLED') return true
+      await first.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
+      return false
+    }, 'the relabel shown on page one', 30_000)
+    assert.equal(await notes.inputValue(), 'Bags 1-4 behind the door')
+    assert.equal(
+      (await first.locator(testId('lot-changed-elsewhere')).innerText()).trim(),
+      'This lot was changed elsewhere while it was open here. Your unsaved edits are kept; the other details show the change.',
+    )
+
+    // Saving there keeps both: the other page's label and this page's notes.
+    await first.click(testId('lot-save'))
+    await waitFor(async () => (await storedLot(first)).notes === 'Bags 1-4 behind the door', 'the notes stored')
+    assert.equal((await storedLot(first)).lot_number, 'L-1-RELABELLED')
+    await first.waitForSelector(testId('lot-changed-elsewhere'), { state: 'detached' })
+    for (const page of pages) assert.deepEqual(page.pageErrors, [])
+  } finally {
+    for (const page of pages) await page.context().close()
+    await cloud.close()
+    await program.stop()
+  }
+})
