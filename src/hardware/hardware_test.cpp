@@ -30,7 +30,10 @@ Value hardware_test_result_to_json(const HardwareTestResult& result) {
 }
 
 HardwareTestResult run_hardware_test(std::unique_ptr<Connector> connector, const HardwareTestOptions& options) {
-  if (!connector->describe().available) return failure("driver not available in this build", "missing_driver");
+  if (!connector->describe().available) {
+    return failure(missing_library_text(connector->kind()).value_or("driver not available in this build"),
+                   "missing_driver");
+  }
   if (auto connected = connector->connect(); !connected) return failure(connected.error());
   for (int attempt = 0; attempt < options.reads; ++attempt) {
     auto batch = connector->read(std::chrono::steady_clock::now());

@@ -11,6 +11,7 @@
 #include "hardware/connectors/serial_line/usb_serial.hpp"
 #include "hardware/connectors/net/web_socket.hpp"
 #include "hardware/profile/profile_enums.hpp"
+#include "platform/phidget22_library.hpp"
 
 namespace quillmor::hardware {
 
@@ -36,6 +37,12 @@ std::unique_ptr<Connector> create_connector(const HardwareProfile& profile) {
   // A transport whose code is not in this build yet: sessions report it as not available.
   return std::make_unique<connectors::DisabledConnector>(std::string(connector_status_name(profile.connector)),
                                                          profile.connector);
+}
+
+std::optional<std::string> missing_library_text(ConnectorKind kind) {
+  if (kind != ConnectorKind::phidget || platform::phidget22_api() != nullptr) return std::nullopt;
+  return "the Phidget library " + std::string(platform::kPhidget22Library) +
+         " could not be loaded: " + platform::phidget22_load_error();
 }
 
 }  // namespace quillmor::hardware

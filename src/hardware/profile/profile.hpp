@@ -148,7 +148,8 @@ struct JsonFieldMap {
   bool operator==(const JsonFieldMap&) const = default;
 };
 
-// The product identifier; the MQTT client id of a new profile.
+// The product identifier; the MQTT client id of a new profile. It stands for "none chosen": each
+// profile's sessions log in under an id derived from the profile id instead.
 inline constexpr const char* kDefaultMqttClientId = "quillmor-factory";
 
 struct NetworkConfig {

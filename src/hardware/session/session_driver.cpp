@@ -17,6 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// One message the device sent could not be read (not JSON, say): the link itself is fine, so the
+// session reports it and goes on with the next read.
+bool is_message_fault(ConnectorErrorKind kind) { return kind == ConnectorErrorKind::parse_error; }
+
 bool is_retryable_read_error(ConnectorErrorKind kind) {
   switch (kind) {
     case ConnectorErrorKind::busy_port:
@@ -49,8 +53,10 @@ class SessionDriver {
   void run() {
     connector_ = ctx_.make_connector ? ctx_.make_connector(ctx_.profile) : create_connector(ctx_.profile);
     if (!connector_->describe().available) {
-      const ConnectorError error{ConnectorErrorKind::missing_driver,
-                                 std::string(status_name_) + " driver is not available in this build"};
+      const ConnectorError error{
+          ConnectorErrorKind::missing_driver,
+          missing_library_text(connector_->kind())
+              .value_or(std::string(status_name_) + " driver is not available in this build")};
       end_with_error(error);
       return;
     }
@@ -70,12 +76,11 @@ class SessionDriver {
     set_diagnostics_state(*ctx_.diagnostics, SessionState::idle);
   }
 
-  // A failure that ends the session: the page sees "error", and so do the counters, so that a
-  // session that stopped on its own never looks connected.
+  // A failure that ends the session: the page hears "error" and the counters keep the error as
+  // their last one. Their state stays the last one the link had: "error" is no state of a link.
   void end_with_error(const ConnectorError& error) {
     emit_hardware_error(ctx_.app, *ctx_.diagnostics, error);
     emit_hardware_status(ctx_.app, status_name_, SessionState::error, error.text());
-    set_diagnostics_state(*ctx_.diagnostics, SessionState::error);
   }
 
   // Answers true when connected, false when the session has ended.
@@ -127,7 +132,6 @@ class SessionDriver {
 
   bool give_up(const ConnectorError& last_error) {
     emit_hardware_status(ctx_.app, status_name_, SessionState::error, last_error.text());
-    set_diagnostics_state(*ctx_.diagnostics, SessionState::error);
     return false;
   }
 
@@ -140,9 +144,13 @@ class SessionDriver {
       }
       const auto read_start = Clock::now();
       auto batch = connector_->read(read_start);
-      if (!batch) return handle_read_error(batch.error());
+      if (!batch && !is_message_fault(batch.error().kind)) return handle_read_error(batch.error());
 
-      if (batch->empty()) {
+      if (!batch) {
+        emit_hardware_error(ctx_.app, *ctx_.diagnostics, batch.error());
+        std::lock_guard lock(ctx_.diagnostics->mutex);
+        ctx_.diagnostics->dropped_samples += 1;
+      } else if (batch->empty()) {
         std::lock_guard lock(ctx_.diagnostics->mutex);
         ctx_.diagnostics->dropped_samples += 1;
       } else {
@@ -169,7 +177,6 @@ class SessionDriver {
     if (!is_retryable_read_error(error.kind) || !ctx_.profile.reconnect.enabled) {
       emit_hardware_status(ctx_.app, status_name_, SessionState::error, error.text());
       connector_->disconnect();
-      set_diagnostics_state(*ctx_.diagnostics, SessionState::error);
       return false;
     }
     connector_->disconnect();

@@ -18,6 +18,7 @@ struct MosquittoFunctions {
   decltype(&mosquitto_disconnect) disconnect = nullptr;
   decltype(&mosquitto_subscribe) subscribe = nullptr;
   decltype(&mosquitto_loop) loop = nullptr;
+  decltype(&mosquitto_socket) socket = nullptr;
   decltype(&mosquitto_int_option) int_option = nullptr;
   decltype(&mosquitto_tls_set) tls_set = nullptr;
   decltype(&mosquitto_tls_insecure_set) tls_insecure_set = nullptr;
@@ -42,6 +43,7 @@ const MosquittoFunctions* mosquitto_functions() {
                               {"mosquitto_disconnect", function_slot(f.disconnect)},
                               {"mosquitto_subscribe", function_slot(f.subscribe)},
                               {"mosquitto_loop", function_slot(f.loop)},
+                              {"mosquitto_socket", function_slot(f.socket)},
                               {"mosquitto_int_option", function_slot(f.int_option)},
                               {"mosquitto_tls_set", function_slot(f.tls_set)},
                               {"mosquitto_tls_insecure_set", function_slot(f.tls_insecure_set)},
@@ -100,6 +102,8 @@ QUILLMOR_FORWARDER int mosquitto_subscribe(mosquitto* client, int* mid, const ch
 QUILLMOR_FORWARDER int mosquitto_loop(mosquitto* client, int timeout, int max_packets) {
   return mosquitto_functions()->loop(client, timeout, max_packets);
 }
+
+QUILLMOR_FORWARDER int mosquitto_socket(mosquitto* client) { return mosquitto_functions()->socket(client); }
 
 QUILLMOR_FORWARDER int mosquitto_int_option(mosquitto* client, mosq_opt_t option, int value) {
   return mosquitto_functions()->int_option(client, option, value);

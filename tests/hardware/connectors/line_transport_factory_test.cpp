@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "hardware/connectors/connector_factory.hpp"
 #include "support/pty_pair.hpp"
 
@@ -52,12 +54,17 @@ TEST(LineTransportFactory, GenericVendorReadsLikeTheSerialLine) {
   profile.serial.dialect = LineDialect::tc4_ascii;
   auto connector = create_connector(profile);
   ASSERT_TRUE(connector->connect().ok());
-  pty.write("21,190,200\n");
+  std::string poll;
+  std::thread board([&] {
+    poll = pty.read(5s, true);
+    pty.write("21,190,200\n");  // the answer to the poll
+  });
   auto batch = connector->read({});
+  board.join();
   ASSERT_TRUE(batch.ok()) << batch.error().text();
   ASSERT_EQ(batch->size(), 3u);
   EXPECT_EQ((*batch)[0].connector_type, "usb_serial");
-  EXPECT_EQ(pty.read(100ms), "READ\n");
+  EXPECT_EQ(poll, "READ\n");
 }
 
 }  // namespace

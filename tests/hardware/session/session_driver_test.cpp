@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "hardware/session/session_driver.hpp"
+#include "support/loopback_web_servers.hpp"
 #include "support/session_test_support.hpp"
 
 namespace quillmor::hardware {
@@ -134,17 +135,47 @@ TEST(SessionDriver, RetryableReadErrorReconnectsInOrder) {
   EXPECT_EQ(script->connect_calls, 2);
 }
 
-TEST(SessionDriver, FatalReadErrorEndsWithErrorState) {
+// The page hears "error"; the counters keep the error but their state stays the link's last one,
+// which is never "error".
+TEST(SessionDriver, FatalReadErrorEndsWithErrorStatus) {
   auto script = std::make_shared<ConnectorScript>();
-  script->reads.push_back(ConnectorError{ConnectorErrorKind::parse_error, "bad payload"});
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::modbus_protocol, "exception code 2"});
   DriverRun run(quick_profile(), script);
   ASSERT_TRUE(run.ended_within(5s));
   EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "error"}));
-  EXPECT_EQ(run.events().named("hardware:status").back().payload["message"], "[parse_error] bad payload");
-  EXPECT_EQ(run.snapshot().state, "error");
+  EXPECT_EQ(run.events().named("hardware:status").back().payload["message"], "[modbus_protocol] exception code 2");
+  EXPECT_EQ(run.snapshot().state, "connected");
+  EXPECT_EQ(run.snapshot().last_error, "[modbus_protocol] exception code 2");
   std::lock_guard lock(script->mutex);
   EXPECT_EQ(script->disconnect_calls, 1);
   EXPECT_EQ(script->connect_calls, 1);
+}
+
+// A device that answers once with no JSON (an empty body, a captive portal's page, a number JSON
+// has not) stays connected: each bad answer is reported and the next good one is a reading.
+TEST(SessionDriver, HttpAnswersThatAreNotJsonAreReportedAndPollingGoesOn) {
+  std::atomic<int> polls{0};
+  testing::LoopbackHttpServer device([&](const testing::SeenRequest&) {
+    switch (polls++) {
+      case 0: return testing::CannedResponse{200, ""};
+      case 1: return testing::CannedResponse{200, "<html><body>Sign in to the network</body></html>"};
+      case 2: return testing::CannedResponse{200, R"({"bt": NaN})"};
+      default: return testing::CannedResponse{200, R"({"bt": 187.5})"};
+    }
+  });
+  auto profile = quick_profile();
+  profile.connector = ConnectorKind::http_polling;
+  profile.read_interval_ms = 20;
+  profile.network.url = device.url("/live");
+  profile.network.json_map = {{"bt", "Bean", "bt"}};
+  DriverRun run(profile, nullptr);  // the real connector
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 1, 20s));
+  run.stop_and_wait();
+  const auto errors = run.events().named("hardware:error");
+  ASSERT_EQ(errors.size(), 3u);
+  for (const auto& error : errors) EXPECT_EQ(error.payload["kind"], "parse_error");
+  EXPECT_EQ(run.events().named("roast:tick").front().payload["btC"], 187.5);
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "idle"}));
 }
 
 TEST(SessionDriver, RetryableErrorIsFatalWhenReconnectDisabled) {
@@ -238,7 +269,31 @@ TEST(SessionDriver, LinkThatGivesNothingBacksOffInsteadOfSpinning) {
     EXPECT_GE(script->connect_times[i + 1] - script->connect_times[i], 40ms) << i;
   }
   EXPECT_EQ(run.events().statuses().back(), "error");
-  EXPECT_EQ(run.snapshot().state, "error");
+  EXPECT_EQ(run.snapshot().state, "disconnected");  // its link's last state: never "error"
+}
+
+// A message the device sent that cannot be read is reported and the session reads on, over the
+// same link; a device that sends nothing else keeps being reported.
+TEST(SessionDriver, UnreadableMessageIsReportedAndReadingGoesOn) {
+  auto script = std::make_shared<ConnectorScript>();
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::parse_error, "bad JSON: syntax error"});
+  script->reads.push_back(testing::sessions::one_bt_batch(150.0));
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::parse_error, "bad JSON: syntax error"});
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::parse_error, "bad JSON: syntax error"});
+  script->read_after_script = [] { return ConnectorResult<SampleBatch>(testing::sessions::one_bt_batch(151.0)); };
+  auto profile = quick_profile();
+  profile.reconnect.enabled = false;  // not even a link fault: nothing to reconnect
+  DriverRun run(profile, script);
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 2));
+  run.stop_and_wait();
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "idle"}));
+  const auto errors = run.events().named("hardware:error");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].payload["kind"], "parse_error");
+  EXPECT_EQ(run.snapshot().error_count, 3u);
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->connect_calls, 1);
+  EXPECT_EQ(script->disconnect_calls, 1);
 }
 
 TEST(SessionDriver, AttemptCounterResetsOnlyAfterReadings) {

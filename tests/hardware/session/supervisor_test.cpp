@@ -139,7 +139,7 @@ TEST_F(SupervisorCommands, SessionThatEndedOnItsOwnIsListedButNotActive) {
   auto status = core_.call("hardware_status").value;
   EXPECT_EQ(status["active"], false);
   EXPECT_EQ(status["connector"], "BleGatt");
-  EXPECT_EQ(status["diagnostics"]["state"], "error");
+  EXPECT_EQ(status["diagnostics"]["state"], "idle");  // it never connected
   EXPECT_EQ(status["diagnostics"]["lastError"], "[missing_driver] ble_gatt driver is not available in this build");
   EXPECT_EQ(sessions().size(), 1u);
 }

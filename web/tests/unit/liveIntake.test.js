@@ -459,6 +459,7 @@ describe('event intake', () => {
     ['running, no state yet', { active: true, connector: 'Modbus TCP', diagnostics: { state: '' } }, { state: 'connecting', connector: 'Modbus TCP', message: null }],
     ['ended on its own', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'connected' } }, { state: 'disconnected', connector: 'Modbus TCP', message: null }],
     ['ended in an error', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'error', lastError: 'refused' } }, { state: 'error', connector: 'Modbus TCP', message: 'refused' }],
+    ['ended on a read error', { active: false, connector: 'Modbus TCP', diagnostics: { state: 'connected', lastError: '[modbus_protocol] exception code 2' } }, { state: 'error', connector: 'Modbus TCP', message: '[modbus_protocol] exception code 2' }],
   ])('the status answer of %s reads as the session state', async (_, reply, expected) => {
     const { statusOfReply } = await import('../../src/modules/hardware/hardwareState.js')
     expect(statusOfReply(reply)).toEqual(expected)

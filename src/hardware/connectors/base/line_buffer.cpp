@@ -11,6 +11,23 @@ void LineBuffer::clear() {
   data_.clear();
   start_ = 0;
   skipping_ = false;
+  skipped_ = 0;
+}
+
+void LineBuffer::drop_received() {
+  const std::size_t feed = data_.rfind('\n');
+  const bool feed_ahead = feed != std::string::npos && feed >= start_;
+  // A line feed still ahead ends whatever line was being skipped.
+  if (feed_ahead) {
+    skipping_ = false;
+    skipped_ = 0;
+  }
+  const std::size_t begun = data_.size() - (feed_ahead ? feed + 1 : start_);
+  start_ = data_.size();
+  if (begun > 0) {
+    skipping_ = true;
+    skipped_ += begun;
+  }
 }
 
 void LineBuffer::compact() {
@@ -40,17 +57,25 @@ LineBuffer::Take LineBuffer::take_line(std::string& line) {
   if (skipping_) {
     std::size_t end = data_.find('\n', start_);
     if (end == std::string::npos) {
+      skipped_ += data_.size() - start_;
       start_ = data_.size();
+      // A stream that never ends its line is reported again for every further line's worth.
+      if (skipped_ > max_line_) {
+        skipped_ = 0;
+        return Take::too_long;
+      }
       return Take::incomplete;
     }
     start_ = end + 1;
     skipping_ = false;
+    skipped_ = 0;
   }
   std::size_t end = data_.find('\n', start_);
   if (end == std::string::npos) {
     if (data_.size() - start_ > max_line_) {
       start_ = data_.size();
       skipping_ = true;
+      skipped_ = 0;
       return Take::too_long;
     }
     return Take::incomplete;

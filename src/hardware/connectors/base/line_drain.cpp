@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "lib/logging.hpp"
 #include "lib/utf8.hpp"
 
 namespace quillmor::hardware {
@@ -25,26 +26,27 @@ void receive_waiting_bytes(int fd, LineBuffer& buffer) {
   }
 }
 
-namespace {
-
-bool readable(const LineParser& parser, const std::string& line) {
+bool line_is_reading(const LineParser& parser, const std::string& line) {
   if (!is_valid_utf8(line)) return false;
   auto values = parser.parse_line(line);
   return values && !values->empty();
 }
 
-}  // namespace
+void warn_overlong_line(std::string_view connector) {
+  log::warn(log::kHardware, "over-long line skipped",
+            {{"connector", std::string(connector)}, {"limit", std::to_string(kMaxDeviceLine) + " bytes"}});
+}
 
 std::string newest_complete_line(const LineParser& parser, std::string first, LineBuffer& buffer) {
   std::string newest = std::move(first);
   std::string best;
-  bool have_best = readable(parser, newest);
+  bool have_best = line_is_reading(parser, newest);
   if (have_best) best = newest;
   std::string line;
   while (buffer.next_line_ready()) {
     if (buffer.take_line(line) != LineBuffer::Take::line) break;
     newest = line;
-    if (readable(parser, line)) {
+    if (line_is_reading(parser, line)) {
       best = line;
       have_best = true;
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "hardware/connectors/base/line_buffer.hpp"
 #include "hardware/parsers/line_parser.hpp"
@@ -16,6 +17,13 @@ inline constexpr std::size_t kMaxDrainBytes = 16 * kMaxDeviceLine;
 // kMaxDrainBytes). The end of the stream and read errors are left for the next blocking read to
 // meet and report.
 void receive_waiting_bytes(int fd, LineBuffer& buffer);
+
+// The line is valid UTF-8 and the parser reads at least one value from it.
+bool line_is_reading(const LineParser& parser, const std::string& line);
+
+// A line over kMaxDeviceLine without a line feed (a wrong baud rate, a noisy adapter) is one bad
+// message, not a broken link: it is skipped with this warning and the read gives an empty batch.
+void warn_overlong_line(std::string_view connector);
 
 // A streaming device sends lines faster than the session reads them, so that one line per read
 // would fall further and further behind. Given the line a read just took, this consumes every

@@ -134,7 +134,9 @@ ConnectorResult<std::vector<std::uint8_t>> ModbusConnector::exchange_rtu(const s
   const std::size_t body = reply.size() - 2;
   const std::uint16_t crc = modbus_crc16(std::span<const std::uint8_t>(reply.data(), body));
   const std::uint16_t sent = static_cast<std::uint16_t>(reply[body] | (reply[body + 1] << 8));
-  if (crc != sent) return ConnectorError{ConnectorErrorKind::modbus_protocol, "RTU CRC mismatch"};
+  // A frame spoiled on the line, not an answer the device meant: the link may be out of step, so
+  // the session reconnects as after any I/O failure rather than ending.
+  if (crc != sent) return ConnectorError{ConnectorErrorKind::io, "RTU CRC mismatch"};
   return std::vector<std::uint8_t>(reply.begin() + 1, reply.begin() + static_cast<std::ptrdiff_t>(body));
 }
 

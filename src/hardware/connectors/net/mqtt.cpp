@@ -1,6 +1,7 @@
 #include "hardware/connectors/net/mqtt.hpp"
 
 #include <mosquitto.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "hardware/connectors/http/json_field_map.hpp"
 #include "hardware/connectors/http/json_path.hpp"
+#include "hardware/connectors/http/newest_json_message.hpp"
 #include "lib/utf8.hpp"
 
 namespace quillmor::hardware::connectors {
@@ -23,6 +25,12 @@ constexpr const char* kSystemCertificates = "/etc/ssl/certs";
 void init_library_once() {
   static std::once_flag once;
   std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+bool readable_now(int fd) {
+  if (fd < 0) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 std::string client_error_text(int rc) {
@@ -69,6 +77,22 @@ std::size_t mqtt_publish_packet_size(std::size_t topic_length, std::size_t paylo
   return 1 + length_bytes + remaining;
 }
 
+std::string mqtt_client_id(const HardwareProfile& profile) {
+  const std::string& chosen = profile.network.client_id;
+  if (!chosen.empty() && chosen != kDefaultMqttClientId) return chosen;
+  // FNV-1a over the profile id: the same id on every run and every machine.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : profile.id) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id = "quillmor-";
+  // Twelve hex digits keep the whole id within the 23 characters every broker must accept.
+  for (int shift = 44; shift >= 0; shift -= 4) id.push_back(kHex[(hash >> shift) & 0xF]);
+  return id;
+}
+
 void MqttConnector::ClientDeleter::operator()(mosquitto* client) const { mosquitto_destroy(client); }
 
 MqttConnector::MqttConnector(HardwareProfile profile) : profile_(std::move(profile)) {}
@@ -105,7 +129,7 @@ ConnectorResult<void> MqttConnector::connect() {
 
   auto inbox = std::make_unique<Inbox>();
   inbox->topic = network.topic;
-  const std::string client_id = network.client_id.empty() ? kDefaultMqttClientId : network.client_id;
+  const std::string client_id = mqtt_client_id(profile_);
   std::unique_ptr<mosquitto, ClientDeleter> client(mosquitto_new(client_id.c_str(), true, inbox.get()));
   if (!client) return subscribe_failed(std::strerror(errno));
   mosquitto_int_option(client.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -140,8 +164,8 @@ void MqttConnector::disconnect() {
 
 ConnectorResult<SampleBatch> MqttConnector::read(SteadyInstant) {
   if (!client_) return ConnectorError{ConnectorErrorKind::disconnected, "mqtt connection gone"};
-  if (!inbox_->payloads.empty()) return take_payload();
-  auto failed = [&](const std::string& why) {
+  // Takes the text by value: it often is the inbox's own failure, which is cleared here.
+  auto failed = [&](std::string why) {
     // The next read starts a fresh connection on the same client.
     connecting_ = false;
     inbox_->failure.reset();
@@ -162,17 +186,29 @@ ConnectorResult<SampleBatch> MqttConnector::read(SteadyInstant) {
     const int rc = mosquitto_loop(client_.get(), static_cast<int>(left.count()), 1);
     if (rc != MOSQ_ERR_SUCCESS && !inbox_->failure) inbox_->failure = client_error_text(rc);
   }
+  if (!inbox_->payloads.empty()) {
+    // A failure met while taking the waiting publishes is reported by the next read, after the
+    // readings that came before it.
+    take_waiting_publishes();
+    NewestJsonMessage newest(profile_, "mqtt");
+    for (auto& payload : inbox_->payloads) newest.add(lossy_utf8(payload), sequence_);
+    inbox_->payloads.clear();
+    return newest.take(last_raw_);
+  }
   if (inbox_->failure) return failed(*inbox_->failure);
-  if (inbox_->payloads.empty()) return SampleBatch{};
-  return take_payload();
+  return SampleBatch{};
 }
 
-ConnectorResult<SampleBatch> MqttConnector::take_payload() {
-  std::string text = lossy_utf8(inbox_->payloads.front());
-  inbox_->payloads.pop_front();
-  last_raw_ = first_characters(text, kLastRawCharacters);
-  const std::uint64_t sequence = sequence_++;
-  return map_json_payload(profile_, text, "mqtt", sequence);
+void MqttConnector::take_waiting_publishes() {
+  const int fd = mosquitto_socket(client_.get());
+  for (std::size_t round = 0; round < kMaxWaitingMessages && !inbox_->failure; ++round) {
+    const std::size_t before = inbox_->payloads.size();
+    if (const int rc = mosquitto_loop(client_.get(), 0, 1); rc != MOSQ_ERR_SUCCESS) {
+      if (!inbox_->failure) inbox_->failure = client_error_text(rc);
+      return;
+    }
+    if (inbox_->payloads.size() == before && !readable_now(fd)) return;
+  }
 }
 
 }  // namespace quillmor::hardware::connectors

@@ -16,7 +16,7 @@ namespace quillmor::hardware::connectors {
 // Subscribes to one topic on an MQTT broker and maps each publish through the profile's JSON
 // field map. The client's network loop runs only inside `read`, on the session's own thread, and
 // each read is bounded by the profile's time-out (at least 200 ms): no publish in time is an
-// empty batch.
+// empty batch. A read takes every publish already received and reports the newest.
 class MqttConnector final : public Connector {
  public:
   explicit MqttConnector(HardwareProfile profile);
@@ -42,7 +42,8 @@ class MqttConnector final : public Connector {
     void operator()(mosquitto* client) const;
   };
   std::chrono::milliseconds wait_limit() const;
-  ConnectorResult<SampleBatch> take_payload();
+  // Moves every publish that the broker has already sent into the inbox, without waiting.
+  void take_waiting_publishes();
 
   HardwareProfile profile_;
   std::unique_ptr<mosquitto, ClientDeleter> client_;
@@ -51,6 +52,11 @@ class MqttConnector final : public Connector {
   std::uint64_t sequence_ = 0;
   std::string last_raw_;
 };
+
+// The client id a profile's sessions log in with. Two clients under one id on one broker keep
+// dropping each other, so a profile that names none of its own (empty, or the id every profile
+// is given by default) logs in under "quillmor-" and a stable hash of its profile id.
+std::string mqtt_client_id(const HardwareProfile& profile);
 
 // The size of a QoS 0 PUBLISH packet with this topic and payload, header included.
 std::size_t mqtt_publish_packet_size(std::size_t topic_length, std::size_t payload_length);

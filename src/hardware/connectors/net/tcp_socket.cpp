@@ -56,33 +56,60 @@ void TcpSocketConnector::disconnect() {
 }
 
 ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
+  const bool polled = parser_->poll_command().has_value();
   if (auto poll = parser_->poll_command(); poll && writer_) {
+    // A poll is answered by what the device sends after it: whatever came before (the late rest
+    // of a reply the last read gave up on, an echo, a comment) is forgotten.
+    if (reader_) {
+      receive_waiting_bytes(reader_->fd(), received_);
+      received_.drop_received();
+    }
     auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(poll->data()), poll->size());
     if (int err = send_all(writer_->fd(), bytes); err != 0) return connector_error_from_io("tcp write", err);
   }
   if (!reader_) return ConnectorError{ConnectorErrorKind::disconnected, "tcp reader gone"};
 
-  const bool polled = parser_->poll_command().has_value();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200));
   bool at_end = false;
+  // A polled device may answer with comments or an echo of the poll before its reading: the read
+  // waits on for the reading and falls back on the newest of those lines.
+  std::optional<std::string> without_reading;
   std::string line;
   char chunk[LineBuffer::kChunk];
+  auto give_up = [&]() -> bool {
+    if (!without_reading) return false;
+    line = std::move(*without_reading);
+    return true;
+  };
   while (true) {
     auto take = received_.take_line(line);
-    if (take == LineBuffer::Take::line) break;
+    if (take == LineBuffer::Take::line) {
+      if (!polled || line_is_reading(*parser_, line)) break;
+      without_reading = std::move(line);
+      continue;
+    }
     if (take == LineBuffer::Take::too_long) {
-      return ConnectorError{ConnectorErrorKind::parse_error,
-                            "tcp line longer than " + std::to_string(kMaxTcpLine) + " bytes"};
+      warn_overlong_line("tcp_socket");
+      return SampleBatch{};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (give_up()) break;
+      return SampleBatch{};
     }
     ssize_t n = ::recv(reader_->fd(), chunk, sizeof chunk, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       // Nothing more within the time-out: an empty batch; a line already begun stays buffered.
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) return SampleBatch{};
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) {
+        if (give_up()) break;
+        return SampleBatch{};
+      }
       return connector_error_from_io("tcp read", errno);
     }
     if (n == 0) {
       // The peer closed: a last unfinished line still counts, then the end is reported.
-      if (received_.take_rest(line)) {
+      if (received_.take_rest(line) || give_up()) {
         at_end = true;
         break;
       }
@@ -90,8 +117,8 @@ ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
     }
     received_.append(std::string_view(chunk, static_cast<std::size_t>(n)));
   }
-  // A polled device answers each poll with one line; a streaming one is read up to its newest.
-  if (!polled && !at_end) {
+  // Every complete line already received is taken: the newest reading is reported.
+  if (!at_end) {
     receive_waiting_bytes(reader_->fd(), received_);
     line = newest_complete_line(*parser_, std::move(line), received_);
   }

@@ -11,8 +11,8 @@
 
 namespace quillmor::hardware::connectors {
 
-// Longest line a TCP device may send; a longer one is a parse error and is skipped, so that a
-// peer cannot make us hold an endless line.
+// Longest line a TCP device may send; a longer one is skipped with a warning, so that a peer
+// cannot make us hold an endless line.
 inline constexpr std::size_t kMaxTcpLine = kMaxDeviceLine;
 
 // A networked controller that streams text lines over one TCP connection, optionally polled.

@@ -38,10 +38,8 @@ ConnectorResult<void> UdpConnector::connect() {
     return connector_error_from_io(where, errno);
   }
   set_receive_timeout(socket.fd(), std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200)));
+  // Every sender counts: the device is known by the port it sends to, not by its address.
   socket_ = std::move(socket);
-  // Anyone on the network can send datagrams to this port; when the profile names the device by
-  // address, only its readings may reach a live roast.
-  device_ = parse_host_address(profile_.network.host);
   return {};
 }
 
@@ -52,20 +50,12 @@ ConnectorResult<SampleBatch> UdpConnector::read(SteadyInstant) {
 
   std::vector<char> buffer(kDatagramBuffer, 0);
   ssize_t n = 0;
-  const auto timeout = std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200));
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    sockaddr_storage sender{};
-    socklen_t sender_length = sizeof sender;
-    n = ::recvfrom(socket_->fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender),
-                   &sender_length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) return SampleBatch{};
-      return connector_error_from_io("udp recv", errno);
-    }
-    if (!device_ || same_host(sender, *device_)) break;
-    if (std::chrono::steady_clock::now() >= deadline) return SampleBatch{};
+    n = ::recv(socket_->fd(), buffer.data(), buffer.size(), 0);
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) return SampleBatch{};
+    return connector_error_from_io("udp recv", errno);
   }
   if (n == 0) return SampleBatch{};
 
@@ -84,13 +74,9 @@ std::string UdpConnector::newest_waiting_datagram(std::string first, std::vector
   bool have_best = readable(newest);
   std::string best = have_best ? newest : std::string();
   for (std::size_t taken = 0; taken < kMaxWaitingDatagrams; ++taken) {
-    sockaddr_storage sender{};
-    socklen_t sender_length = sizeof sender;
-    const ssize_t n = ::recvfrom(socket_->fd(), buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&sender), &sender_length);
+    const ssize_t n = ::recv(socket_->fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (device_ && !same_host(sender, *device_)) continue;
     newest = lossy_utf8(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     if (readable(newest)) {
       best = newest;

@@ -35,8 +35,6 @@ class UdpConnector final : public Connector {
   HardwareProfile profile_;
   std::unique_ptr<LineParser> parser_;
   std::optional<Socket> socket_;
-  // The device's address when the profile names one: datagrams from anyone else are dropped.
-  std::optional<SocketAddress> device_;
   std::uint64_t sequence_ = 0;
   std::string last_raw_;
 };

@@ -14,6 +14,7 @@
 
 #include "hardware/connectors/http/json_field_map.hpp"
 #include "hardware/connectors/http/json_path.hpp"
+#include "hardware/connectors/http/newest_json_message.hpp"
 #include "hardware/connectors/net/network_urls.hpp"
 #include "lib/utf8.hpp"
 
@@ -68,6 +69,27 @@ struct WebSocketConnector::Link {
         stream);
     io.restart();
     io.poll();
+  }
+
+  // Starts waiting for the next message; its outcome lands in `pending`.
+  void start_read() {
+    auto next = std::make_shared<PendingRead>();
+    with_stream([&](auto& ws) {
+      ws.async_read(next->buffer, [next, &ws](beast::error_code ec, std::size_t) {
+        next->done = true;
+        next->ec = ec;
+        if (!ec) next->binary = ws.got_binary();
+      });
+    });
+    pending = std::move(next);
+  }
+
+  // Runs, without waiting, whatever the bytes already received allow: the pending read completes
+  // when a whole message is there.
+  void run_ready() {
+    io.restart();
+    while (!pending->done && io.poll() > 0) {
+    }
   }
 
   template <class F>
@@ -235,17 +257,7 @@ ConnectorResult<SampleBatch> WebSocketConnector::read(SteadyInstant) {
   if (!link_) return ConnectorError{ConnectorErrorKind::disconnected, "ws socket gone"};
   Link& link = *link_;
   if (link.closed) return ConnectorError{ConnectorErrorKind::disconnected, "ws closed"};
-  if (!link.pending) {
-    auto pending = std::make_shared<Link::PendingRead>();
-    link.with_stream([&](auto& ws) {
-      ws.async_read(pending->buffer, [pending, &ws](beast::error_code ec, std::size_t) {
-        pending->done = true;
-        pending->ec = ec;
-        if (!ec) pending->binary = ws.got_binary();
-      });
-    });
-    link.pending = std::move(pending);
-  }
+  if (!link.pending) link.start_read();
 
   // An expired wait leaves the read pending for the next call: nothing arrived this time.
   const auto deadline = Clock::now() + wait_limit();
@@ -266,15 +278,23 @@ ConnectorResult<SampleBatch> WebSocketConnector::read(SteadyInstant) {
     }
     return ConnectorError{ConnectorErrorKind::io, "ws read: " + finished->ec.message()};
   }
-  std::string text = beast::buffers_to_string(finished->buffer.data());
-  if (finished->binary) text = lossy_utf8(text);
-  return take_message(std::move(text));
-}
-
-ConnectorResult<SampleBatch> WebSocketConnector::take_message(std::string text) {
-  last_raw_ = first_characters(text, kLastRawCharacters);
-  const std::uint64_t sequence = sequence_++;
-  return map_json_payload(profile_, text, "websocket", sequence);
+  auto text_of = [](const Link::PendingRead& message) {
+    std::string text = beast::buffers_to_string(message.buffer.data());
+    return message.binary ? lossy_utf8(text) : text;
+  };
+  NewestJsonMessage newest(profile_, "websocket");
+  newest.add(text_of(*finished), sequence_);
+  // The messages that came in behind it are taken too. A message only partly received stays
+  // pending for the next read, and so does a close or failure met here: this read reports the
+  // readings that came before it.
+  for (std::size_t taken = 0; taken < kMaxWaitingMessages; ++taken) {
+    link.start_read();
+    link.run_ready();
+    if (!link.pending->done || link.pending->ec) break;
+    newest.add(text_of(*link.pending), sequence_);
+    link.pending.reset();
+  }
+  return newest.take(last_raw_);
 }
 
 }  // namespace quillmor::hardware::connectors

@@ -9,8 +9,8 @@
 
 namespace quillmor::hardware::connectors {
 
-// Keeps a WebSocket to a device or gateway that pushes JSON messages; each read takes one message
-// and maps it through the profile's JSON field map. Connecting and each wait for a message are
+// Keeps a WebSocket to a device or gateway that pushes JSON messages; each read takes every
+// message already received and reports the newest through the profile's JSON field map. Connecting and each wait for a message are
 // bounded by the profile's time-out (at least 200 ms): a silent server gives empty batches, so
 // the session thread can still see its stop request.
 class WebSocketConnector final : public Connector {
@@ -28,7 +28,6 @@ class WebSocketConnector final : public Connector {
  private:
   struct Link;
   std::chrono::milliseconds wait_limit() const;
-  ConnectorResult<SampleBatch> take_message(std::string text);
 
   HardwareProfile profile_;
   std::unique_ptr<Link> link_;

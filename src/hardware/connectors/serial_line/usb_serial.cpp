@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "hardware/connectors/base/line_batch.hpp"
+#include "hardware/connectors/base/line_drain.hpp"
 #include "hardware/connectors/base/serial_errors.hpp"
 #include "hardware/parsers/select_line_parser.hpp"
 #include "lib/text.hpp"
@@ -109,37 +110,62 @@ void UsbSerialConnector::disconnect() {
 }
 
 ConnectorResult<SampleBatch> UsbSerialConnector::read(SteadyInstant) {
+  const bool polled = parser_->poll_command().has_value();
   if (auto poll = parser_->poll_command(); poll && writer_) {
+    // A poll is answered by what the board sends after it: whatever came before (the late rest
+    // of a reply the last read gave up on, an echo, a comment) is forgotten.
+    if (reader_) {
+      receive_waiting_bytes(reader_->native_handle(), received_);
+      received_.drop_received();
+    }
     if (auto written = writer_->write_all(*poll); !written) return serial_io_error("serial write", written.error());
   }
   if (!reader_) return ConnectorError{ConnectorErrorKind::disconnected, "serial reader gone"};
 
-  const bool polled = parser_->poll_command().has_value();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::uint64_t>(profile_.timeout_ms, 200));
+  // A board may answer a poll with comments or an echo of it before its reading: the read waits
+  // on for the reading and falls back on the newest of those lines.
+  std::optional<std::string> without_reading;
   std::string line;
   char chunk[LineBuffer::kChunk];
+  auto give_up = [&]() -> bool {
+    if (!without_reading) return false;
+    line = std::move(*without_reading);
+    return true;
+  };
   while (true) {
     const auto take = received_.take_line(line);
-    if (take == LineBuffer::Take::line) break;
+    if (take == LineBuffer::Take::line) {
+      if (!polled || line_is_reading(*parser_, line)) break;
+      without_reading = std::move(line);
+      continue;
+    }
     if (take == LineBuffer::Take::too_long) {
-      return ConnectorError{ConnectorErrorKind::parse_error,
-                            "serial line longer than " + std::to_string(kMaxDeviceLine) + " bytes"};
+      warn_overlong_line("usb_serial");
+      return SampleBatch{};
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (give_up()) break;
+      return SampleBatch{};
     }
     auto n = reader_->read(chunk);
     if (!n) {
       if (interrupted(n.error())) continue;
       // Quiet for a whole time-out: nothing this time. A line already begun stays buffered and
       // is completed by the next read.
-      if (serial_error_category(n.error()) == IoCategory::timed_out) return SampleBatch{};
+      if (serial_error_category(n.error()) == IoCategory::timed_out) {
+        if (give_up()) break;
+        return SampleBatch{};
+      }
       return serial_io_error("serial read", n.error());
     }
     if (*n == 0) return ConnectorError{ConnectorErrorKind::disconnected, "serial EOF"};
     received_.append(std::string_view(chunk, *n));
   }
-  // A polled board answers each poll with one line; a streaming logger is read up to its newest.
-  if (!polled) {
-    receive_waiting_bytes(reader_->native_handle(), received_);
-    line = newest_complete_line(*parser_, std::move(line), received_);
-  }
+  // Every complete line already received is taken: the newest reading is reported.
+  receive_waiting_bytes(reader_->native_handle(), received_);
+  line = newest_complete_line(*parser_, std::move(line), received_);
   if (!is_valid_utf8(line)) {
     return connector_error_from_io("serial read", IoCategory::invalid_data, "stream did not contain valid UTF-8");
   }

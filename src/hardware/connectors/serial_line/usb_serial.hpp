@@ -11,8 +11,8 @@
 
 namespace quillmor::hardware::connectors {
 
-// A TC4-style board or a CSV logger on a serial port: polls (when the dialect does) and reads one
-// line per read. Also drives `generic_vendor` profiles.
+// A TC4-style board or a CSV logger on a serial port: polls (when the dialect does) and reports
+// the newest reading received since. Also drives `generic_vendor` profiles.
 class UsbSerialConnector final : public Connector {
  public:
   explicit UsbSerialConnector(HardwareProfile profile);

@@ -41,8 +41,11 @@ TEST(LineBuffer, DropsAnOverlongLineUpToItsLineFeed) {
   buffer.append(std::string(10, 'x'));
   EXPECT_EQ(buffer.take_line(line), Take::too_long);
   EXPECT_EQ(buffer.pending(), 0u);  // nothing of it is held
-  buffer.append(std::string(100, 'x'));
+  buffer.append(std::string(10, 'x'));
   EXPECT_EQ(buffer.take_line(line), Take::incomplete);
+  // A stream that never ends its line is reported again for each further line's worth.
+  buffer.append(std::string(100, 'x'));
+  EXPECT_EQ(buffer.take_line(line), Take::too_long);
   EXPECT_EQ(buffer.pending(), 0u);
   buffer.append("xx\n1,2,3\n");
   ASSERT_EQ(buffer.take_line(line), Take::line);

@@ -276,8 +276,8 @@ TEST(ModbusConnector, RtuRepliesFromAScriptedDevice) {
       // At 9600 baud the reply trickles in after the first 20 ms: it is still read whole.
       {"slow reply", {{whole.begin(), whole.begin() + 3}, {whole.begin() + 3, whole.end()}}, K::io, ""},
       {"exception", {with_crc({0x01, 0x83, 0x02})}, K::modbus_protocol, "exception code 2"},
-      {"bad crc", {{0x01, 0x03, 0x02, 0x07, 0xA3, 0x00, 0x00}}, K::modbus_protocol, "RTU CRC mismatch"},
-      {"cut frame", {{0x01, 0x03, 0x02, 0x07, 0xA3, 0x11}}, K::modbus_protocol, "RTU CRC mismatch"},
+      {"bad crc", {{0x01, 0x03, 0x02, 0x07, 0xA3, 0x00, 0x00}}, K::io, "RTU CRC mismatch"},
+      {"cut frame", {{0x01, 0x03, 0x02, 0x07, 0xA3, 0x11}}, K::io, "RTU CRC mismatch"},
       {"few bytes", {{0x01, 0x03}}, K::modbus_timeout, "short / no RTU response"},
       {"silent", {}, K::modbus_timeout, "modbus rtu read: Operation timed out"},
   };

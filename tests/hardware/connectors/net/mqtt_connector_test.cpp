@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "hardware/connectors/connector_factory.hpp"
 #include "hardware/connectors/net/mqtt.hpp"
@@ -9,6 +11,7 @@
 namespace quillmor::hardware {
 namespace {
 
+using connectors::mqtt_client_id;
 using connectors::MqttConnector;
 using testing::MosquittoBroker;
 
@@ -47,7 +50,7 @@ TEST(MqttConnector, ConfigurationChecksComeFirst) {
   EXPECT_EQ(unconnected.describe().transport, "mqtt");
 }
 
-TEST(MqttConnector, WildcardSubscriptionDeliversOnePublishPerRead) {
+TEST(MqttConnector, WildcardSubscriptionDeliversPublishes) {
   MosquittoBroker broker;
   ASSERT_TRUE(broker.running());
   MqttConnector connector(mqtt_profile(broker.port()));
@@ -58,13 +61,13 @@ TEST(MqttConnector, WildcardSubscriptionDeliversOnePublishPerRead) {
   EXPECT_TRUE(first->empty());
 
   ASSERT_TRUE(broker.publish("roaster/1/temps", R"({"bt": 201.5, "et": "x"})"));
-  ASSERT_TRUE(broker.publish("roaster/2/temps", R"({"et": 230})"));
   auto one = read_message(connector);
   ASSERT_TRUE(one.ok()) << one.error().text();
   ASSERT_EQ(one->size(), 1u);
   EXPECT_EQ(one->front().value, 201.5);
   EXPECT_EQ(one->front().device_id, "mqtt");
   EXPECT_EQ(one->front().connector_type, "mqtt");
+  ASSERT_TRUE(broker.publish("roaster/2/temps", R"({"et": 230})"));
   auto two = read_message(connector);
   ASSERT_TRUE(two.ok());
   ASSERT_EQ(two->size(), 1u);
@@ -90,8 +93,95 @@ TEST(MqttConnector, OversizedPacketEndsTheRead) {
   ASSERT_TRUE(broker.publish("big", std::string(11000, 'x')));
   auto result = read_message(connector);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().kind, ConnectorErrorKind::disconnected);
-  EXPECT_TRUE(result.error().message.starts_with("mqtt: ")) << result.error().message;
+  EXPECT_EQ(result.error().text(),
+            "[disconnected] mqtt: incoming packet of 11008 bytes exceeds the limit of 10240 bytes");
+}
+
+// A device that publishes faster than the session reads: each read takes every publish already
+// received and reports the newest reading, so the readings never fall behind. A payload that is
+// not JSON does not hide the reading before it; one with nothing else behind it is reported.
+TEST(MqttConnector, AReadReportsTheNewestOfTheWaitingPublishes) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.running());
+  MqttConnector connector(mqtt_profile(broker.port(), "fast"));
+  ASSERT_TRUE(connector.connect().ok());
+  ASSERT_TRUE(read_once(connector).ok());  // logs in and subscribes
+  ASSERT_TRUE(broker.publish("fast", R"({"bt": 180})"));
+  auto first = read_message(connector);
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  ASSERT_EQ(first->size(), 1u);
+
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(broker.publish("fast", "{\"bt\": " + std::to_string(180 + i) + "}"));
+  ASSERT_TRUE(broker.publish("fast", "<html>rebooting</html>"));
+  ASSERT_TRUE(broker.publish("fast", R"({"other": 1})"));
+  // One publish per read would take five reads to reach the newest; the broker may hand them on
+  // in more than one go on a starved machine, but never one by one.
+  std::vector<double> reported;
+  std::uint64_t newest_sequence = 0;
+  for (int i = 0; i < 10 && (reported.empty() || reported.back() != 185.0); ++i) {
+    auto batch = read_once(connector);
+    if (!batch.ok()) {
+      EXPECT_EQ(batch.error().kind, ConnectorErrorKind::parse_error);  // the page alone, handed on apart
+      continue;
+    }
+    if (batch->empty()) continue;
+    reported.push_back(batch->front().value);
+    newest_sequence = batch->front().sequence_number;
+  }
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 185.0);
+  EXPECT_LE(reported.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+  EXPECT_EQ(newest_sequence, first->front().sequence_number + 5);
+
+  ASSERT_TRUE(broker.publish("fast", ""));
+  auto bad = read_message(connector);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().kind, ConnectorErrorKind::parse_error);
+  ASSERT_TRUE(broker.publish("fast", R"({"bt": 190})"));
+  auto fresh = read_message(connector);
+  ASSERT_TRUE(fresh.ok()) << fresh.error().text();
+  EXPECT_EQ(fresh->front().value, 190.0);
+}
+
+// Each profile logs in under a client id of its own, stable from its profile id: two sessions on
+// one broker do not drop each other.
+TEST(MqttConnector, EveryProfileHasAClientIdOfItsOwn) {
+  auto a = mqtt_profile(1883);
+  a.id = "user:1765880000000";
+  auto b = a;
+  b.id = "user:1765880000001";
+  EXPECT_EQ(mqtt_client_id(a), mqtt_client_id(a));
+  EXPECT_NE(mqtt_client_id(a), mqtt_client_id(b));
+  EXPECT_TRUE(mqtt_client_id(a).starts_with("quillmor-"));
+  EXPECT_LE(mqtt_client_id(a).size(), 23u);
+  auto named = a;
+  named.network.client_id = "roaster-7";
+  EXPECT_EQ(mqtt_client_id(named), "roaster-7");
+  named.network.client_id.clear();
+  EXPECT_EQ(mqtt_client_id(named), mqtt_client_id(a));
+
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.running());
+  a.network.port = b.network.port = broker.port();
+  a.network.topic = b.network.topic = "shared";
+  MqttConnector first(a);
+  MqttConnector second(b);
+  ASSERT_TRUE(first.connect().ok());
+  ASSERT_TRUE(second.connect().ok());
+  for (MqttConnector* connector : {&first, &second}) {
+    auto login = read_once(*connector);  // logs in and subscribes
+    ASSERT_TRUE(login.ok()) << login.error().text();
+  }
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(broker.publish("shared", "{\"bt\": " + std::to_string(200 + round) + "}"));
+    for (MqttConnector* connector : {&first, &second}) {
+      auto batch = read_message(*connector);
+      ASSERT_TRUE(batch.ok()) << round << ": " << batch.error().text();
+      ASSERT_EQ(batch->size(), 1u);
+      EXPECT_EQ(batch->front().value, 200.0 + round);
+    }
+  }
 }
 
 TEST(MqttConnector, BrokerDownFailsOnTheFirstRead) {

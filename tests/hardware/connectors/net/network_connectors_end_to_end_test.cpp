@@ -90,6 +90,52 @@ TEST(NetworkConnectorsEndToEnd, HttpWebSocketAndMqttProfilesStreamTicks) {
   ASSERT_TRUE(ipc.call("hardware_stop").ok);
 }
 
+// A publish over the packet limit drops the broker link: the session reports it in plain text
+// and reconnects, and the status and diagnostics commands keep answering throughout.
+TEST(NetworkConnectorsEndToEnd, MqttPublishOverThePacketLimitIsReportedAndTheSessionGoesOn) {
+  HeadlessApp app;
+  IpcClient ipc(app.port(), app.token());
+  testing::MosquittoBroker broker;
+  ASSERT_TRUE(broker.running());
+  const nlohmann::json profile = {{"id", "user:mqtt"}, {"connector", "mqtt"}, {"readIntervalMs", 50},
+                                  {"timeoutMs", 200}, {"channels", {bt_channel()}},
+                                  {"network", {{"host", "127.0.0.1"}, {"port", broker.port()},
+                                               {"topic", "roaster/temps"}, {"jsonMap", json_map()}}}};
+  ASSERT_TRUE(ipc.call("hardware_start", {{"profile", profile}}).ok);
+  ASSERT_TRUE(ipc.wait_event("hardware:status", 5s));
+  const std::string too_big = "mqtt: incoming packet of 20019 bytes exceeds the limit of 10240 bytes";
+  std::optional<IpcClient::Event> error;
+  for (int i = 0; i < 20 && !error; ++i) {
+    ASSERT_TRUE(broker.publish("roaster/temps", std::string(20000, 'x')));
+    error = ipc.wait_event("hardware:error", 500ms);
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->payload["kind"], "disconnected");
+  EXPECT_EQ(error->payload["detail"], too_big);
+  std::optional<IpcClient::Event> status;
+  do {
+    status = ipc.wait_event("hardware:status", 5s);
+  } while (status && status->payload["state"] != "disconnected");
+  ASSERT_TRUE(status);
+
+  for (const char* command : {"hardware_status", "hardware_diagnostics", "hardware_export_diagnostics"}) {
+    auto answer = ipc.call(command);
+    EXPECT_TRUE(answer.ok) << command << ": " << answer.value;
+  }
+  EXPECT_EQ(ipc.call("hardware_status").value["diagnostics"]["lastError"], "[disconnected] " + too_big);
+
+  // The session logs in again and readings flow.
+  std::optional<double> bt;
+  for (int i = 0; i < 20 && !bt; ++i) {
+    ASSERT_TRUE(broker.publish("roaster/temps", R"({"data": {"bt": 201.0}})"));
+    auto tick = ipc.wait_event("roast:tick", 500ms);
+    if (tick && tick->payload["btC"].is_number()) bt = tick->payload["btC"].get<double>();
+  }
+  ASSERT_TRUE(bt);
+  EXPECT_DOUBLE_EQ(*bt, 201.0);
+  ASSERT_TRUE(ipc.call("hardware_stop").ok);
+}
+
 nlohmann::json phidget_profile() {
   const nlohmann::json channel = {{"channelId", "bt"}, {"serialNumber", 0}, {"hubPort", -1}, {"isHubPortDevice", false},
                                   {"channel", 0}, {"probeType", "k"}, {"dataIntervalMs", 100}};
@@ -127,13 +173,25 @@ TEST(NetworkConnectorsEndToEnd, PhidgetProfileStreamsFromTheFakeLibrary) {
   ASSERT_TRUE(ipc.call("hardware_stop").ok);
 }
 
-TEST(NetworkConnectorsEndToEnd, WithoutThePhidgetLibraryTheDriverIsUnavailable) {
+// The test and a session both say which library is missing, not that the build lacks a driver.
+TEST(NetworkConnectorsEndToEnd, WithoutThePhidgetLibraryTheMissingLibraryIsNamed) {
   HeadlessApp app;
   IpcClient ipc(app.port(), app.token());
+  const std::string missing =
+      "the Phidget library libphidget22.so.0 could not be loaded: libphidget22.so.0: cannot open shared object file: "
+      "No such file or directory";
   auto tested = ipc.call("hardware_test", {{"profile", phidget_profile()}}, 20s);
   ASSERT_TRUE(tested.ok) << tested.value;
-  EXPECT_EQ(tested.value.dump(),
-            R"({"error":"driver not available in this build","errorCode":"missing_driver","ok":false,"samples":[]})");
+  EXPECT_EQ(tested.value["errorCode"], "missing_driver");
+  EXPECT_EQ(tested.value["error"], missing);
+  EXPECT_EQ(tested.value["ok"], false);
+
+  ASSERT_TRUE(ipc.call("hardware_start", {{"profile", phidget_profile()}}).ok);
+  auto error = ipc.wait_event("hardware:error", 5s);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->payload["kind"], "missing_driver");
+  EXPECT_EQ(error->payload["detail"], missing);
+  ASSERT_TRUE(ipc.call("hardware_stop").ok);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "hardware/connectors/net/tcp_socket.hpp"
 #include "hardware/connectors/net/udp.hpp"
 
@@ -62,7 +67,41 @@ class LoopbackTcpDevice {
   std::uint16_t port_ = 0;
 };
 
-TEST(TcpSocketConnector, ReadsOneLinePerReadAndPollsTc4Devices) {
+// Answers each "READ" the device receives with the next scripted reply (an empty one: no answer).
+class PollAnswerer {
+ public:
+  PollAnswerer(LoopbackTcpDevice& device, std::vector<std::string> replies)
+      : thread_([this, &device, replies = std::move(replies)] {
+          std::size_t next = 0;
+          std::string pending;
+          while (!stop_ && next < replies.size()) {
+            pending += device.received();
+            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+              polls_.push_back(pending.substr(0, end));
+              pending.erase(0, end + 1);
+              if (next < replies.size()) device.send(replies[next++]);
+            }
+          }
+        }) {}
+  ~PollAnswerer() { join(); }
+  std::vector<std::string> polls() {
+    join();
+    return polls_;
+  }
+
+ private:
+  void join() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<bool> stop_{false};
+  std::vector<std::string> polls_;
+  std::thread thread_;
+};
+
+// A TC4 device that answers a poll with a comment and an echo before its reading, or too late for
+// the read that polled: each read reports the reading that answered its own poll.
+TEST(TcpSocketConnector, APollReportsTheNewestReadingReceivedSinceItWasSent) {
   LoopbackTcpDevice device;
   TcpSocketConnector connector(network_profile(ConnectorKind::tcp_socket, "127.0.0.1", device.port(),
                                                LineDialect::tc4_ascii));
@@ -71,24 +110,28 @@ TEST(TcpSocketConnector, ReadsOneLinePerReadAndPollsTc4Devices) {
   EXPECT_EQ(connector.describe().transport, "tcp_socket");
   ASSERT_TRUE(connector.connect().ok());
   device.accept();
+  device.send("19,189,209\n");  // sent before any poll: answers none
+  PollAnswerer answerer(device, {"# TC4 ready\r\nREAD\r\n20,190,210\r\n", "", "22,192,212\n"});
 
-  device.send("20,190,210\r\n21,191,211\n");
   auto first = connector.read({});
   ASSERT_TRUE(first.ok()) << first.error().text();
   ASSERT_EQ(first->size(), 3u);
+  EXPECT_DOUBLE_EQ((*first)[1].value, 190);
   EXPECT_EQ((*first)[0].device_id, "127.0.0.1:" + std::to_string(device.port()));
   EXPECT_EQ((*first)[0].connector_type, "tcp_socket");
   EXPECT_EQ((*first)[0].machine_profile, "user:9");
   EXPECT_EQ(connector.last_raw(), "20,190,210");
-  // The second line is already here: no wait for the network.
-  auto started = std::chrono::steady_clock::now();
-  auto second = connector.read({});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
-  ASSERT_TRUE(second.ok());
-  ASSERT_EQ(second->size(), 3u);
-  EXPECT_DOUBLE_EQ((*second)[1].value, 191);
-  EXPECT_EQ((*second)[1].sequence_number, 1u);
-  EXPECT_EQ(device.received(), "READ\nREAD\n");
+
+  auto unanswered = connector.read({});
+  ASSERT_TRUE(unanswered.ok());
+  EXPECT_TRUE(unanswered->empty());
+  device.send("21,191,211\n");  // the answer to that poll, after its read gave up
+  auto third = connector.read({});
+  ASSERT_TRUE(third.ok()) << third.error().text();
+  ASSERT_EQ(third->size(), 3u);
+  EXPECT_DOUBLE_EQ((*third)[1].value, 192);
+  EXPECT_EQ((*third)[1].sequence_number, 1u);
+  EXPECT_EQ(answerer.polls(), (std::vector<std::string>{"READ", "READ", "READ"}));
 }
 
 TEST(TcpSocketConnector, KeepsCutLinesAndBoundsLongOnes) {
@@ -120,9 +163,10 @@ TEST(TcpSocketConnector, KeepsCutLinesAndBoundsLongOnes) {
   auto rest = connector.read({});  // "1,2,3\r\n"
   ASSERT_TRUE(rest.ok());
   EXPECT_EQ(rest->size(), 3u);
+  // One bad line, skipped with a warning: the link and the session go on.
   auto too_long = connector.read({});
-  ASSERT_FALSE(too_long.ok());
-  EXPECT_EQ(too_long.error(), (ConnectorError{K::parse_error, "tcp line longer than 65536 bytes"}));
+  ASSERT_TRUE(too_long.ok()) << too_long.error().text();
+  EXPECT_TRUE(too_long->empty());
   device.send("999\n5,6\n");
   auto after = connector.read({});
   ASSERT_TRUE(after.ok()) << after.error().text();
@@ -273,9 +317,7 @@ TEST(UdpConnector, AReadTakesEveryQueuedDatagramAndReportsTheNewestReading) {
   UdpConnector connector(network_profile(ConnectorKind::udp, "127.0.0.1", port, LineDialect::csv_line));
   ASSERT_TRUE(connector.connect().ok());
   UdpSender device("127.0.0.1");
-  UdpSender intruder("127.0.0.2");
   for (const char* line : {"1,10", "2,20", "3,30"}) device.send(port, line);
-  intruder.send(port, "999,9");
   device.send(port, "# status");
   auto newest = connector.read({});
   ASSERT_TRUE(newest.ok()) << newest.error().text();
@@ -286,23 +328,19 @@ TEST(UdpConnector, AReadTakesEveryQueuedDatagramAndReportsTheNewestReading) {
   EXPECT_TRUE(nothing_left->empty());
 }
 
-TEST(UdpConnector, DropsDatagramsFromOtherSendersWhenTheDeviceIsNamed) {
+// The device is known by the port it sends to: its address plays no part, whatever host the
+// profile names.
+TEST(UdpConnector, AcceptsDatagramsFromAnySender) {
   const auto port = free_udp_port();
   UdpConnector connector(network_profile(ConnectorKind::udp, "127.0.0.1", port, LineDialect::csv_line));
   ASSERT_TRUE(connector.connect().ok());
-  UdpSender intruder("127.0.0.2");
-  UdpSender device("127.0.0.1");
-  intruder.send(port, "999");
-  device.send(port, "201.5");
+  UdpSender device_on_the_network("127.0.0.2");
+  device_on_the_network.send(port, "201.5");
   auto batch = connector.read({});
   ASSERT_TRUE(batch.ok());
   ASSERT_EQ(batch->size(), 1u);
   EXPECT_DOUBLE_EQ((*batch)[0].value, 201.5);
-
-  intruder.send(port, "999");
-  auto nothing = connector.read({});
-  ASSERT_TRUE(nothing.ok());
-  EXPECT_TRUE(nothing->empty());
+  EXPECT_EQ((*batch)[0].device_id, "udp:" + std::to_string(port));
 }
 
 }  // namespace

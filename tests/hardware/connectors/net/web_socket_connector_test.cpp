@@ -93,6 +93,31 @@ TEST_F(WebSocketConnectorTest, BadJsonUsesUpSequenceNumbers) {
   EXPECT_EQ(good->front().sequence_number, 3u);
 }
 
+// A server that pushes faster than the session reads: one read takes every message already
+// received and reports the newest reading (a page that is not JSON does not hide it), so nothing
+// is left to make later readings stale, and a close behind them is the very next thing reported.
+TEST_F(WebSocketConnectorTest, AReadReportsTheNewestOfTheWaitingMessages) {
+  connect(ws_profile(server_.url()));
+  for (int i = 1; i <= 5; ++i) server_.send_text("{\"bt\": " + std::to_string(180 + i) + "}");
+  server_.send_text("<html>rebooting</html>");
+  auto newest = read_message(*connector_);
+  ASSERT_TRUE(newest.ok()) << newest.error().text();
+  ASSERT_EQ(newest->size(), 1u);
+  EXPECT_EQ(newest->front().value, 185.0);
+  EXPECT_EQ(newest->front().sequence_number, 4u);
+  EXPECT_EQ(connector_->last_raw(), std::optional<std::string>(R"({"bt": 185})"));
+
+  server_.send_text(R"({"bt": 190})");
+  server_.send_text(R"({"bt": 191})");
+  server_.close_connection();
+  auto last = read_message(*connector_);
+  ASSERT_TRUE(last.ok()) << last.error().text();
+  EXPECT_EQ(last->front().value, 191.0);
+  auto closed = connector_->read(std::chrono::steady_clock::now());
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().text(), "[disconnected] ws closed");
+}
+
 TEST_F(WebSocketConnectorTest, PingIsAnsweredAndGivesAnEmptyBatch) {
   connect(ws_profile(server_.url()));
   server_.send_ping("abc");

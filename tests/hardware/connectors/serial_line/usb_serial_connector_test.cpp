@@ -107,6 +107,31 @@ TEST(UsbSerialConnector, PollsATc4BoardAndReadsItsLines) {
   EXPECT_EQ(device.commands(), (std::vector<std::string>{"READ", "READ", "READ"}));
 }
 
+// A board that answers a poll with a comment and an echo before its reading, or too late for the
+// read that polled: each read reports the reading that answered its own poll, never an older one.
+TEST(UsbSerialConnector, APollReportsTheNewestReadingReceivedSinceItWasSent) {
+  PtyPair pty;
+  UsbSerialConnector connector(serial_profile(pty.device_path()));
+  ASSERT_TRUE(connector.connect().ok());
+  ScriptedTc4Device device(pty, {"# TC4 ready\r\nREAD\r\n20,190,210\r\n", "", "22,192,212\r\n"});
+
+  auto first = connector.read({});
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  ASSERT_EQ(first->size(), 3u);
+  EXPECT_DOUBLE_EQ((*first)[1].value, 190);
+  EXPECT_EQ(connector.last_raw(), "20,190,210");
+
+  auto unanswered = connector.read({});
+  ASSERT_TRUE(unanswered.ok());
+  EXPECT_TRUE(unanswered->empty());
+  pty.write("21,191,211\r\n");  // the answer to that poll, after its read gave up
+  auto third = connector.read({});
+  ASSERT_TRUE(third.ok()) << third.error().text();
+  ASSERT_EQ(third->size(), 3u);
+  EXPECT_DOUBLE_EQ((*third)[1].value, 192);
+  EXPECT_EQ(device.commands(), (std::vector<std::string>{"READ", "READ", "READ"}));
+}
+
 TEST(UsbSerialConnector, KeepsALineThatATimeoutCutAndSurvivesQuietSpells) {
   PtyPair pty;
   UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));
@@ -154,12 +179,13 @@ TEST(UsbSerialConnector, ALineWithoutEndIsDroppedAtTheBoundAndReadingGoesOn) {
     pty.write(std::string(kMaxDeviceLine + 4096, '7'));
     pty.write("\n180.5,201.5\n");
   });
+  // A wrong baud rate or a noisy adapter gives exactly this: one bad line, skipped with a warning.
   auto too_long = connector.read({});
-  ASSERT_FALSE(too_long.ok());
-  EXPECT_EQ(too_long.error(), (ConnectorError{K::parse_error, "serial line longer than 65536 bytes"}));
   ConnectorResult<SampleBatch> next = SampleBatch{};
   for (int i = 0; i < 20 && next.ok() && next->empty(); ++i) next = connector.read({});
   device.join();
+  ASSERT_TRUE(too_long.ok()) << too_long.error().text();
+  EXPECT_TRUE(too_long->empty());
   ASSERT_TRUE(next.ok()) << next.error().text();
   ASSERT_EQ(next->size(), 2u);
   EXPECT_DOUBLE_EQ((*next)[1].value, 201.5);

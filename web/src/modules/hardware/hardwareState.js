@@ -131,10 +131,12 @@ export function statusNameOf(connector) {
 /** The session's state as the `hardware_status` command tells it: {state, connector, message}. */
 export function statusOfReply(reply) {
   if (!reply?.connector) return IDLE_STATUS
-  // A session whose thread has ended is listed until stopped, with the state it last had.
+  // A session whose thread has ended is listed until stopped, with the state its link last had;
+  // one that ended on a failure keeps that failure as its last error.
   const last = reply.diagnostics?.state
-  const state = reply.active ? last || 'connecting' : last === 'error' ? 'error' : 'disconnected'
-  const message = state === 'error' ? (reply.diagnostics?.lastError ?? null) : null
+  const lastError = reply.diagnostics?.lastError ?? null
+  const state = reply.active ? last || 'connecting' : last === 'error' || lastError ? 'error' : 'disconnected'
+  const message = state === 'error' ? lastError : null
   return { state, connector: statusNameOf(reply.connector), message }
 }
 
