@@ -253,20 +253,21 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   // one, the free pages are handed back to the system so the core's size returns to its usual.
   static void give_memory_back() { ::malloc_trim(0); }
 
-  // Reads a large message on the page-reading threads and routes it back on the io thread; the
-  // socket's next message waits until then, so its calls keep their order. False when those
-  // threads have no room (the message is then read here).
+  // Reads a large message on the page-reading threads and routes it there too: a command that
+  // answers at once still takes time in proportion to what it was given (a long setting written,
+  // a chart image converted and saved), and on the io thread that would keep every other page
+  // waiting. The socket's next message is read only after this one is routed, and its answer is
+  // queued on the io thread before that read, so the page's calls keep their order. False when
+  // those threads have no room (the message is then read here).
   bool read_elsewhere(std::string& text) {
     auto& io = host_->io;
     auto self = shared_from_this();
     auto shared = std::make_shared<std::string>(std::move(text));
     const bool taken = host_->app->runtime.spawn_waiting(WaitKind::page_reading, [self, &io, shared] {
-      auto read = std::make_shared<ReadMessage>(read_page_message(*shared));
+      const bool next = self->route(read_page_message(*shared));
       std::string().swap(*shared);
-      asio::post(io, [self, read] {
-        const bool next = self->route(std::move(*read));
-        *read = ReadMessage{};
-        give_memory_back();
+      give_memory_back();
+      asio::post(io, [self, next] {
         if (next) self->read();
       });
     });

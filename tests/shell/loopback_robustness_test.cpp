@@ -3,7 +3,11 @@
 // waiting on the desktop's opener never holds the main thread.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/syscall.h>
+
 #include <csignal>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -174,6 +178,53 @@ TEST(LoopbackRobustness, AnOversizeMessageIsRefusedBeforeItIsBufferedAndLargeOne
   }
   ASSERT_TRUE(after.call("settings_all").ok);
   EXPECT_LT(resident_memory(app.pid()), resident_before + 24u * 1024 * 1024);
+}
+
+// Threads of a process asleep in a timed sleep: SQLite's wait for a busy database is one.
+int threads_in_timed_sleep(pid_t pid) {
+  int sleeping = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream syscall(task.path() / "syscall");
+    long number = -1;
+    if (syscall >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep)) ++sleeping;
+  }
+  return sleeping;
+}
+
+// A large call that waits for the database (another program holds it) keeps only its own page
+// waiting: the host goes on answering the other pages meanwhile.
+TEST(LoopbackRobustness, ALargeCallThatWaitsNeverHoldsTheOtherPages) {
+  testing::HeadlessApp app;
+  testing::IpcClient other(app.port(), app.token());
+  ASSERT_TRUE(other.call("settings_set", {{"key", "k"}, {"value", "v"}}).ok);
+  const int asleep_before = threads_in_timed_sleep(app.pid());
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((app.data_dir() / "didadir.sqlite").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // Just over the size that is read away from the io thread.
+  const std::string large =
+      R"({"id":5,"cmd":"settings_set","args":{"key":"k","value":")" + std::string(300 * 1024, 'q') + "\"}}";
+  testing::IpcClient sender(app.port(), app.token());
+  EXPECT_FALSE(sender.send_text(large, 5, 1ms));
+  // The large call is in SQLite's wait for the busy database.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (threads_in_timed_sleep(app.pid()) <= asleep_before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_GT(threads_in_timed_sleep(app.pid()), asleep_before);
+
+  // The host answers these itself, while the large call still waits.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(other.call("no_such_command", json::object(), 60s).ok);
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  // Had the other page waited for it, the large call would have given up on the busy database.
+  auto answer = sender.wait_answer(5, 60s);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok) << answer->value;
+  EXPECT_TRUE(other.call("settings_all").ok);
 }
 
 // A desktop opener that waits until the test opens its gate, as a file manager that takes its time.
