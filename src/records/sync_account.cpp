@@ -17,6 +17,11 @@ constexpr std::array<std::string_view, 9> kAccountTables{
     "schedules", "coffee_profiles", "cuppings",
 };
 
+// The settings the page keeps for the account in use: its team members and the invitations that
+// wait for it, and its roast-planner record with the flag of an unsent change.
+constexpr const char* kAccountSettings =
+    R"(["team.v2","team.outbox.v1","roastPlannerSettings","roastPlannerSettings.dirty"])";
+
 struct Column {
   std::string name;
   std::optional<std::string> fallback;  // the column's default, for a NOT NULL column that has one
@@ -78,6 +83,32 @@ Status unpark_table(sqlite3* conn, std::string_view table, const std::vector<Col
                  account, table);
 }
 
+Status park_settings(sqlite3* conn, const std::string& account) {
+  if (auto s = db::run(conn, "parking account settings",
+                       "INSERT INTO parked_rows (account, table_name, row_json) "
+                       "SELECT ?1, 'settings', json_object('key', key, 'value', value) FROM settings "
+                       "WHERE key IN (SELECT value FROM json_each(?2))",
+                       account, std::string(kAccountSettings));
+      !s) {
+    return s;
+  }
+  return db::run(conn, "parking account settings", "DELETE FROM settings WHERE key IN (SELECT value FROM json_each(?1))",
+                 std::string(kAccountSettings));
+}
+
+Status unpark_settings(sqlite3* conn, const std::string& account) {
+  if (auto s = db::run(conn, "restoring account settings",
+                       "INSERT OR REPLACE INTO settings (key, value) "
+                       "SELECT json_extract(row_json, '$.key'), json_extract(row_json, '$.value') FROM parked_rows "
+                       "WHERE account = ?1 AND table_name = 'settings' ORDER BY rowid",
+                       account);
+      !s) {
+    return s;
+  }
+  return db::run(conn, "restoring account settings",
+                 "DELETE FROM parked_rows WHERE account = ?1 AND table_name = 'settings'", account);
+}
+
 Result<std::optional<std::string>> account_in_use(sqlite3* conn) {
   auto stmt = db::Statement::prepare(conn, "SELECT value FROM settings WHERE key = '_sync_account'");
   if (!stmt) return Error(stmt.error()).context("reading the account in use");
@@ -105,6 +136,8 @@ Result<Value> use_sync_account(sqlite3* conn, const std::string& account) {
         if (auto s = park_table(conn, table, *columns, **previous); !s) return s.error();
         if (auto s = unpark_table(conn, table, *columns, account); !s) return s.error();
       }
+      if (auto s = park_settings(conn, **previous); !s) return s.error();
+      if (auto s = unpark_settings(conn, account); !s) return s.error();
       answer["switched"] = true;
     } else if (auto s = db::run(conn, "adopting events", "UPDATE sync_outbox SET account = ?1 WHERE account IS NULL",
                                 account);

@@ -18,8 +18,9 @@ namespace quillmor::records {
 // - none in use yet (a new machine, or one from before accounts were kept apart): the account
 //   takes on the tables as they are and every event made without an account;
 // - the same account: nothing changes;
-// - another account: the tables' rows are parked under the account in use, the rows parked under
-//   `account` come back, and `account` is in use from now on.
+// - another account: the tables' rows, and the settings that hold the account's team and
+//   roast-planner record, are parked under the account in use, those parked under `account` come
+//   back, and `account` is in use from now on.
 // Answers {"previous": the account in use before or null, "switched": whether rows were swapped}.
 Result<Value> use_sync_account(sqlite3* conn, const std::string& account);
 

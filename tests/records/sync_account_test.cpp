@@ -85,5 +85,26 @@ TEST(SyncAccount, LocalSchedulesProfilesAndCuppingsTravelWithTheirAccount) {
   EXPECT_EQ(h.query("SELECT id, name, is_active FROM coffee_profiles"), Json::parse(R"([[1000, "Filter", 0]])"));
 }
 
+TEST(SyncAccount, TeamAndPlannerSettingsTravelWithTheirAccount) {
+  RecordsHarness h;
+  const auto settings = [&] { return h.query("SELECT key, value FROM settings WHERE key NOT LIKE '\\_%' ESCAPE '\\' ORDER BY key"); };
+  h.exec("INSERT INTO settings (key, value) VALUES ('team.v2', '[{\"name\":\"Ana\"}]'), "
+         "('team.outbox.v1', '[{\"didadir_event_uuid\":\"i-1\"}]'), ('roastPlannerSettings', '{\"cooldown_minutes\":7}'), "
+         "('roastPlannerSettings.dirty', 'true'), ('theme', 'dark')");
+  use_account(h, "h|Alpha");
+  const Json alpha = settings();
+  ASSERT_EQ(alpha.size(), 5u);
+
+  // Beta starts with no team and the planner's defaults; the machine's own settings stay.
+  use_account(h, "h|Beta");
+  EXPECT_EQ(settings(), Json::parse(R"([["theme", "dark"]])"));
+  h.exec("INSERT INTO settings (key, value) VALUES ('team.v2', '[{\"name\":\"Ben\"}]')");
+
+  use_account(h, "h|Alpha");
+  EXPECT_EQ(settings(), alpha);
+  use_account(h, "h|Beta");
+  EXPECT_EQ(settings(), Json::parse(R"([["team.v2", "[{\"name\":\"Ben\"}]"], ["theme", "dark"]])"));
+}
+
 }  // namespace
 }  // namespace quillmor::testing

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { CLOUD_PLANNER_DEFAULTS } from '../support/cloudRoutes/roastPlannerSettings.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
@@ -117,6 +118,92 @@ test('changes made under one account reach that account alone, once, after anoth
     assert.equal(writesOf(cloud, BETA.name).length, 1)
     await waitFor(async () => (await localBeanNames(page)).join() === 'ALPHA bean', "Alpha's own bean back")
     assert.ok(!(await invoke(page, 'inventory_suppliers_list')).some((row) => JSON.parse(row.data).name === 'Beta new supplier'))
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await page.context().close()
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+const teamMember = (id, name) => ({ id, name, email: `${name.split(' ')[0].toLowerCase()}@example.test`, is_admin: true, is_super_admin: false, is_master: false, suspended_at: null })
+const nativeSettings = (page) => invoke(page, 'settings_all')
+const localTeamNames = async (page) => JSON.parse((await nativeSettings(page))['team.v2'] ?? '[]').map((member) => member.name)
+const writesTo = (cloud, tenant, path) =>
+  cloud.callsOf(tenant).filter((r) => r.path === path && r.method !== 'GET').map((r) => `${r.method} ${r.json?.name ?? `cooldown ${r.json?.cooldown_minutes}`}`)
+
+async function openSection(page, id) {
+  if ((await page.locator('[data-testid="preferences-dialog"]').count()) === 0) {
+    await page.click('[data-testid="open-preferences"]')
+    await page.waitForSelector('[data-testid="preferences-dialog"]')
+  }
+  await page.click(`[data-testid="pref-section-${id}"]`)
+  await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${id}"]`)
+}
+
+async function closePreferences(page) {
+  await page.keyboard.press('Escape')
+  await page.waitForSelector('[data-testid="preferences-dialog"]', { state: 'detached' })
+}
+
+test('team members, invitations and the planner record stay with the account they belong to', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: { [ALPHA.token]: ALPHA.name, [BETA.token]: BETA.name }, origin: program.origin })
+  cloud.storeOf(ALPHA.name).team = { rows: [teamMember(100, 'Ana Alpha')], nextId: 101 }
+  cloud.storeOf(BETA.name).team = { rows: [teamMember(100, 'Bea Beta')], nextId: 101 }
+  cloud.storeOf(BETA.name).planner = { ...structuredClone(CLOUD_PLANNER_DEFAULTS), cooldown_minutes: 4 }
+  const page = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  try {
+    await enterApp(page)
+    await invoke(page, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await page.click('[data-testid="connection-pill"]')
+    await page.click('[data-testid="cloud-connect"]')
+    await connect(page, cloud, ALPHA)
+    await waitFor(async () => (await localTeamNames(page)).includes('Ana Alpha'), "Alpha's team pulled")
+
+    // Alpha is out of reach: an invitation and a planner change wait for it.
+    cloud.setDown(true)
+    await openSection(page, 'team')
+    await page.click('[data-testid="member-add"]')
+    await page.locator('[data-field="name"] input').fill('Carl Alpha')
+    await page.locator('[data-field="email"] input').fill('carl@example.test')
+    await page.click('[data-testid="member-save"]')
+    await waitFor(async () => (await localTeamNames(page)).includes('Carl Alpha'), 'the invitation kept')
+    await openSection(page, 'roasting')
+    const cooldown = page.locator('[data-planner="cooldown_minutes"] input')
+    await cooldown.fill('9')
+    await cooldown.press('Tab')
+    await waitFor(async () => (await nativeSettings(page))['roastPlannerSettings.dirty'] === 'true', 'the planner change flagged as unsent')
+    await closePreferences(page)
+
+    await disconnect(page)
+    cloud.setDown(false)
+    await connect(page, cloud, BETA)
+    await waitFor(async () => (await localTeamNames(page)).includes('Bea Beta'), "Beta's team pulled")
+    // Preferences reads the planner record; it goes after any sending the connect started.
+    await openSection(page, 'roasting')
+    await waitFor(() => cloud.callsOf(BETA.name).some((r) => r.path === '/api/bridge/roast-planner-settings' && r.method === 'GET'), "Beta's planner read")
+    assert.deepEqual(writesTo(cloud, BETA.name, '/api/bridge/team'), [])
+    assert.deepEqual(writesTo(cloud, BETA.name, '/api/bridge/roast-planner-settings'), [])
+    await waitFor(async () => (await cooldown.inputValue()) === '4', "Beta's cooldown shown")
+    assert.deepEqual(cloud.storeOf(BETA.name).team.rows.map((r) => r.name), ['Bea Beta'])
+    assert.deepEqual(await localTeamNames(page), ['Bea Beta'])
+    await openSection(page, 'team')
+    const rows = await page.locator('[data-testid="member-row"]').allInnerTexts()
+    assert.equal(rows.length, 1)
+    assert.match(rows[0], /Bea Beta/)
+    await closePreferences(page)
+
+    // Back on Alpha: its team and planner return, and what waited for it goes out to it.
+    await disconnect(page)
+    await connect(page, cloud, ALPHA)
+    await waitFor(() => cloud.storeOf(ALPHA.name).team.rows.some((r) => r.name === 'Carl Alpha'), 'the invitation sent to Alpha', 30_000)
+    await waitFor(() => cloud.storeOf(ALPHA.name).planner?.cooldown_minutes === 9, "the planner change sent to Alpha", 30_000)
+    await waitFor(async () => (await localTeamNames(page)).join() === 'Ana Alpha,Carl Alpha', "Alpha's team back")
+    assert.deepEqual(cloud.storeOf(ALPHA.name).team.rows.map((r) => r.name), ['Ana Alpha', 'Carl Alpha'])
+    assert.deepEqual(writesTo(cloud, BETA.name, '/api/bridge/team'), [])
+    assert.deepEqual(writesTo(cloud, BETA.name, '/api/bridge/roast-planner-settings'), [])
+    assert.equal(cloud.storeOf(BETA.name).planner.cooldown_minutes, 4)
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await page.context().close()

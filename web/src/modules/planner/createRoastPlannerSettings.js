@@ -21,12 +21,29 @@ function recordOf(result) {
 /**
  * settings: the settings store; connection: { isConnected, token } (refs); api: { request };
  * realtime: { onTableChanged, onReconnect }
+ * enterAccount: () => resolves once the settings hold the connected account's record
+ *   (syncAccount.js); nothing is sent or read before. whenAccountSwitched(callback): runs the
+ *   callback after the settings were swapped over to another account's.
  */
-export function createRoastPlannerSettings({ settings, connection, api, realtime, logger = console }) {
+export function createRoastPlannerSettings({
+  settings,
+  connection,
+  api,
+  realtime,
+  enterAccount = async () => {},
+  whenAccountSwitched = () => {},
+  logger = console,
+}) {
   const read = () => mergePlannerRecord(defaultPlannerRecord(), readJsonObject(settings, PLANNER_KEY) ?? {})
   const record = shallowRef(read())
   settings.whenReady(() => {
     record.value = read()
+  })
+  // Another account's record (the defaults for an account new here), with its own unsent flag:
+  // a change that waited for this account goes out now.
+  whenAccountSwitched(() => {
+    record.value = read()
+    if (isConnected() && isDirty()) void refresh()
   })
 
   const isDirty = () => settings.get(PLANNER_DIRTY_KEY) === 'true'
@@ -71,6 +88,7 @@ export function createRoastPlannerSettings({ settings, connection, api, realtime
     await keep(mergePlannerRecord(record.value, patch))
     return enqueue(async () => {
       if (!isConnected()) return setDirty(true)
+      await enterAccount()
       const answer = recordOf(await put(isDirty() ? record.value : patch))
       if (!answer) return setDirty(true)
       await mergeAnswer(answer)
@@ -81,6 +99,8 @@ export function createRoastPlannerSettings({ settings, connection, api, realtime
   function refresh() {
     return enqueue(async () => {
       if (!isConnected()) return
+      // The flag and the record read below are the connected account's, not the one's before.
+      await enterAccount()
       if (isDirty()) {
         // Until the cloud has taken the unsent change, its record is older than ours: reading it
         // now would overwrite the change and the next push would send the old values.

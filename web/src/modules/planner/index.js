@@ -5,6 +5,7 @@ import { useRealtime } from '../realtime/index.js'
 import { useSettings } from '../settings/index.js'
 import { forPage } from '../pageScope.js'
 import { createRoastPlannerSettings } from './createRoastPlannerSettings.js'
+import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 
 export { PLANNER_DIRTY_KEY, PLANNER_KEY, createRoastPlannerSettings } from './createRoastPlannerSettings.js'
 export * from './plannerRecord.js'
@@ -22,6 +23,8 @@ export function useRoastPlannerSettings() {
       connection: useConnection(),
       api: useCloudApi(),
       realtime: useRealtime(),
+      enterAccount: () => useSyncAccount(connectionAccountKey(useConnection())),
+      whenAccountSwitched: whenSyncAccountSwitched,
     }),
   )
   return planner

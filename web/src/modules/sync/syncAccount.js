@@ -6,6 +6,7 @@
 import { unref } from 'vue'
 import { isDesktopShell } from '../../native/index.js'
 import { outboxUseAccount } from '../../native/inventory.js'
+import { useSettings } from '../settings/index.js'
 
 const SEPARATOR = '|'
 const onSwitch = new Set()
@@ -31,19 +32,37 @@ export function connectionAccountKey(connection) {
   return accountKey(unref(connection.host), unref(connection.tenantName))
 }
 
+// One change of account at a time: a caller that comes while another account is being taken in
+// waits until the settings are read again and every module has reloaded, so none of them sends
+// from what it held for the account before.
+let entering = Promise.resolve()
+
+async function enter(key) {
+  const answer = await outboxUseAccount(key)
+  if (!answer?.switched) return
+  // The core swapped the account's settings too (its team and roast-planner record).
+  await useSettings().loadAll()
+  await Promise.allSettled([...onSwitch].map(async (callback) => callback(key)))
+}
+
 /**
  * Tells the core which account the page works for; resolves true when the tables hold that
- * account's records (swapped over if need be), false outside the application window or without
- * an account. A failure of the core rejects: the caller must then neither pull nor send.
+ * account's records (swapped over if need be, and the page's modules reloaded), false outside the
+ * application window or without an account. A failure of the core rejects: the caller must then
+ * neither pull nor send.
  */
 export async function useSyncAccount(key) {
   if (!isDesktopShell() || !key) return false
-  const answer = await outboxUseAccount(key)
-  if (answer?.switched) for (const callback of onSwitch) callback(key)
+  const turn = entering.then(() => enter(key))
+  entering = turn.catch(() => {})
+  await turn
   return true
 }
 
-/** Runs the callback after the tables were swapped over to another account's records. */
+/**
+ * Runs the callback (which may answer a promise) after the tables and the account's settings were
+ * swapped over to another account's.
+ */
 export function whenSyncAccountSwitched(callback) {
   onSwitch.add(callback)
   return () => onSwitch.delete(callback)

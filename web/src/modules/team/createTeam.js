@@ -44,13 +44,32 @@ function trimmed(fields) {
 /**
  * settings: the settings store; connection: { isConnected, token } (refs); api: { request } (the REST
  * client); realtime: { onTableChanged, onReconnect }; newUuid: () => UUID v4
+ * enterAccount: () => resolves once the settings hold the connected account's team (syncAccount.js);
+ *   nothing is sent or pulled before. whenAccountSwitched(callback): runs the callback after the
+ *   settings were swapped over to another account's.
  */
-export function createTeam({ settings, connection, api, realtime, newUuid, now = () => new Date(), logger = console }) {
+export function createTeam({
+  settings,
+  connection,
+  api,
+  realtime,
+  newUuid,
+  enterAccount = async () => {},
+  whenAccountSwitched = () => {},
+  now = () => new Date(),
+  logger = console,
+}) {
   const members = shallowRef(readJsonList(settings, TEAM_KEY))
   let outbox = readJsonList(settings, TEAM_OUTBOX_KEY).filter(isPlainObject)
   settings.whenReady(() => {
     if (members.value.length === 0) members.value = readJsonList(settings, TEAM_KEY)
     if (outbox.length === 0) outbox = readJsonList(settings, TEAM_OUTBOX_KEY).filter(isPlainObject)
+  })
+  // Another account's team and waiting invitations: what was held for the one before is dropped,
+  // never sent to or shown for this one.
+  whenAccountSwitched(() => {
+    members.value = readJsonList(settings, TEAM_KEY)
+    outbox = readJsonList(settings, TEAM_OUTBOX_KEY).filter(isPlainObject)
   })
 
   const isConnected = () => connection.isConnected.value
@@ -100,7 +119,7 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
   }
 
   async function drainTeamOutbox() {
-    if (!isConnected() || outbox.length === 0) return
+    if (!isConnected()) return
     if (draining) {
       // An invitation made during a pass goes out right after it rather than at the next connect.
       drainAgain = true
@@ -108,6 +127,8 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
     }
     draining = true
     try {
+      // The invitations are those of the connected account, read again if it is another one.
+      await enterAccount()
       do {
         drainAgain = false
         await drainPass()
@@ -121,6 +142,7 @@ export function createTeam({ settings, connection, api, realtime, newUuid, now =
 
   const pullTeam = coalescedPull(async () => {
     if (!isConnected()) return
+    await enterAccount()
     const result = await api.request(cloudPath('team'), { method: 'GET' })
     const rows = result.ok ? result.data?.data : null
     if (!Array.isArray(rows)) return
