@@ -37,6 +37,17 @@ Result<Value> connection_active_port(Call& call) {
 
 }  // namespace
 
+void release_port_for_hardware(const App& app, const hardware::HardwareProfile& profile) {
+  switch (profile.connector) {
+    case hardware::ConnectorKind::usb_serial:
+    case hardware::ConnectorKind::generic_vendor:
+    case hardware::ConnectorKind::modbus_rtu: break;
+    default: return;
+  }
+  if (profile.serial.port.empty()) return;
+  if (auto manager = app.states.get<ConnectionManager>()) manager->release_port(profile.serial.port);
+}
+
 void register_connection_commands(CommandTable& table) {
   table.add("connection_start_usb", CommandClass::async, connection_start_usb);
   table.add("connection_stop", CommandClass::async, connection_stop);

@@ -1,5 +1,6 @@
 #include "commands/hardware_sessions.hpp"
 
+#include "commands/connections.hpp"
 #include "hardware/profile/profile_args.hpp"
 #include "hardware/session/supervisor.hpp"
 #include "lib/args.hpp"
@@ -13,6 +14,7 @@ void register_hardware_session_commands(CommandTable& table) {
     auto sup = state_arg<HardwareSupervisor>(call, "sup");
     auto profile = hardware::profile_arg(call, "profile");
     const bool primary = optional_arg<bool>(call, "primary").value_or(true);
+    release_port_for_hardware(*call.app, profile);
     if (auto started = sup->start(call.app, profile, primary); !started) return started.error();
     return Value(nullptr);
   });

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "commands/connections.hpp"
+
 #include "db/database.hpp"
 #include "hardware/connectors/connector_factory.hpp"
 #include "hardware/session/diagnostics_bundle.hpp"
@@ -61,7 +63,8 @@ Value discovered_devices() {
 void register_hardware_tool_commands(CommandTable& table) {
   table.add("hardware_test", CommandClass::async, [](Call& call) -> Result<Value> {
     auto profile = profile_arg(call, "profile");
-    return answer_after_blocking_work(call, "test task join: ", [profile]() -> Result<Value> {
+    return answer_after_blocking_work(call, "test task join: ", [app = call.app, profile]() -> Result<Value> {
+      release_port_for_hardware(*app, profile);
       return hardware_test_result_to_json(run_hardware_test(profile));
     });
   });
@@ -80,7 +83,8 @@ void register_hardware_tool_commands(CommandTable& table) {
     request.start = start;
     request.count = clamp_scan_count(count, start);
     request.seconds = clamp_scan_seconds(seconds);
-    return answer_after_blocking_work(call, "scan task join: ", [profile, request]() -> Result<Value> {
+    return answer_after_blocking_work(call, "scan task join: ", [app = call.app, profile, request]() -> Result<Value> {
+      release_port_for_hardware(*app, profile);
       auto rows = run_register_scan(profile, request);
       if (!rows) return Error(rows.error().text());
       Value out = Value::array();

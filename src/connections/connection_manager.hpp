@@ -36,6 +36,11 @@ class ConnectionManager {
   // The active connection's port, or nothing.
   std::optional<std::string> active_port() const;
 
+  // Stops the active connection when its port is the device at `port` (under any of its names),
+  // so that a hardware test or session can open that device; any other connection runs on.
+  // Answers whether one was stopped. Blocks as stop_active_connection does.
+  bool release_port(const std::string& port);
+
  private:
   struct ActiveUsbConnection {
     std::string port;

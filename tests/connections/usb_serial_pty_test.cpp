@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
+#include "connections/connection_manager.hpp"
 #include "connections/usb_serial_driver.hpp"
 #include "support/event_recorder.hpp"
 #include "support/scripted_tc4_device.hpp"
@@ -148,6 +152,40 @@ TEST(UsbSerialPty, StopDuringALongBackOffEndsWithinASlice) {
   EXPECT_LT(driver.stop_and_join(), 500ms);
   EXPECT_EQ(testing::connection_kinds(driver.recorder.events()),
             (std::vector<std::string>{"connecting", "error", "disconnected"}));
+}
+
+// The feed letting go of its port for a hardware session: the roaster named by its own path and
+// by a link to it, as /dev/serial/by-id names an adapter.
+TEST(PortReleasePty, TheFeedLetsGoOfItsDeviceUnderAnyNameAndKeepsOtherDevices) {
+  ScriptedTc4Device device([](int) { return std::optional<std::string>("21.5,180.2,150.5\r\n"); });
+  DriverSettings settings;
+  settings.open = system_link_opener(80ms);
+  settings.timings = DriverTimings{60ms, 20ms, 100ms, 100ms, 20ms, 10ms};
+  ConnectionManager manager(settings);
+  auto bus = std::make_shared<EventBus>();
+  EventRecorder recorder{*bus};
+
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("quillmor-port-release-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto link = folder / "by-id-roaster";
+  std::filesystem::create_symlink(device.port_path(), link);
+
+  ASSERT_TRUE(manager.start_usb(bus, device.port_path()).ok());
+  ASSERT_TRUE(device.wait_for_reads(1, 5s));
+
+  // Another device's name leaves the feed running.
+  EXPECT_FALSE(manager.release_port((folder / "elsewhere").string()));
+  EXPECT_EQ(manager.active_port(), device.port_path());
+
+  // The same device under its link: the feed stops and the port opens for someone else.
+  EXPECT_TRUE(manager.release_port(link.string()));
+  EXPECT_EQ(manager.active_port(), std::nullopt);
+  auto reopened = system_link_opener(80ms)(link.string());
+  EXPECT_TRUE(reopened.ok()) << (reopened.ok() ? std::string() : reopened.error().one_line());
+
+  EXPECT_FALSE(manager.release_port(device.port_path()));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

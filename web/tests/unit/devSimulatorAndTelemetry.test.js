@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { simulatedRoastSample } from '../../src/modules/live/simulatedRoastSample.js'
-import { candidatePortOf } from '../../src/modules/telemetry/candidatePort.js'
+import { candidatePortOf, profilePorts } from '../../src/modules/telemetry/candidatePort.js'
 import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
 
 afterEach(() => {
@@ -77,6 +77,18 @@ describe('telemetry source', () => {
     ['nothing discovered', [], null],
   ])('%s', (_, devices, port) => {
     expect(candidatePortOf(devices)).toBe(port)
+  })
+
+  it('a port a serial hardware profile names is left to the hardware panel', () => {
+    const held = profilePorts([
+      { connector: 'usb_serial', serial: { port: '/dev/k' } },
+      { connector: 'modbus_rtu', serial: { port: '/dev/rtu' } },
+      { connector: 'tcp_socket', serial: { port: '/dev/p' } },
+      { connector: 'usb_serial', serial: { port: '' } },
+    ])
+    expect([...held]).toEqual(['/dev/k', '/dev/rtu'])
+    expect(candidatePortOf([device('k', 'known', '/dev/k'), device('p', 'probable', '/dev/p')], held)).toBe('/dev/p')
+    expect(candidatePortOf([device('r', 'known', '/dev/rtu')], held)).toBe(null)
   })
 
   async function setUp({ startFails = false } = {}) {
