@@ -42,14 +42,20 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
         return
       }
       const list = answer.data?.data
-      if (!Array.isArray(list)) throw new Error(`${path} answered without a data list`)
+      if (!Array.isArray(list)) {
+        syncError.value = `invalid_response: ${path} answered without a data list`
+        logger.warn(`[${tag}] pull failed:`, syncError.value)
+        return
+      }
       const pulledAt = now()
       const rows = list.filter(isCloudRecord).map((row) => mapCloudRow(row, pulledAt))
       await upsertEach(store.upsert, rows, (text) => logger.warn(`[${tag}] ${text}`))
       await refreshLocal()
       lastSyncAt.value = now()
     } catch (error) {
-      syncError.value = failureMessage(error)
+      // What failed here is this computer's store (or its account switch), not the cloud: the
+      // screens say that in a sentence and the store's own text stays for the console.
+      syncError.value = `local_store: ${failureMessage(error)}`
       logger.warn(`[${tag}] pull failed:`, syncError.value)
     } finally {
       isLoading.value = false

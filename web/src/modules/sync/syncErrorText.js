@@ -7,6 +7,7 @@ const CODE_KEYS = {
   invalid_token: 'syncErrors.invalidToken',
   invalid_response: 'syncErrors.invalidResponse',
   no_connection: 'syncErrors.noConnection',
+  local_store: 'syncErrors.localStore',
 }
 
 /** The code and the HTTP status of a recorded failure; code null when it names none. */
