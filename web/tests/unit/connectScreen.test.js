@@ -85,7 +85,9 @@ describe('ConnectScreen', () => {
     expect(document.activeElement).toBe(input())
     expect(input().getAttribute('placeholder')).toBe('quillmor://qmr_live_…@roastery.example')
     expect(byTestId('connect-footer').textContent.trim()).toBe('Quillmor Ruzazoz · Version 1.1.34')
-    expect(document.querySelector('[data-testid="connect-logo"]').getAttribute('aria-label')).toBe('Quillmor Ruzazoz')
+    const logo = document.querySelector('[data-testid="connect-logo"]')
+    expect(logo.getAttribute('alt')).toBe('Quillmor')
+    expect(logo.getAttribute('src')).toMatch(/quillmor-logo-inline/)
 
     for (const [text, enabled] of [
       ['QUILLMOR://qmr_live_x@h.example', false],
