@@ -183,23 +183,29 @@ function collectTextSamples() {
   return samples
 }
 
-// In the page: each text's colour laid over the most common pixel behind its glyphs.
+// In the page: each text's colour laid over the most common pixel behind its glyphs. A pixel is
+// counted under one number made of its three channels: a sweep measures every text of every screen,
+// and a string and an array for each pixel made this the costliest step of the checks.
 function measureSamples({ samples, normal, large }) {
-  const { ratio, hex, pixel } = window.__a11y
+  const { ratio, hex } = window.__a11y
+  const { width, data } = window.__a11yPixels.behind
   const problems = []
   for (const s of samples) {
     const counts = new Map()
-    let best = null
+    let best = -1
+    let bestCount = 0
     for (let y = s.box.top; y < s.box.bottom; y++) {
-      for (let x = s.box.left; x < s.box.right; x++) {
-        const rgb = pixel('behind', x, y)
-        const key = rgb.join(',')
+      for (let i = (y * width + s.box.left) * 4, end = (y * width + s.box.right) * 4; i < end; i += 4) {
+        const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2]
         const n = (counts.get(key) ?? 0) + 1
         counts.set(key, n)
-        if (!best || n > best.n) best = { n, rgb }
+        if (n > bestCount) {
+          bestCount = n
+          best = key
+        }
       }
     }
-    const bg = best.rgb
+    const bg = [best >> 16, (best >> 8) & 0xff, best & 0xff]
     const fg = s.rgb.map((c, i) => c * s.alpha + bg[i] * (1 - s.alpha))
     const required = s.large ? large : normal
     const measured = ratio(fg, bg)
