@@ -1,6 +1,7 @@
 // Turns a roast curve and the chart settings into one option object for the charting library.
 // A pure function: the same input always gives the same option, and nothing outside is touched.
 import { FRESH_POINTS } from './pointBuffers.js'
+import { eventChip, eventLabelLayout, labelSide } from './eventLabelLayout.js'
 import { computeChartRor, smoothCurve } from './rateOfRise.js'
 
 const LANES = [
@@ -19,6 +20,7 @@ export const THEME_CHART_COLORS = Object.freeze({
     split: 'rgba(255,255,255,0.05)',
     target: 'rgba(255,255,255,0.18)',
     marker: 'rgba(255,255,255,0.42)',
+    markerChip: '#9e9e9e',
     pointer: 'rgba(255,255,255,0.32)',
     pointerLabel: '#3a3a3a',
     laneBackground: 'rgba(255,255,255,0.02)',
@@ -34,6 +36,7 @@ export const THEME_CHART_COLORS = Object.freeze({
     split: 'rgba(0,0,0,0.06)',
     target: 'rgba(0,0,0,0.22)',
     marker: 'rgba(0,0,0,0.55)',
+    markerChip: '#616161',
     pointer: 'rgba(0,0,0,0.38)',
     pointerLabel: '#2b2b2b',
     laneBackground: 'rgba(0,0,0,0.015)',
@@ -209,6 +212,62 @@ function tooltipFormatter(seriesColors) {
 }
 
 const identity = (v) => v
+
+/**
+ * The events: a line per marker across the main plot, a dot per event dot on the curve, and the
+ * names of both as chips (see eventLabelLayout.js) laid out where none covers another or the axis
+ * figures. The markers' names hang from the top of the plot, at the axis' top value.
+ */
+function eventSeries(markers, dots, { xMax, top, theme, temp }) {
+  const labels = []
+  const data = []
+  for (const marker of markers ?? []) {
+    const text = String(marker.label ?? '')
+    labels.push({ kind: 'marker', side: labelSide(marker.at, xMax) })
+    data.push({
+      value: [marker.at, top],
+      symbolSize: 1,
+      itemStyle: { color: 'transparent', borderWidth: 0 },
+      label: { show: true, fontSize: 10, fontWeight: 600, ...eventChip(marker.color, theme.markerChip), formatter: () => text },
+    })
+  }
+  for (const dot of dots) {
+    const text = String(dot.label ?? '')
+    labels.push({ kind: 'dot', side: labelSide(dot.x, xMax) })
+    data.push({
+      value: [dot.x, temp(dot.y)],
+      symbolSize: 9,
+      itemStyle: { color: dot.color, borderColor: '#fff', borderWidth: 1.5 },
+      label: { show: true, fontSize: 10, fontWeight: 700, ...eventChip(dot.color, theme.markerChip), formatter: () => text },
+    })
+  }
+  return {
+    id: 's-markers',
+    type: 'scatter',
+    xAxisIndex: 0,
+    yAxisIndex: 0,
+    silent: true,
+    clip: false,
+    z: 6,
+    data,
+    labelLayout: eventLabelLayout(labels),
+    markLine: {
+      symbol: ['none', 'none'],
+      silent: true,
+      animation: false,
+      data: (markers ?? []).map((marker) => {
+        const color = marker.color || theme.marker
+        return {
+          xAxis: marker.at,
+          label: { show: false },
+          lineStyle: marker.predicted
+            ? { color, width: 1, type: [3, 3], opacity: 0.6 }
+            : { color, width: 1, type: 'solid', opacity: 0.5 },
+        }
+      }),
+    },
+  }
+}
 
 /**
  * The data of the curve series (target, ET, BT, RoR and the visible lanes) by series id, and the
@@ -416,29 +475,7 @@ export function buildRoastChartOptions(input) {
       itemStyle: { color: palette.ror },
       z: 3,
     },
-    {
-      id: 's-markers',
-      type: 'scatter',
-      xAxisIndex: 0,
-      yAxisIndex: 0,
-      data: [],
-      markLine: {
-        symbol: ['none', 'none'],
-        silent: true,
-        animation: false,
-        data: (markers ?? []).map((marker) => {
-          const color = marker.color || theme.marker
-          const label = String(marker.label ?? '')
-          return {
-            xAxis: marker.at,
-            label: { show: true, position: 'insideEndTop', fontSize: 10, fontWeight: 600, color, formatter: () => label },
-            lineStyle: marker.predicted
-              ? { color, width: 1, type: [3, 3], opacity: 0.6 }
-              : { color, width: 1, type: 'solid', opacity: 0.5 },
-          }
-        }),
-      },
-    },
+    eventSeries(markers, extras?.dots ?? [], { xMax, top: yAxis[0].max, theme, temp }),
   ]
 
   ;(extras?.compare ?? []).forEach((cmp, index) => {
@@ -458,37 +495,6 @@ export function buildRoastChartOptions(input) {
       z: cmp.dashed ? 3 : 2,
     })
   })
-
-  const dots = extras?.dots ?? []
-  if (dots.length) {
-    series.push({
-      id: 's-dots',
-      name: 'events',
-      type: 'scatter',
-      xAxisIndex: 0,
-      yAxisIndex: 0,
-      symbolSize: 9,
-      z: 6,
-      data: dots.map((dot) => {
-        const label = String(dot.label ?? '')
-        return {
-          value: [dot.x, temp(dot.y)],
-          itemStyle: { color: dot.color, borderColor: '#fff', borderWidth: 1.5 },
-          label: {
-            show: true,
-            position: 'top',
-            formatter: () => label,
-            fontSize: 10,
-            fontWeight: 700,
-            color: dot.color,
-            backgroundColor: theme.dotLabelBackground,
-            padding: [2, 4],
-            borderRadius: 3,
-          },
-        }
-      }),
-    })
-  }
 
   const shapes = extras?.analysis ?? []
   if (shapes.length) {

@@ -125,7 +125,7 @@ describe('units', () => {
     expect(points(option, 's-bt')[1][1]).toBeNaN()
     expect(series(option, 'cmp-0')).toMatchObject({ name: 'Last week', z: 3 })
     expect(points(option, 'cmp-0')).toEqual([[0, 212]])
-    expect(series(option, 's-dots').data[0].value).toEqual([30, 212])
+    expect(series(option, 's-markers').data[0].value).toEqual([30, 212])
     const hline = series(option, 's-analysis-lines').markLine.data[0]
     expect(hline.yAxis).toBe(212)
     expect(hline.label.formatter()).toBe('212°')
@@ -140,7 +140,7 @@ describe('series and theme', () => {
       ['s-et', 2],
       ['s-bt', 4],
       ['s-ror', 3],
-      ['s-markers', undefined],
+      ['s-markers', 6],
       ['lane-gas', 5],
       ['lane-fan', 5],
       ['lane-drum', 5],
@@ -157,7 +157,7 @@ describe('series and theme', () => {
     expect(series(option, 's-target').lineStyle.color).toBe(expected)
   })
 
-  it('markers: theme colour when none is given, dashed when predicted', () => {
+  it('markers: theme colour when none is given, dashed when predicted; their names hang from the top of the plot', () => {
     const option = build({
       isDark: false,
       markers: [
@@ -165,10 +165,14 @@ describe('series and theme', () => {
         { at: 500, label: 'FC?', color: '#ff0000', predicted: true },
       ],
     })
-    const [plain, predicted] = series(option, 's-markers').markLine.data
-    expect(plain).toMatchObject({ xAxis: 60, lineStyle: { color: THEME_CHART_COLORS.light.marker, opacity: 0.5 } })
-    expect(plain.label.formatter()).toBe('CHARGE')
+    const events = series(option, 's-markers')
+    const [plain, predicted] = events.markLine.data
+    expect(plain).toMatchObject({ xAxis: 60, label: { show: false }, lineStyle: { color: THEME_CHART_COLORS.light.marker, opacity: 0.5 } })
     expect(predicted.lineStyle).toMatchObject({ color: '#ff0000', type: [3, 3], opacity: 0.6 })
+    expect(events.data.map((item) => [item.value, item.label.formatter(), item.label.backgroundColor, item.label.color])).toEqual([
+      [[60, 240], 'CHARGE', THEME_CHART_COLORS.light.markerChip, '#ffffff'],
+      [[500, 240], 'FC?', '#ff0000', '#000000'],
+    ])
   })
 
   it('an empty curve draws empty series and an empty BT end label', () => {
