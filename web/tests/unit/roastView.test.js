@@ -6,6 +6,7 @@ import {
   clampFader,
   overlayCurve,
   phaseSegments,
+  finishedRoastTime,
   roastScheduleRows,
   roastedPrefill,
   sensorReadouts,
@@ -31,7 +32,7 @@ describe('drop dialog prefill', () => {
 
 describe('schedule rows beside the roast', () => {
   const row = (num, fields) => ({ num, green: 'Kenya', weight: '10.0 kg', date: '2026-12-14', time: '09:00', status: 'planned', weightState: 'pending', ...fields })
-  it('shows the bound row and the day’s work: active first, done last, then by date and time', () => {
+  it('shows the bound row and the day’s work: active first, finished (roasted or done) last, then by date and time', () => {
     const rows = [
       row(1, { status: 'done', time: '07:00' }),
       row(2, { weightState: 'weighed_out', time: '—' }),
@@ -42,7 +43,23 @@ describe('schedule rows beside the roast', () => {
       row(6, { status: 'cancelled', weightState: 'weighed_out' }),
       row(7, { status: 'roasted', date: '' }),
     ]
-    expect(roastScheduleRows(rows, -1001).map((r) => r.num)).toEqual([4, 3, -1001, 2, 7, 1])
+    expect(roastScheduleRows(rows, -1001).map((r) => r.num)).toEqual([4, 3, -1001, 2, 1, 7])
+  })
+
+  const stored = [
+    { num: 812, localUuid: 'r-1', scheduleLocalUuid: null, durationSeconds: 611.7 },
+    { num: -5551, localUuid: 'r-2', scheduleLocalUuid: 'sched-uuid', durationSeconds: 146.6 },
+    { num: 900, localUuid: null, scheduleLocalUuid: null, durationSeconds: null, actualTime: '9:00' },
+  ]
+  it.each([
+    ['the cloud’s actual time first', row(812, { status: 'done', actualTime: '10:05' }), '10:05'],
+    ['a cloud batch’s stored roast, by its id', row(812, { status: 'roasted' }), '10:11'],
+    ['a local batch’s stored roast, by its uuid', row(-1001, { status: 'roasted', localUuid: 'sched-uuid' }), '2:26'],
+    ['no stored roast', row(-1002, { status: 'done', localUuid: 'other' }), null],
+    ['a history row that is no stored roast', row(900, { status: 'done' }), null],
+    ['a local number never matches a stored roast’s number', row(-5551, { status: 'done' }), null],
+  ])('the roast time of a finished batch: %s', (_, schedule, time) => {
+    expect(finishedRoastTime(schedule, stored)).toBe(time)
   })
 
   it.each([

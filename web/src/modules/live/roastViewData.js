@@ -1,7 +1,7 @@
 // What the active roast view derives from the session, the schedule and the hardware: pure
 // functions, so the view only wires them to its state.
 import { roastTimeText } from '../roastTime.js'
-import { displayStatus } from '../displayStatus.js'
+import { MISSING } from '../units/formatters.js'
 
 export const CHART_END_SECONDS = 780
 
@@ -43,18 +43,37 @@ export function clampFader(key, value, fallback = 0) {
 
 const dateKey = (row) => `${row.date || '9999-99-99'}T${/^\d{2}:\d{2}$/.test(row.time ?? '') ? row.time : '99:99'}`
 
-/** The roast view's schedule list: the bound row and the rows of the day's work, active first, done last. */
+// A batch whose roast has ended: roasted and waiting for its weigh-in, or weighed in as well.
+const FINISHED = new Set(['roasted', 'done'])
+export const isFinishedRow = (row) => FINISHED.has(row?.status)
+
+/** The roast view's schedule list: the bound row and the rows of the day's work, active first, finished last. */
 export function roastScheduleRows(rows, boundNum) {
   const shown = rows.filter((row) => {
     if (row.num === boundNum) return true
     if (row.status === 'cancelled') return false
     return ['active', 'done', 'roasted'].includes(row.status) || row.weightState === 'weighed_out'
   })
-  const group = (row) => (row.status === 'active' ? 0 : row.status === 'done' ? 2 : 1)
+  const group = (row) => (row.status === 'active' ? 0 : isFinishedRow(row) ? 2 : 1)
   return shown.sort((a, b) => group(a) - group(b) || dateKey(a).localeCompare(dateKey(b)))
 }
 
-export const isDoneRow = (row) => displayStatus(row) === 'complete'
+/**
+ * The roast time of a finished schedule row: the cloud's actual time when it sends one, else the
+ * time of the roast stored here for that batch (matched by the cloud schedule id or by the local
+ * schedule's uuid; `history` is the roast history's rows), else null.
+ */
+export function finishedRoastTime(row, history) {
+  const actual = typeof row.actualTime === 'string' ? row.actualTime.trim() : ''
+  if (actual !== '' && actual !== MISSING) return actual
+  const stored = (history ?? []).find(
+    (roast) =>
+      roast.localUuid &&
+      typeof roast.durationSeconds === 'number' &&
+      ((row.num > 0 && roast.num === row.num) || (row.localUuid && roast.scheduleLocalUuid === row.localUuid)),
+  )
+  return stored ? roastTimeText(stored.durationSeconds) : null
+}
 
 /** The target profile's points ({t, bt} by ascending t) from its curve_points JSON, or null. */
 export function targetPoints(curvePoints) {

@@ -5,7 +5,7 @@ import { listStoredRoasts } from '../../native/roasts.js'
 import { findScheduleCloudId } from '../../native/schedules.js'
 import { useCuppings } from '../cuppings/index.js'
 import { refreshLocalSchedules, useSchedule } from '../schedule/index.js'
-import { mergeRoastHistory } from './historyRows.js'
+import { mergeRoastHistory, storedRoastRow } from './historyRows.js'
 
 export * from './historyRows.js'
 
@@ -31,6 +31,24 @@ async function lookUpScheduleCloudIds(summaries, known) {
   return found
 }
 
+/** The roasts stored here as history rows without their cupping scores, for screens that need no more. */
+export const storedRoastRows = computed(() =>
+  storedRoasts.value.map((summary) => storedRoastRow(summary, new Map(), scheduleCloudIds.value.get(summary.scheduleLocalUuid) ?? null)),
+)
+
+/** Reads the roasts stored here again (the schedule is left as it is). */
+export async function refreshStoredRoasts() {
+  if (!isDesktopShell()) return
+  try {
+    const summaries = await listStoredRoasts()
+    const list = Array.isArray(summaries) ? summaries : []
+    scheduleCloudIds.value = await lookUpScheduleCloudIds(list, scheduleCloudIds.value)
+    storedRoasts.value = list
+  } catch (failure) {
+    console.warn('[useRoasts] roasts_list failed', failure)
+  }
+}
+
 export function useRoasts() {
   // The schedule fetch joins one already under way: the screen's entry starts one, and its first
   // load (or a Retry pressed meanwhile) would otherwise send the same request again.
@@ -39,15 +57,7 @@ export function useRoasts() {
 
   async function refresh() {
     await Promise.all([refreshSchedule(), refreshLocalSchedules()])
-    if (!isDesktopShell()) return
-    try {
-      const summaries = await listStoredRoasts()
-      const list = Array.isArray(summaries) ? summaries : []
-      scheduleCloudIds.value = await lookUpScheduleCloudIds(list, scheduleCloudIds.value)
-      storedRoasts.value = list
-    } catch (failure) {
-      console.warn('[useRoasts] roasts_list failed', failure)
-    }
+    await refreshStoredRoasts()
   }
 
   const roasts = computed(() =>
