@@ -49,18 +49,20 @@ Result<Value> backups_dir_path(Call&) {
 }
 
 // The file manager or another program may take its time: the blocking pool waits for it, never
-// the main thread.
+// the main thread. Both failures end with the folder's path, so the page can tell a desktop
+// without a file manager where to look.
 Result<Value> backups_reveal(Call& call) {
   auto folder = db::backups_dir();
   if (!folder) return folder.error();
   return answer_from_waiting_lane(call, WaitKind::opener, platform::kOpenerBusy, [folder = *folder]() -> Result<Value> {
+    const std::string path = lossy_utf8(folder.string());
     if (auto s = platform::show_folder(folder); !s) {
       if (s.error().kind() == platform::kOpenerNotStarted) {
-        return Error("could not open the folder: " + s.error().display());
+        return Error("could not open the folder: " + s.error().display() + "; the backups folder is " + path);
       }
-      return Error("could not open the backups folder");
+      return Error("could not open the backups folder: " + path);
     }
-    return Value(lossy_utf8(folder.string()));
+    return Value(path);
   });
 }
 

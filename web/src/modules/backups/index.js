@@ -6,6 +6,7 @@ import { useSettings } from '../settings/index.js'
 import { createBackups } from './createBackups.js'
 
 export * from './backupFormat.js'
+export { revealFailureFolder } from './revealFailure.js'
 export { BACKUP_SCHEDULE_KEY, KEEP_AUTOMATIC, LAST_AUTO_BACKUP_KEY, LOCAL_OPERATOR, autoBackupDue, createBackups, resolveSchedule } from './createBackups.js'
 
 let backups = null
