@@ -70,7 +70,7 @@ test('offline work reaches the cloud on connect: the invitation is POSTed once, 
   await page.locator('[data-field="email"] input').fill('  mara@juniper.example ')
   await page.click('[data-testid="member-save"]')
   await page.waitForSelector('[data-testid="member-row"][data-sync="pending"]')
-  assert.equal(await page.locator('[data-testid="member-pending"]').getAttribute('title'), 'Pending sync — will be invited when you reconnect.')
+  assert.equal(await page.locator('[data-testid="member-pending"]').getAttribute('title'), 'Pending sync — will be invited once you connect to Quillmor.')
 
   await openSection('roasting')
   const cooldown = page.locator('[data-planner="cooldown_minutes"] input')
