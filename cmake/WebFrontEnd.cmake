@@ -62,11 +62,13 @@ function(quillmor_add_node_tests prefix folder)
 endfunction()
 
 if(QUILLMOR_BUILD_TESTS)
+  # Vitest runs its own workers, one fewer than the machine has cores unless told: on two cores
+  # that was one worker while CTest, told it took four, ran nothing beside it and left a core idle.
+  # A fixed two workers are what CTest counts, so the other cores run other tests meanwhile.
   add_test(NAME web.unit
-    COMMAND ${QUILLMOR_NPM} run --silent test
+    COMMAND ${QUILLMOR_NPM} run --silent test -- --maxWorkers=2
     WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-  # Vitest runs its own workers: CTest counts them so it starts fewer tests beside it.
-  set_tests_properties(web.unit PROPERTIES TIMEOUT 900 PROCESSORS 4 ENVIRONMENT "NO_COLOR=1;CI=1")
+  set_tests_properties(web.unit PROPERTIES TIMEOUT 900 PROCESSORS 2 ENVIRONMENT "NO_COLOR=1;CI=1")
 
   # The page in Debian's Chromium against the real program's loopback host, beside a Secret
   # Service of its own so the cloud token's round trip through the credential store is real.
