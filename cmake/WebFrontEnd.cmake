@@ -90,6 +90,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.display_unreachable
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/display_unreachable.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.display_unreachable PROPERTIES TIMEOUT 60)
+  add_test(NAME gtk.glib_log_records
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/glib_log_records.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.glib_log_records PROPERTIES TIMEOUT 120)
 endif()
 
 # The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that

@@ -15,6 +15,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/desktop_languages.hpp"
 #include "shell/drawing_environment.hpp"
+#include "shell/glib_log_bridge.hpp"
 #include "shell/gtk_automation.hpp"
 #include "shell/gtk_downloads.hpp"
 #include "shell/gtk_file_picker.hpp"
@@ -356,6 +357,7 @@ bool gtk_start_on_display() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  route_glib_log_records();
   apply_drawing_environment(has_render_node());
   return gtk_init_check(nullptr, nullptr);
 }
