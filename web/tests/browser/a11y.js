@@ -375,6 +375,74 @@ export async function overflowingLabels(page, selector) {
   }, selector)
 }
 
+/**
+ * Fields of the topmost dialog (matching `within`) that do not name themselves as the others do:
+ * a field that shows neither a label nor a placeholder, a field whose name is a text set above it
+ * rather than its own label inside it, and a unit (a field's prefix or suffix) hidden until the
+ * field is focused.
+ */
+export async function fieldNameProblems(page, within) {
+  return page.evaluate((sel) => {
+    const root = [...document.querySelectorAll(sel)].pop()
+    if (!root) return []
+    const problems = []
+    for (const input of root.querySelectorAll('.v-input')) {
+      const field = input.querySelector('.v-field')
+      if (!field || !input.checkVisibility() || input.closest('.v-slider, .v-selection-control, .v-checkbox, .v-switch')) continue
+      const control = field.querySelector('input, textarea')
+      const name = control?.getAttribute('aria-label') || field.querySelector('.v-field-label')?.textContent.trim() || control?.placeholder || ''
+      const hasLabel = Boolean(field.querySelector('.v-field-label'))
+      if (!hasLabel && !control?.placeholder) problems.push(`a field shows no name${name ? ` ("${name}" is only for screen readers)` : ''}`)
+      const above = input.previousElementSibling
+      if (!hasLabel && above && !above.matches('.v-input') && above.textContent.trim() && above.getBoundingClientRect().bottom <= input.getBoundingClientRect().top + 1) {
+        problems.push(`the field "${name || above.textContent.trim()}" has its name "${above.textContent.trim()}" set above it, not as its own label`)
+      }
+      for (const unit of field.querySelectorAll('.v-text-field__prefix, .v-text-field__suffix')) {
+        if (unit.textContent.trim() && Number(getComputedStyle(unit).opacity) === 0) problems.push(`the field "${name}" hides its unit "${unit.textContent.trim()}" until focused`)
+      }
+    }
+    return problems
+  }, within)
+}
+
+/**
+ * Labels of `selector` that wrap inside a word: each line after the first must start where the
+ * page language's words start (Intl.Segmenter), after a space, or after a hyphen or soft hyphen, as
+ * in "コーヒー|プロファイル" and never "コーヒープロフ|ァイル".
+ */
+export async function wordBrokenLabels(page, selector) {
+  return page.evaluate((sel) => {
+    const problems = []
+    const segmenter = new Intl.Segmenter(document.documentElement.lang || 'en', { granularity: 'word' })
+    for (const control of document.querySelectorAll(sel)) {
+      const walker = document.createTreeWalker(control, NodeFilter.SHOW_TEXT)
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const text = node.data
+        if (!text.trim()) continue
+        const starts = new Set([...segmenter.segment(text)].map((s) => s.index))
+        const range = document.createRange()
+        let lineTop = null
+        for (let i = 0; i < text.length; i++) {
+          if (/\s/.test(text[i])) continue
+          range.setStart(node, i)
+          range.setEnd(node, i + 1)
+          // A character after a soft hyphen that broke the line also reports the drawn hyphen at
+          // the end of the line before: its own glyph is its last box.
+          const boxes = range.getClientRects()
+          const box = boxes[boxes.length - 1]
+          if (!box) continue
+          if (lineTop !== null && box.top > lineTop + box.height / 2) {
+            const before = text[i - 1] ?? ''
+            if (!starts.has(i) && !/[\s\-\u00ad]/.test(before)) problems.push(`"${text.trim()}" wraps inside a word: "${text.slice(0, i)}|${text.slice(i)}"`)
+          }
+          if (lineTop === null || box.top > lineTop + box.height / 2) lineTop = box.top
+        }
+      }
+    }
+    return problems
+  }, selector)
+}
+
 /** Visible buttons, links, fields and dialogs that a screen reader would announce without a name. */
 export async function namelessControls(page) {
   return page.evaluate(() => {

@@ -1,10 +1,10 @@
 // ctest-timeout: 600
 // Rail labels in every language of the catalogues, in Chromium against the real core: each fits
-// its button at the window's smallest size, the rail keeps even spacing, Japanese has real glyphs.
+// its button at the window's smallest size and wraps only between words, the rail keeps even spacing, Japanese has real glyphs.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
-import { overflowingLabels } from './a11y.js'
+import { overflowingLabels, wordBrokenLabels } from './a11y.js'
 import { launchBrowser, startProgram } from './support.js'
 
 let chromium
@@ -35,6 +35,7 @@ test('rail labels fit their buttons in every language at the smallest window, an
       await page.waitForFunction((code) => document.documentElement.lang === code, locale)
       await page.evaluate(() => document.fonts.ready)
       assert.deepEqual(await overflowingLabels(page, '.app-shell__rail [data-testid^="nav-"]'), [], locale)
+      assert.deepEqual(await wordBrokenLabels(page, '.app-shell__rail [data-testid^="nav-"]'), [], locale)
       const boxes = await page.evaluate(() =>
         [...document.querySelectorAll('.app-shell__rail [data-testid^="nav-"]')].map((el) => {
           const r = el.getBoundingClientRect()
