@@ -217,6 +217,7 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
       await settle(page)
       await check(`${where}, ${what}`)
       await checker.checkFocusedFields(`${where}, ${what}`)
+      await checker.checkFieldNames(`${where}, ${what}`)
       if (then) await sweepDialog(`${where}, ${what}`, then)
       await page.keyboard.press('Escape')
       // Closed means gone from the page's overlays, not only faded: until then it would take the

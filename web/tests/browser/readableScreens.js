@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { clippedTexts, contrastProblems, englishTexts, focusProblems, glyphlessIcons, namelessControls, overlappingTexts } from './a11y.js'
+import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts } from './a11y.js'
 import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
 
@@ -287,7 +287,12 @@ export function screenChecker(page, locale) {
       document.querySelectorAll('[data-sweep-field]').forEach((el) => delete el.dataset.sweepField)
     })
   }
-  return { problems, check, checkFocusedFields }
+  // Every field of a dialog names itself inside its own box and shows its unit unfocused.
+  const checkFieldNames = async (what, within = DIALOG) => {
+    const found = await fieldNameProblems(page, within)
+    problems.push(...found.map((problem) => `${what}: ${problem}`))
+  }
+  return { problems, check, checkFocusedFields, checkFieldNames }
 }
 
 // The destinations' main dialogs: the button that opens each, on its destination's screen.
@@ -350,6 +355,7 @@ export async function sweepScreens(chromium, colorScheme, locale) {
         await page.keyboard.press('Enter')
         await page.waitForSelector('.v-dialog.v-overlay--active .v-overlay__content')
         await check(`${destination}, dialog of ${opener}`)
+        await checker.checkFieldNames(`${destination}, dialog of ${opener}`)
         await page.keyboard.press('Escape')
         const closed = await page.waitForFunction(() => !document.querySelector('.v-dialog.v-overlay--active'), null, { timeout: 5000 }).then(() => true, () => false)
         if (!closed) {
