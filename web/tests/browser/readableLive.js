@@ -99,6 +99,18 @@ export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport =
     // The machine's readings on the readout: the feed reaches the view.
     await page.waitForFunction((sel) => /\d/.test(document.querySelector(sel)?.textContent ?? ''), testId('readout-bt'), { timeout: 30000 })
     await check('roast view, before the charge')
+    // The toolbar may wrap in a narrow window or a long language, but never leaves the Preferences
+    // button alone on a row of its own.
+    const alone = await page.evaluate(() => {
+      const preferences = document.querySelector('[data-testid="roast-preferences"]').getBoundingClientRect()
+      const toolbar = document.querySelector('.roast-view__toolbar')
+      const others = [...toolbar.querySelectorAll('button, .v-btn, .v-chip')].filter((el) => el.dataset.testid !== 'roast-preferences' && el.checkVisibility())
+      return !others.some((el) => {
+        const box = el.getBoundingClientRect()
+        return box.top < preferences.bottom && box.bottom > preferences.top
+      })
+    })
+    if (alone) problems.push('roast view: the Preferences button stands alone on a row of the toolbar')
     await sweepOverlay('cancel or restart', 'abort-roast', testId('abort-dialog'))
     await sweepOverlay('schedule a roast', 'roast-add-schedule', DIALOG, { fields: true })
     await sweepOverlay('chart options', 'chart-options', '.v-menu.v-overlay--active .v-list', { arrowIn: true })
