@@ -392,9 +392,12 @@ export async function fieldNameProblems(page, within) {
       const control = field.querySelector('input, textarea')
       const name = control?.getAttribute('aria-label') || field.querySelector('.v-field-label')?.textContent.trim() || control?.placeholder || ''
       const hasLabel = Boolean(field.querySelector('.v-field-label'))
+      // A field in a table's cell is named by its column's heading.
+      if (input.closest('td')) continue
       if (!hasLabel && !control?.placeholder) problems.push(`a field shows no name${name ? ` ("${name}" is only for screen readers)` : ''}`)
       const above = input.previousElementSibling
-      if (!hasLabel && above && !above.matches('.v-input') && above.textContent.trim() && above.getBoundingClientRect().bottom <= input.getBoundingClientRect().top + 1) {
+      const shown = (el) => el.checkVisibility({ visibilityProperty: true }) && el.getBoundingClientRect().height > 0
+      if (!hasLabel && above && !above.matches('.v-input') && shown(above) && above.textContent.trim() && above.getBoundingClientRect().bottom <= input.getBoundingClientRect().top + 1) {
         problems.push(`the field "${name || above.textContent.trim()}" has its name "${above.textContent.trim()}" set above it, not as its own label`)
       }
       for (const unit of field.querySelectorAll('.v-text-field__prefix, .v-text-field__suffix')) {
