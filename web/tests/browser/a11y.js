@@ -409,6 +409,30 @@ export async function fieldNameProblems(page, within) {
 }
 
 /**
+ * Number fields whose unit touches the box's step arrows: the arrows sit at the end of the input's
+ * content box (the window draws them at all times), so the unit's text must start a gap after it.
+ */
+export async function unitGapProblems(page, minGap = 6) {
+  return page.evaluate((gap) => {
+    const problems = []
+    for (const input of document.querySelectorAll('.v-field input[type="number"]')) {
+      const suffix = input.closest('.v-field__field')?.querySelector('.v-text-field__suffix')
+      if (!suffix || !suffix.textContent.trim() || !input.checkVisibility() || Number(getComputedStyle(suffix).opacity) === 0) continue
+      const style = getComputedStyle(input)
+      const contentEnd = input.getBoundingClientRect().right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth)
+      const range = document.createRange()
+      range.selectNodeContents(suffix)
+      const textStart = range.getBoundingClientRect().left
+      if (textStart - contentEnd < gap) {
+        const name = input.closest('.v-field').querySelector('.v-field-label')?.textContent.trim() || input.getAttribute('aria-label') || ''
+        problems.push(`the field "${name}" sets its unit "${suffix.textContent.trim()}" ${Math.max(0, textStart - contentEnd).toFixed(1)} px after its step arrows`)
+      }
+    }
+    return problems
+  }, minGap)
+}
+
+/**
  * Labels of `selector` that wrap inside a word: each line after the first must start where the
  * page language's words start (Intl.Segmenter), after a space, or after a hyphen or soft hyphen, as
  * in "コーヒー|プロファイル" and never "コーヒープロフ|ァイル".

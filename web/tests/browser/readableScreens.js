@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts } from './a11y.js'
+import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts, unitGapProblems } from './a11y.js'
 import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
 
@@ -257,6 +257,7 @@ export function screenChecker(page, locale) {
       ...(await clippedTexts(page)),
       ...(english ? await englishTexts(page, english) : []),
       ...(await contrastProblems(page)),
+      ...(await unitGapProblems(page)),
     ]
     problems.push(...found.map((problem) => `${what}: ${problem}`))
     if (found.length > 0) await page.keepScreenshot?.(what)
