@@ -13,8 +13,11 @@ namespace {
 // deletes itself when the download has finished (or failed).
 class DownloadSave {
  public:
-  DownloadSave(WebKitDownload* download, GtkWindow* parent, std::string locale)
-      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), parent_(parent), locale_(std::move(locale)) {
+  DownloadSave(WebKitDownload* download, GtkWindow* parent, std::string locale, DownloadSavedListener saved)
+      : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
+        parent_(parent),
+        locale_(std::move(locale)),
+        saved_(std::move(saved)) {
     g_signal_connect(download_, "decide-destination", G_CALLBACK(&DownloadSave::on_decide_destination), this);
     g_signal_connect(download_, "created-destination", G_CALLBACK(&DownloadSave::on_created_destination), this);
     g_signal_connect(download_, "failed", G_CALLBACK(&DownloadSave::on_failed), this);
@@ -92,7 +95,11 @@ class DownloadSave {
 
   static void on_finished(WebKitDownload*, gpointer data) {
     auto* self = static_cast<DownloadSave*>(data);
-    if (!self->failed_) log::info(log::kShell, "download saved", {{"destination", self->shown_destination()}});
+    if (!self->failed_) {
+      std::string path = self->shown_destination();
+      log::info(log::kShell, "download saved", {{"destination", path}});
+      if (self->saved_) self->saved_(path);
+    }
     delete self;
   }
 
@@ -122,6 +129,7 @@ class DownloadSave {
   WebKitDownload* download_;
   GtkWindow* parent_;
   std::string locale_;
+  DownloadSavedListener saved_;
   GtkFileChooserNative* chooser_ = nullptr;
   std::string destination_;
   bool cancelled_ = false;
@@ -130,8 +138,8 @@ class DownloadSave {
 
 }  // namespace
 
-GtkDownloads::GtkDownloads(WebKitWebContext* context, DialogLanguageSource language)
-    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), language_(std::move(language)) {
+GtkDownloads::GtkDownloads(WebKitWebContext* context, DialogLanguageSource language, DownloadSavedListener saved)
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), language_(std::move(language)), saved_(std::move(saved)) {
   handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&GtkDownloads::on_started), this);
 }
 
@@ -144,7 +152,8 @@ void GtkDownloads::on_started(WebKitWebContext*, WebKitDownload* download, gpoin
   // Owned by the download's own signals from here on: "finished" (which follows a failure too)
   // deletes it.
   auto* self = static_cast<GtkDownloads*>(data);
-  auto save = std::make_unique<DownloadSave>(download, self->parent_, self->language_ ? self->language_() : std::string());
+  auto save = std::make_unique<DownloadSave>(download, self->parent_, self->language_ ? self->language_() : std::string(),
+                                             self->saved_);
   save.release();
 }
 

@@ -131,7 +131,10 @@ void GtkHost::build_web_context() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkHost::on_scheme_request, this, nullptr);
-  downloads_ = std::make_unique<GtkDownloads>(web_context_, dialog_language());
+  // The page says where a saved file went (the save dialog is gone by then).
+  downloads_ = std::make_unique<GtkDownloads>(web_context_, dialog_language(), [app = config_.app](const std::string& path) {
+    app->events.emit("download:saved", Value(path));
+  });
 
   content_ = webkit_user_content_manager_new();
   std::string script = bridge_script(BridgeTransport::gtk);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window under Xvfb, driven through its accessibility tree and the keyboard: a machine profile
 # exported from Preferences is written where the user chooses in the save dialog (the page's own
-# text, with the name the page shows); a cancelled save writes nothing and reports nothing; a save
+# text, with the name the page shows), and the page then says where it went; a cancelled save writes nothing and reports nothing; a save
 # that cannot be written says so; and the file, imported back through the window's file picker, is
 # stored again; the save and open dialogs and the report speak the language chosen in the page.
 # Usage: export_import.sh <quillmor binary>
@@ -93,6 +93,8 @@ dialog=$(window_titled "Save File") && [ -n "$dialog" ] || fail "the second Expo
 choose_path "$dialog" "$out/exported.json" ctrl+a Save
 logged "download saved" 1 || fail "the export was not saved"
 [ -s "$out/exported.json" ] || fail "no exported file at the chosen place"
+# The page says where the file went, once the save dialog is gone.
+a11y seen "*" "File saved to $out/exported.json" || fail "nothing says where the export was saved"
 /usr/bin/python3 - "$out/exported.json" "$shown_name" "$suggested" <<PY || fail "the exported file is not the profile the page shows"
 import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()

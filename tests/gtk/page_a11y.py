@@ -5,9 +5,10 @@ finds a control by its role and accessible name, waiting until it is there and e
   page_a11y.py press ROLE NAME    activate the control (a button's click, a menu item's activation)
   page_a11y.py text ROLE NAME     print the text the control holds (an entry's value)
   page_a11y.py wait ROLE NAME     return once the control is there
-  page_a11y.py seen ROLE TEXT     return once a control of that role whose name holds TEXT is there
+  page_a11y.py seen ROLE TEXT     return once a control of that role whose name (or, for a text
+                                  such as a message, its content) holds TEXT is there
 
-ROLE is AT-SPI's role name ("push button", "menu item", "entry", "text"); NAME the accessible
+ROLE is AT-SPI's role name ("push button", "menu item", "entry", "text"), or "*" for any; NAME the accessible
 name, matched whole, or the text of a label beside an unnamed control. Waits up to QUILLMOR_A11Y_TIMEOUT seconds (default 60); exits 1 when the
 control never came."""
 import os
@@ -32,9 +33,15 @@ def labelled(label, role):
     return None
 
 
+def content(node):
+    """The text a node holds (a paragraph's or a message's), when it holds any."""
+    text = node.get_text_iface()
+    return Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text)) if text is not None else ""
+
+
 def named(node, name, partly):
     own = node.get_name() or ""
-    return name in own if partly else own == name
+    return (name in own or name in content(node)) if partly else own == name
 
 
 def find(node, role, name, depth=0, partly=False):
@@ -45,7 +52,7 @@ def find(node, role, name, depth=0, partly=False):
             beside = labelled(node, role)
             if beside is not None:
                 return beside
-        if node.get_role_name() == role and named(node, name, partly):
+        if role in ("*", node.get_role_name()) and named(node, name, partly):
             states = node.get_state_set()
             # A menu's items are in the tree, enabled, while the menu itself is closed.
             shown = role == "menu item" or states.contains(Atspi.StateType.SHOWING)

@@ -58,6 +58,12 @@ export function createRootEvents({
       notice.show({ ok: true, text: t('screenshot.saved'), path: payloadText(payload) || null })
     },
 
+    // A file the window saved (an export): the sentence names where it went.
+    'download:saved'(payload) {
+      const path = payloadText(payload)
+      if (path) notice.show({ ok: true, text: t('download.savedTo', { path }), path })
+    },
+
     'screenshot:error'(payload) {
       const message = payloadText(payload)
       logger.error('[app] screenshot failed:', message)
@@ -121,7 +127,7 @@ function release(unlisten) {
 }
 
 /**
- * Subscribes the handlers to the five events in their fixed order. The first two are tried on
+ * Subscribes the handlers to the six events in their fixed order. The first three are tried on
  * their own; the three screenshot events are one attempt, so a failure there stops the rest of it.
  * Returns { ready: a promise that settles when every attempt is done, dispose() }; a subscription
  * that completes after dispose is released at once.
@@ -147,6 +153,11 @@ export function subscribeRootEvents({ listen, handlers, logger = console }) {
       await attach('menu:navigate')
     } catch (error) {
       logger.warn('[app] failed to subscribe to menu:navigate', error)
+    }
+    try {
+      await attach('download:saved')
+    } catch (error) {
+      logger.warn('[app] failed to subscribe to download:saved', error)
     }
     try {
       await attach('screenshot:saved')

@@ -181,7 +181,7 @@ describe('what the root shows', () => {
 })
 
 describe('start-up', () => {
-  it('subscribes to the five events first, then starts the launch profile, checks for an update, then takes the due backup', async () => {
+  it('subscribes to the six events first, then starts the launch profile, checks for an update, then takes the due backup', async () => {
     localStorage.setItem('didadir.hardware.profiles', PROFILES)
     localStorage.setItem('didadir.hardware.activeProfileId', 'kiln')
     const { useSettings } = await import('../../src/modules/settings/index.js')
@@ -197,6 +197,7 @@ describe('start-up', () => {
     expect(order).toEqual([
       'listen menu:open-preferences',
       'listen menu:navigate',
+      'listen download:saved',
       'listen screenshot:saved',
       'listen screenshot:error',
       'listen menu:capture-chart',
@@ -257,7 +258,7 @@ describe('start-up', () => {
     expect(connectScreen.mounts).toBe(1)
   })
 
-  it('unmounting releases the five subscriptions and the window listener', async () => {
+  it('unmounting releases the six subscriptions and the window listener', async () => {
     const bridge = installFakeBridge(coreCommands())
     setConnection({ mode: 'offline' })
     await mountApp()
@@ -267,7 +268,7 @@ describe('start-up', () => {
     wrapper.unmount()
     wrapper = null
     expect(bridge.released.sort()).toEqual(
-      ['menu:capture-chart', 'menu:navigate', 'menu:open-preferences', 'screenshot:error', 'screenshot:saved'],
+      ['download:saved', 'menu:capture-chart', 'menu:navigate', 'menu:open-preferences', 'screenshot:error', 'screenshot:saved'],
     )
     expect(bridge.listening()).toEqual([])
   })

@@ -135,8 +135,25 @@ describe('message bar actions', () => {
   })
 })
 
+describe('a file the window saved', () => {
+  it.each([
+    [' /home/u/Downloads/roaster.quillmor-hw.json ', 'File saved to /home/u/Downloads/roaster.quillmor-hw.json', '/home/u/Downloads/roaster.quillmor-hw.json'],
+    ['/tmp/a {b} @c.json', 'File saved to /tmp/a {b} @c.json', '/tmp/a {b} @c.json'],
+  ])('%j is said as %j with its path to show', (payload, text, path) => {
+    const { root, shown } = setup()
+    root.handlers['download:saved'](payload)
+    expect(shown()).toMatchObject({ show: true, ok: true, text, path })
+  })
+
+  it('says nothing without a path', () => {
+    const { root, shown } = setup()
+    root.handlers['download:saved']('  ')
+    expect(shown().show).toBe(false)
+  })
+})
+
 describe('subscribing the root events', () => {
-  const EVENTS = ['menu:open-preferences', 'menu:navigate', 'screenshot:saved', 'screenshot:error', 'menu:capture-chart']
+  const EVENTS = ['menu:open-preferences', 'menu:navigate', 'download:saved', 'screenshot:saved', 'screenshot:error', 'menu:capture-chart']
 
   function fakeListen(failing = []) {
     const subscribed = []
@@ -166,8 +183,9 @@ describe('subscribing the root events', () => {
   it.each([
     ['menu:open-preferences', '[app] failed to subscribe to menu:open-preferences', EVENTS.slice(1)],
     ['menu:navigate', '[app] failed to subscribe to menu:navigate', [EVENTS[0], ...EVENTS.slice(2)]],
-    ['screenshot:saved', '[app] failed to subscribe to screenshot events', EVENTS.slice(0, 2)],
-    ['screenshot:error', '[app] failed to subscribe to screenshot events', EVENTS.slice(0, 3)],
+    ['download:saved', '[app] failed to subscribe to download:saved', [...EVENTS.slice(0, 2), ...EVENTS.slice(3)]],
+    ['screenshot:saved', '[app] failed to subscribe to screenshot events', EVENTS.slice(0, 3)],
+    ['screenshot:error', '[app] failed to subscribe to screenshot events', EVENTS.slice(0, 4)],
   ])('a failure on %s warns %j and leaves %j subscribed', async (failing, warning, left) => {
     const { listen, subscribed } = fakeListen([failing])
     const logger = { warn: vi.fn() }
