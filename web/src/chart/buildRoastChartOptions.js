@@ -3,6 +3,8 @@
 import { FRESH_POINTS } from './pointBuffers.js'
 import { eventChip, eventLabelLayout, labelSide } from './eventLabelLayout.js'
 import { computeChartRor, smoothCurve } from './rateOfRise.js'
+import { backedBy, readableOn } from './readableText.js'
+import { DARK_THEME, LIGHT_THEME, THEMES } from '../modules/theme/themes.js'
 
 const LANES = [
   { key: 'gas', name: 'Gas', max: 100, areaOpacity: 0.18 },
@@ -30,6 +32,8 @@ export const THEME_CHART_COLORS = Object.freeze({
     tooltipText: '#eee',
     dotLabelBackground: 'rgba(0,0,0,0.55)',
     analysisTextBackground: 'rgba(0,0,0,0.55)',
+    // What the chart is drawn on: the page's background and its cards' surface.
+    surfaces: Object.freeze([THEMES[DARK_THEME].colors.background, THEMES[DARK_THEME].colors.surface]),
   }),
   light: Object.freeze({
     axis: 'rgba(0,0,0,0.5)',
@@ -46,6 +50,7 @@ export const THEME_CHART_COLORS = Object.freeze({
     tooltipText: '#222',
     dotLabelBackground: 'rgba(255,255,255,0.82)',
     analysisTextBackground: 'rgba(255,255,255,0.85)',
+    surfaces: Object.freeze([THEMES[LIGHT_THEME].colors.background, THEMES[LIGHT_THEME].colors.surface]),
   }),
 })
 
@@ -165,6 +170,12 @@ function pointerLabel(theme, formatter) {
   }
 }
 
+// The colour words take on the chart: `color` itself where it reads on the chart's surfaces (or on
+// the label's own box, `box`), else its nearest shade that does. Lines keep `color`.
+function words(theme, color, box = null) {
+  return readableOn(color, box ? backedBy(box, theme.surfaces) : theme.surfaces)
+}
+
 function timeAxis(gridIndex, isBottom, xMax, theme) {
   return {
     type: 'value',
@@ -177,7 +188,7 @@ function timeAxis(gridIndex, isBottom, xMax, theme) {
     axisTick: { show: false },
     axisLabel: {
       show: isBottom,
-      color: theme.axis,
+      color: words(theme, theme.axis),
       fontSize: 11,
       formatter: (value) => (value % 60 === 0 ? formatChartTime(value) : ''),
     },
@@ -371,10 +382,10 @@ export function buildRoastChartOptions(input) {
       min: fahrenheit ? 32 : 0,
       max: fahrenheit ? 480 : 240,
       name: fahrenheit ? '°F' : '°C',
-      nameTextStyle: { color: theme.axisName, fontSize: 10 },
+      nameTextStyle: { color: words(theme, theme.axisName), fontSize: 10 },
       axisLine: { show: false },
       axisTick: { show: false },
-      axisLabel: { color: theme.axis, fontSize: 11 },
+      axisLabel: { color: words(theme, theme.axis), fontSize: 11 },
       splitLine: { show: true, lineStyle: { color: theme.split } },
       axisPointer: { label: pointerLabel(theme, ({ value }) => `${Math.round(value)}°`) },
     },
@@ -385,10 +396,10 @@ export function buildRoastChartOptions(input) {
       min: fahrenheit ? -20 : -10,
       max: fahrenheit ? 75 : 40,
       name: fahrenheit ? '°F/m' : '°C/m',
-      nameTextStyle: { color: theme.axisName, fontSize: 10 },
+      nameTextStyle: { color: words(theme, theme.axisName), fontSize: 10 },
       axisLine: { show: false },
       axisTick: { show: false },
-      axisLabel: { color: theme.axis, fontSize: 11 },
+      axisLabel: { color: words(theme, theme.axis), fontSize: 11 },
       splitLine: { show: false },
       axisPointer: { label: pointerLabel(theme, ({ value }) => `${Math.round(value)}`) },
     },
@@ -405,10 +416,10 @@ export function buildRoastChartOptions(input) {
       name: input.laneNames?.[lane.key] || lane.name,
       nameLocation: 'middle',
       nameGap: 36,
-      nameTextStyle: { color: palette[lane.key], fontSize: 10, fontWeight: 600 },
+      nameTextStyle: { color: words(theme, palette[lane.key]), fontSize: 10, fontWeight: 600 },
       axisLine: { show: false },
       axisTick: { show: false },
-      axisLabel: { color: theme.axisName, fontSize: 10, showMinLabel: false },
+      axisLabel: { color: words(theme, theme.axisName), fontSize: 10, showMinLabel: false },
       splitLine: { show: true, lineStyle: { color: theme.split } },
     })
   })
@@ -458,7 +469,7 @@ export function buildRoastChartOptions(input) {
       showSymbol: false,
       lineStyle: { width: 2.5, color: palette.bt },
       itemStyle: { color: palette.bt },
-      endLabel: { show: true, color: palette.bt, fontSize: 12, fontWeight: 600, formatter: () => btEndLabel },
+      endLabel: { show: true, color: words(theme, palette.bt), fontSize: 12, fontWeight: 600, formatter: () => btEndLabel },
       z: 4,
     },
     {
@@ -521,14 +532,14 @@ export function buildRoastChartOptions(input) {
               return {
                 yAxis: y,
                 lineStyle,
-                label: { show: true, position: 'insideStartTop', fontSize: 10, fontWeight: 600, color: s.color, formatter: () => text },
+                label: { show: true, position: 'insideStartTop', fontSize: 10, fontWeight: 600, color: words(theme, s.color), formatter: () => text },
               }
             }
             const text = formatChartTime(num(s.x))
             return {
               xAxis: num(s.x),
               lineStyle,
-              label: { show: true, position: 'insideEndTop', fontSize: 10, fontWeight: 600, color: s.color, formatter: () => text },
+              label: { show: true, position: 'insideEndTop', fontSize: 10, fontWeight: 600, color: words(theme, s.color), formatter: () => text },
             }
           }),
       },
@@ -575,7 +586,7 @@ export function buildRoastChartOptions(input) {
               formatter: () => text,
               fontSize: 11,
               fontWeight: 600,
-              color: s.color,
+              color: words(theme, s.color, theme.analysisTextBackground),
               backgroundColor: theme.analysisTextBackground,
               padding: [3, 5],
               borderRadius: 3,
