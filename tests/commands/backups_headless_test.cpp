@@ -79,5 +79,33 @@ TEST(BackupCommandsHeadless, SafetyNetOverTheSocket) {
   EXPECT_EQ(ipc.call("screenshot_permission", {{"prompt", false}}).value, true);
 }
 
+// A desktop without a file manager: the opener that fails and the opener that is not there at all
+// both answer with the folder's path, so the page can tell the user where the backups are.
+TEST(BackupCommandsHeadless, RevealWithoutAFileManagerNamesTheFolder) {
+  testing::TempDir home;
+  testing::write_text_file(home.path() / "failing" / "xdg-open", "#!/bin/sh\nexit 3\n");
+  fs::permissions(home.path() / "failing" / "xdg-open", fs::perms::owner_all);
+  fs::create_directories(home.path() / "empty");
+  for (const char* bin : {"failing", "empty"}) {
+    testing::HeadlessApp::Options options;
+    options.home = home.path();
+    options.env = {{"PATH", (home.path() / bin).string()},
+                   {"DBUS_SESSION_BUS_ADDRESS", "\x01unset"},
+                   {"XDG_RUNTIME_DIR", "\x01unset"}};
+    testing::HeadlessApp app(options);
+    testing::IpcClient ipc(app.port(), app.token());
+    const std::string backups = (app.data_dir() / "backups").string();
+    auto revealed = ipc.call("db_backups_reveal");
+    ASSERT_FALSE(revealed.ok) << bin;
+    const std::string text = revealed.value.get<std::string>();
+    if (std::string(bin) == "failing") {
+      EXPECT_EQ(text, "could not open the backups folder: " + backups);
+    } else {
+      EXPECT_TRUE(text.starts_with("could not open the folder: ")) << text;
+      EXPECT_TRUE(text.ends_with("; the backups folder is " + backups)) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmor

@@ -113,3 +113,35 @@ test('a batch started and left before its charge leaves the Start buttons free; 
   assert.deepEqual(page.pageErrors, [])
   await page.context().close()
 })
+
+test('a finished batch shows as done with its roast time in the next roast’s schedule list', async () => {
+  const { page, num: laterNum } = await openBatchPage(chromium.browser, program, { kg: 10, batch: 'DONE-SECOND' })
+  const firstNum = await weighedBatch(page, 10, 'DONE-FIRST')
+  await page.reload({ waitUntil: 'load' })
+  await enterApp(page)
+  await simulatedSession(page)
+  await startNextBatch(page, 'DONE-FIRST')
+  await waitFor(async () => (await page.locator(testId('readout-bt')).textContent()).trim() !== '—', 'a reading', 30000)
+  await page.click(testId('event-charge'))
+  await waitFor(async () => (await clockSeconds(page)) >= 2, 'two seconds of roast', 30000)
+  await page.click(testId('event-drop'))
+  await page.waitForSelector(testId('drop-dialog'))
+  const dropClock = await clockSeconds(page)
+  await page.click(testId('drop-skip'))
+  await page.waitForSelector(testId('app-shell'))
+
+  await startNextBatch(page, 'DONE-SECOND')
+  const row = page.locator(testId(`roast-schedule-row-${firstNum}`))
+  const roastTime = `0:${String(dropClock).padStart(2, '0')}`
+  await waitFor(async () => (await row.locator('.v-list-item__append').textContent()).trim() === `Done · ${roastTime}`, `the first batch done in ${roastTime}`, 30000)
+  assert.equal((await row.locator('.roast-schedule__marker').textContent()).trim(), '✓')
+  // The batch to roast now is listed before the finished one.
+  const order = await page.locator('[data-testid^="roast-schedule-row-"]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-testid')))
+  assert.ok(order.indexOf(`roast-schedule-row-${laterNum}`) < order.indexOf(`roast-schedule-row-${firstNum}`), order.join(', '))
+
+  await page.click(testId('abort-roast'))
+  await page.click(testId('abort-cancel'))
+  await invokeNative(page, 'hardware_stop')
+  assert.deepEqual(page.pageErrors, [])
+  await page.context().close()
+})
