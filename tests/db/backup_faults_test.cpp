@@ -16,7 +16,7 @@
 #include "db/restore_reset.hpp"
 #include "db/snapshot_file.hpp"
 #include "db/statement.hpp"
-#include "support/isolated_home.hpp"
+#include "support/open_database_test.hpp"
 #include "support/small_filesystem.hpp"
 
 namespace quillmor::db {
@@ -26,21 +26,8 @@ using testing::read_text_file;
 using testing::SmallFilesystem;
 using testing::write_text_file;
 
-class BackupFaults : public ::testing::Test {
+class BackupFaults : public testing::OpenDatabaseTest {
  protected:
-  void SetUp() override {
-    auto opened = open_database(home.data_dir());
-    ASSERT_TRUE(opened) << opened.error().report();
-    database = *opened;
-  }
-
-  void sql(const std::string& text) {
-    auto guard = database->lock();
-    ASSERT_TRUE(guard);
-    auto s = exec(guard->conn(), text.c_str());
-    ASSERT_TRUE(s) << s.error().report();
-  }
-
   // `rows` chart analyses of about 2 KB each: a database of rows × 2 KB.
   void add_rows(int rows) {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
@@ -86,8 +73,6 @@ class BackupFaults : public ::testing::Test {
 
   fs::path folder() const { return home.data_dir() / "backups"; }
 
-  testing::IsolatedHome home;
-  std::shared_ptr<Database> database;
 };
 
 #define REQUIRE_MOUNTED(fs_)                                                 \

@@ -7,7 +7,7 @@
 #include "db/reset_log.hpp"
 #include "db/restore_reset.hpp"
 #include "db/statement.hpp"
-#include "support/isolated_home.hpp"
+#include "support/open_database_test.hpp"
 
 namespace quillmor::db {
 namespace {
@@ -15,21 +15,8 @@ namespace fs = std::filesystem;
 using testing::read_text_file;
 using testing::write_text_file;
 
-class RestoreReset : public ::testing::Test {
+class RestoreReset : public testing::OpenDatabaseTest {
  protected:
-  void SetUp() override {
-    auto opened = open_database(home.data_dir());
-    ASSERT_TRUE(opened) << opened.error().report();
-    database = *opened;
-  }
-
-  void sql(const std::string& text) {
-    auto guard = database->lock();
-    ASSERT_TRUE(guard);
-    auto s = exec(guard->conn(), text.c_str());
-    ASSERT_TRUE(s) << s.error().report();
-  }
-
   std::optional<std::string> setting(const std::string& key) {
     auto guard = database->lock();
     auto stmt = Statement::prepare(guard->conn(), "SELECT value FROM settings WHERE key = ?1");
@@ -64,8 +51,6 @@ class RestoreReset : public ::testing::Test {
 
   fs::path folder() const { return home.data_dir() / "backups"; }
 
-  testing::IsolatedHome home;
-  std::shared_ptr<Database> database;
 };
 
 TEST_F(RestoreReset, RestoreAndRestoringItsSafetySnapshotRoundTrip) {
