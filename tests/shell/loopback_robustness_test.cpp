@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 #include <filesystem>
@@ -198,7 +199,12 @@ TEST(LoopbackRobustness, ALargeCallThatWaitsNeverHoldsTheOtherPages) {
   testing::HeadlessApp app;
   testing::IpcClient other(app.port(), app.token());
   ASSERT_TRUE(other.call("settings_set", {{"key", "k"}, {"value", "v"}}).ok);
-  const int asleep_before = threads_in_timed_sleep(app.pid());
+  // The fewest seen over a moment, so a thread that happened to nap at the first look is not counted.
+  int asleep_before = threads_in_timed_sleep(app.pid());
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(1ms);
+    asleep_before = std::min(asleep_before, threads_in_timed_sleep(app.pid()));
+  }
 
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open((app.data_dir() / "didadir.sqlite").c_str(), &holder), SQLITE_OK);
@@ -210,11 +216,14 @@ TEST(LoopbackRobustness, ALargeCallThatWaitsNeverHoldsTheOtherPages) {
   testing::IpcClient sender(app.port(), app.token());
   EXPECT_FALSE(sender.send_text(large, 5, 1ms));
   // The large call is in SQLite's wait for the busy database.
+  // SQLite's wait sleeps in short steps and wakes between them, so the count is kept as seen.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (threads_in_timed_sleep(app.pid()) <= asleep_before && std::chrono::steady_clock::now() < deadline) {
+  int asleep = threads_in_timed_sleep(app.pid());
+  while (asleep <= asleep_before && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
+    asleep = threads_in_timed_sleep(app.pid());
   }
-  ASSERT_GT(threads_in_timed_sleep(app.pid()), asleep_before);
+  ASSERT_GT(asleep, asleep_before);
 
   // The host answers these itself, while the large call still waits.
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(other.call("no_such_command", json::object(), 60s).ok);

@@ -1,10 +1,10 @@
 // The fake cloud's routes of one record list that the bridge pulls and posts to (coffee profiles,
 // cuppings): GET lists store[listKey] (tests put rows there); POST records what the bridge made
 // and answers it with a new id from firstId upward. A repeated event uuid is answered with the
-// record it already made, as the cloud does.
+// record it already made, as the cloud does. onCreate(record) runs once for each record made.
 const UNAUTHENTICATED = { status: 401, body: { message: 'Unauthenticated.' } }
 
-export function recordListRoutes(store, { path, listKey, postedKey, firstId }) {
+export function recordListRoutes(store, { path, listKey, postedKey, firstId, onCreate = () => {} }) {
   store[listKey] ??= []
   store[postedKey] ??= []
   return [
@@ -24,6 +24,7 @@ export function recordListRoutes(store, { path, listKey, postedKey, firstId }) {
         if (known) return { status: 200, body: { data: known } }
         const created = { ...body, id: firstId + posted.length }
         posted.push(created)
+        onCreate(created)
         return { status: 201, body: { data: created } }
       },
     },
