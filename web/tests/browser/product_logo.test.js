@@ -1,5 +1,6 @@
 // The product's logo images, served by the real core to Chromium: the mark with the word on the
-// connect screen, the square mark in the header and in About, each with its alternative text.
+// connect screen, the square mark in the header, on the waiting live screen and in About, each with
+// its alternative text.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { enterApp, launchBrowser, openProgramPage, startProgram } from './support.js'
@@ -25,7 +26,7 @@ async function shownImage(page, testid) {
   return image.evaluate((el) => ({ src: new URL(el.src).pathname, alt: el.alt, width: el.naturalWidth, height: el.naturalHeight }))
 }
 
-test('the connect screen, the header and About show the product logo images', async () => {
+test('the connect screen, the header, the waiting live screen and About show the product logo images', async () => {
   const page = await openProgramPage(chromium.browser, program)
   try {
     const inline = await shownImage(page, 'connect-logo')
@@ -38,6 +39,12 @@ test('the connect screen, the header and About show the product logo images', as
     assert.match(header.src, /^\/assets\/quillmor-logo-icon-[\w-]+\.png$/)
     assert.equal(header.alt, 'Quillmor')
     assert.ok(header.width > 0 && header.width === header.height, `a square mark: ${header.width}x${header.height}`)
+
+    await page.click('[data-testid="nav-live"]')
+    const live = await shownImage(page, 'live-logo')
+    assert.equal(live.src, header.src)
+    assert.equal(live.alt, 'Quillmor')
+    assert.ok(live.width > 0)
 
     await page.click('[data-testid="open-preferences"]')
     await page.waitForSelector('[data-testid="preferences-dialog"]')
