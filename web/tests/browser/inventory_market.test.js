@@ -1,6 +1,6 @@
 // The inventory screen connected to the fake cloud: a lot pulled from the cloud is synced and cannot
 // be discarded; it is listed on the marketplace from its Sell button and the listing is withdrawn
-// from the section above the table.
+// from the section above the table. A failed load of the listings is said even when none is known.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
@@ -83,6 +83,32 @@ test('a synced lot is listed for sale and the listing withdrawn', async () => {
     assert.equal(await page.locator(testId('own-listing-301')).count(), 1)
     // Listing changes nothing in the local inventory.
     assert.deepEqual((await cells()).slice(7), ['12.3 kg', 'Synced', ''])
+    assert.deepEqual(pageErrors, [])
+  } finally {
+    await context.close()
+  }
+})
+
+test('a failed load of the listings is said with no listing known, and Refresh tries again', async () => {
+  cloud.store.myListings = []
+  cloud.setRoute('GET', '/api/bridge/marketplace/my-listings', { status: 500, body: { message: 'Down for a moment.' } })
+  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
+  const page = await context.newPage()
+  const pageErrors = []
+  page.on('pageerror', (error) => pageErrors.push(String(error)))
+  try {
+    // The core keeps the connection the first test made.
+    await page.goto(program.url, { waitUntil: 'load' })
+    await page.waitForSelector(testId('app-shell'))
+    await page.click(testId('nav-inventory'))
+    const banner = page.locator(testId('in-market-error'))
+    await banner.waitFor()
+    assert.equal((await banner.innerText()).trim(), "Couldn't load your listings. Try again.")
+
+    cloud.resetRoutes()
+    await page.click(testId('in-market-refresh'))
+    // The cloud answers with no listings: nothing is left to say.
+    await page.waitForSelector(testId('in-market'), { state: 'detached' })
     assert.deepEqual(pageErrors, [])
   } finally {
     await context.close()
