@@ -1,7 +1,7 @@
 // Offline texts that fit the user's situation, in Chromium against the real core: a user who never
-// connected is asked to connect (not to reconnect), a user who had an account here is asked to
-// reconnect, and neither sees two offline banners stacked on the inventory or a team note that
-// promises an invite email saving does not send.
+// connected is asked to connect (not to reconnect), in the inventory and when receiving bags; a user
+// who had an account here is asked to reconnect; and neither sees two offline banners stacked on the
+// inventory or a team note that promises an invite email saving does not send.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { enterApp, invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
@@ -21,6 +21,15 @@ after(async () => {
 
 const offlineBanners = (page) => page.locator('[data-testid="inventory-offline"], [data-testid="in-market-reconnect"]')
 
+// The note of the receive dialog, which is closed again.
+async function receiveNote(page) {
+  await page.click('[data-testid="inventory-receive"]')
+  const note = (await page.locator('[data-testid="receive-offline"]').innerText()).trim()
+  await page.keyboard.press('Escape')
+  await page.waitForSelector('[data-testid="receive-dialog"]', { state: 'detached' })
+  return note
+}
+
 async function openInventory(page) {
   await page.click('[data-testid="nav-inventory"]')
   await page.waitForSelector('[data-testid="inventory"]')
@@ -36,6 +45,7 @@ test('a user who never connected: one inventory banner asking to connect, and te
     const banner = await page.locator('[data-testid="inventory-offline"]').innerText()
     assert.match(banner, /Connect to Quillmor to pull in your green coffee inventory/)
     assert.doesNotMatch(banner, /Reconnect/)
+    assert.match(await receiveNote(page), /^You haven't connected to Quillmor yet\. .* once you connect\.$/)
 
     await page.click('[data-testid="open-preferences"]')
     await page.waitForSelector('[data-testid="preferences-dialog"]')
@@ -73,6 +83,7 @@ test('a user offline after having an account here: one inventory banner asking t
     await waitFor(async () => /Reconnect to Quillmor/.test(await banner.innerText().catch(() => '')), 'the reconnect banner')
     assert.equal(await offlineBanners(page).count(), 1)
     assert.match(await banner.innerText(), /marketplace listings/)
+    assert.match(await receiveNote(page), /when you reconnect\.$/)
 
     await page.click('[data-testid="open-preferences"]')
     await page.waitForSelector('[data-testid="preferences-dialog"]')
