@@ -212,6 +212,14 @@ IpcClient::Answer IpcClient::call(const std::string& cmd, const nlohmann::json& 
   return *answer;
 }
 
+long IpcClient::send(const std::string& cmd, const nlohmann::json& args) {
+  long id = next_id_++;
+  nlohmann::json message = {{"id", id}, {"cmd", cmd}, {"args", args}};
+  impl_->ws.text(true);
+  impl_->ws.write(asio::buffer(message.dump()));
+  return id;
+}
+
 std::optional<IpcClient::Answer> IpcClient::send_text(const std::string& text, long id,
                                                       std::chrono::milliseconds timeout) {
   impl_->ws.text(true);

@@ -67,6 +67,9 @@ class IpcClient {
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
   Answer call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object(),
               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Sends one command and answers its id at once, without waiting (for wait_answer, or for a
+  // program killed while it works on it).
+  long send(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object());
   // Sends a message text as it stands and waits for the answer with that id; none when no answer
   // came in time.
   std::optional<Answer> send_text(const std::string& text, long id,

@@ -33,4 +33,17 @@ void SmallFilesystem::fill() const {
   ::close(fd);
 }
 
+void SmallFilesystem::fill_leaving(std::size_t bytes) const {
+  fill();
+  std::error_code ec;
+  const auto filler = folder_ / "filler";
+  const auto size = std::filesystem::file_size(filler, ec);
+  if (!ec) std::filesystem::resize_file(filler, size > bytes ? size - bytes : 0, ec);
+}
+
+void SmallFilesystem::empty() const {
+  std::error_code ec;
+  std::filesystem::remove(folder_ / "filler", ec);
+}
+
 }  // namespace quillmor::testing

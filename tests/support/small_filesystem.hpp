@@ -19,6 +19,10 @@ class SmallFilesystem {
   bool mounted() const { return mounted_; }
   // Writes filler until the filesystem refuses more, leaving it full.
   void fill() const;
+  // Fills it, then gives back about `bytes`, so that a write of more than that runs out of space.
+  void fill_leaving(std::size_t bytes) const;
+  // Removes what fill() wrote.
+  void empty() const;
 
  private:
   std::filesystem::path folder_;
