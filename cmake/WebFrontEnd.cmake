@@ -93,6 +93,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.glib_log_records
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/glib_log_records.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.glib_log_records PROPERTIES TIMEOUT 120)
+  add_test(NAME gtk.damaged_database_dialog
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/damaged_database_dialog.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.damaged_database_dialog PROPERTIES TIMEOUT 120)
 endif()
 
 # The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/command_registry.hpp"
+#include "app/damaged_database.hpp"
 #include "context/app_context.hpp"
 #include "context/embedded_assets.hpp"
 #include "db/database.hpp"
@@ -28,33 +29,22 @@
 namespace quillmor {
 namespace {
 
-// Whether opening failed on what is in the file (rather than on the folder, the disk or rights).
-bool database_damaged(const Error& error) {
-  for (const auto& cause : error.chain()) {
-    if (cause.find("file is not a database") != std::string::npos ||
-        cause.find("database disk image is malformed") != std::string::npos) {
-      return true;
-    }
+// Where the window would have opened, the notice is shown there too: a user who started the
+// program from the desktop has no terminal to read it in. Returns once the user closed it.
+void show_in_window(const DamagedDatabaseNotice& notice) {
+  if (!shell::display_named()) return;
+  auto window = shell::WindowModule::load(shell::WindowModule::default_file());
+  if (!window) {
+    log::error(log::kShell, "the window cannot open to show the notice", {{"error", window.error().one_line()}});
+    return;
   }
-  return false;
+  if (!window->start_on_display()) return;
+  window->show_notice({"Ruzazoz", notice.headline, notice.body});
 }
 
-// The damaged file is left exactly as it is: starting on a new, empty database in its place would
-// bury it. The user is told which file it is, where the snapshots are and how to put one back.
-std::string recovery_text(const std::filesystem::path& data_dir) {
-  const auto file = data_dir / db::kDatabaseFileName;
-  const auto backups = data_dir / "backups";
-  return "The database file is damaged. It has been left as it is:\n"
-         "    " + file.string() + "\n"
-         "Snapshots of the database are kept in:\n"
-         "    " + backups.string() + "\n"
-         "To restore one: move the damaged file, and any " + std::string(db::kDatabaseFileName) + "-wal and " +
-         std::string(db::kDatabaseFileName) + "-shm beside it, out of that folder; copy the snapshot you want "
-         "(the newest didadir-*.sqlite is usually the one) to " + file.string() +
-         "; then start Quillmor again.\n";
-}
-
-[[noreturn]] void fatal_database(const Error& error, const std::optional<std::filesystem::path>& data_dir) {
+// `window_wanted`: the program was asked for its window (not --headless).
+[[noreturn]] void fatal_database(const Error& error, const std::optional<std::filesystem::path>& data_dir,
+                                 bool window_wanted) {
   log::error(log::kLib, "failed to initialise factory database", {{"error", error.display()}});
   const bool damaged = data_dir && database_damaged(error);
   if (damaged) {
@@ -64,7 +54,11 @@ std::string recovery_text(const std::filesystem::path& data_dir) {
   }
   std::fflush(stdout);
   std::cerr << "failed to initialise factory database: " << error.report() << std::endl;
-  if (damaged) std::cerr << "\n" << recovery_text(*data_dir) << std::flush;
+  if (damaged) {
+    const auto notice = damaged_database_notice(*data_dir);
+    std::cerr << "\n" << notice.text() << std::flush;
+    if (window_wanted) show_in_window(notice);
+  }
   std::exit(1);
 }
 
@@ -153,7 +147,7 @@ int run(const StartOptions& options) {
   auto store = open_store();
   if (!store) {
     auto dir = platform::resolve_data_dir();
-    fatal_database(store.error(), dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
+    fatal_database(store.error(), dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt, !options.headless);
   }
 
   auto app = std::make_shared<App>();

@@ -31,10 +31,11 @@ Result<WindowModule> WindowModule::load(const std::filesystem::path& file) {
   }
   auto* start = reinterpret_cast<WindowStartFunction*>(dlsym(handle, kWindowStartSymbol));
   auto* run = reinterpret_cast<WindowRunFunction*>(dlsym(handle, kWindowRunSymbol));
-  if (!start || !run) {
+  auto* notice = reinterpret_cast<WindowNoticeFunction*>(dlsym(handle, kWindowNoticeSymbol));
+  if (!start || !run || !notice) {
     return Error(file.string() + " has no window entry point").context("loading the window module");
   }
-  return WindowModule(start, run);
+  return WindowModule(start, run, notice);
 }
 
 }  // namespace quillmor::shell

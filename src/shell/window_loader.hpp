@@ -23,11 +23,16 @@ class WindowModule {
   bool start_on_display() const { return start_(); }
   // Runs the window until it closes; returns the exit status.
   int run(const GtkHostConfig& config) const { return run_(config); }
+  // Shows a message in a dialog of its own, in place of the window; returns once it is closed.
+  // Needs start_on_display() first.
+  void show_notice(const WindowNotice& notice) const { notice_(notice); }
 
  private:
-  WindowModule(WindowStartFunction* start, WindowRunFunction* run) : start_(start), run_(run) {}
+  WindowModule(WindowStartFunction* start, WindowRunFunction* run, WindowNoticeFunction* notice)
+      : start_(start), run_(run), notice_(notice) {}
   WindowStartFunction* start_;
   WindowRunFunction* run_;
+  WindowNoticeFunction* notice_;
 };
 
 }  // namespace quillmor::shell

@@ -7,6 +7,7 @@ finds a control by its role and accessible name, waiting until it is there and e
   page_a11y.py wait ROLE NAME     return once the control is there
   page_a11y.py seen ROLE TEXT     return once a control of that role whose name (or, for a text
                                   such as a message, its content) holds TEXT is there
+  page_a11y.py name ROLE TEXT     print the whole name of a control of that role whose name holds TEXT
 
 ROLE is AT-SPI's role name ("push button", "menu item", "entry", "text"), or "*" for any; NAME the accessible
 name, matched whole, or the text of a label beside an unnamed control. Waits up to QUILLMOR_A11Y_TIMEOUT seconds (default 60); exits 1 when the
@@ -95,16 +96,18 @@ def wait_for(role, name, partly=False):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen", "name"):
         sys.exit(__doc__)
     verb, role, name = sys.argv[1:]
-    node = wait_for(role, name, partly=verb == "seen")
+    node = wait_for(role, name, partly=verb in ("seen", "name"))
     if verb == "press":
         if Atspi.Action.get_n_actions(node) < 1:
             sys.exit(f"page_a11y: the {role} {name!r} cannot be activated")
         Atspi.Action.do_action(node, 0)
     elif verb == "text":
         print(Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)))
+    elif verb == "name":
+        print(node.get_name() or content(node))
 
 
 if __name__ == "__main__":
