@@ -6,11 +6,14 @@
 
 #include "hardware/connectors/connector_factory.hpp"
 #include "hardware/connectors/net/mqtt.hpp"
+#include "support/connector_reads.hpp"
 #include "support/mosquitto_broker.hpp"
 
 namespace quillmor::hardware {
 namespace {
 
+using testing::read_message;
+using testing::read_once;
 using connectors::mqtt_client_id;
 using connectors::MqttConnector;
 using testing::MosquittoBroker;
@@ -25,17 +28,6 @@ HardwareProfile mqtt_profile(unsigned short port, const std::string& topic = "ro
   profile.network.topic = topic;
   profile.network.json_map = {{"bt", "Bean", "bt"}, {"et", "Env", "et"}};
   return profile;
-}
-
-ConnectorResult<SampleBatch> read_once(Connector& connector) { return connector.read(std::chrono::steady_clock::now()); }
-
-// Reads until a batch with readings or an error comes.
-ConnectorResult<SampleBatch> read_message(Connector& connector, int attempts = 15) {
-  for (int i = 0; i < attempts - 1; ++i) {
-    auto batch = read_once(connector);
-    if (!batch.ok() || !batch->empty()) return batch;
-  }
-  return read_once(connector);
 }
 
 TEST(MqttConnector, ConfigurationChecksComeFirst) {

@@ -5,11 +5,13 @@
 
 #include "hardware/connectors/connector_factory.hpp"
 #include "hardware/connectors/net/web_socket.hpp"
+#include "support/connector_reads.hpp"
 #include "support/loopback_web_servers.hpp"
 
 namespace quillmor::hardware {
 namespace {
 
+using testing::read_message;
 using namespace std::chrono_literals;
 using connectors::WebSocketConnector;
 using testing::LoopbackWebSocketServer;
@@ -22,15 +24,6 @@ HardwareProfile ws_profile(const std::string& url) {
   profile.network.url = url;
   profile.network.json_map = {{"bt", "Bean", "bt"}, {"et", "Env", "et"}};
   return profile;
-}
-
-// Reads until a batch with readings or an error comes (empty batches are waits that expired).
-ConnectorResult<SampleBatch> read_message(Connector& connector, int attempts = 20) {
-  for (int i = 0; i < attempts - 1; ++i) {
-    auto batch = connector.read(std::chrono::steady_clock::now());
-    if (!batch.ok() || !batch->empty()) return batch;
-  }
-  return connector.read(std::chrono::steady_clock::now());
 }
 
 class WebSocketConnectorTest : public ::testing::Test {

@@ -5,11 +5,13 @@
 
 #include "hardware/connectors/connector_factory.hpp"
 #include "hardware/connectors/phidget/phidget.hpp"
+#include "support/connector_reads.hpp"
 #include "support/fake_phidget22.hpp"
 
 namespace quillmor::hardware {
 namespace {
 
+using testing::read_once;
 using connectors::PhidgetConnector;
 
 PhidgetChannelCfg channel(const std::string& id, int number, ProbeType probe = ProbeType::k) {
@@ -28,8 +30,6 @@ HardwareProfile phidget_profile(std::vector<PhidgetChannelCfg> channels) {
   profile.phidget.channels = std::move(channels);
   return profile;
 }
-
-ConnectorResult<SampleBatch> read_once(Connector& connector) { return connector.read(std::chrono::steady_clock::now()); }
 
 class PhidgetConnectorTest : public ::testing::Test {
  protected:
