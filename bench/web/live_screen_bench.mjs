@@ -1,5 +1,6 @@
-// The roast view of the real page against the real core during a hardware session: the core's
-// simulated machine read every 50 ms, so the page gets what a session at 20 Hz sends ("roast:tick"
+// The roast view of the real page against the real core during a hardware session: a line device
+// on a loopback socket that streams a real roast's curve (roastLineDevice.mjs), read every 50 ms, so
+// every figure changes at each reading and the page gets what a session at 20 Hz sends ("roast:tick"
 // and "hardware:samples" per reading, "hardware:diagnostics" about once a second, the status
 // changes), through the real bridge. Measured from a Chromium trace of the page's main thread over
 // a 60 s roast, beside the same roast view with no session for as long (the reference, measured
@@ -20,6 +21,7 @@ import { tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { bareReadoutsPage } from './bareReadoutsPage.mjs'
+import { startRoastLineDevice } from './roastLineDevice.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const root = resolve(here, '../..')
@@ -40,6 +42,9 @@ const LATE_MINUTES = 12
 // the jump and collect the jump's own garbage, while a roast reaches minute 12 a tick at a time.
 // Those refreshes are printed on their own.
 const SETTLE_SECONDS = 5
+// The bench's own waits poll on a timer: polling on animation frames would keep a frame loop of its
+// own running and count as the page's.
+const POLLING = { polling: 100 }
 // Where the bench serves the bare page on the core's origin.
 const BARE_PAGE_PATH = '/bench-bare-readouts'
 
@@ -201,17 +206,14 @@ function measuring(browser, page) {
   }
   const wait = (seconds) => page.evaluate((ms) => new Promise((done) => setTimeout(done, ms)), seconds * 1000)
 
-  // The session the page would start for a simulated machine, read every 50 ms, once its ticks flow.
+  // A session on the line device, read every 50 ms, once its ticks flow.
   const startSession = async () => {
-    await page.evaluate(async (readIntervalMs) => {
+    await page.evaluate(async (profile) => {
       const ipc = window.__QUILLMOR_IPC__
-      const presets = await ipc.invoke('hardware_presets', {})
-      const simulated = presets.find((preset) => (preset.profile ?? preset).connector === 'simulated')
-      const profile = { ...(simulated.profile ?? simulated), id: 'bench-simulated', readIntervalMs }
       const valid = await ipc.invoke('hardware_profile_validate', { json: JSON.stringify(profile) })
       await ipc.invoke('hardware_start', { profile: valid })
-    }, READ_INTERVAL_MS)
-    await page.waitForFunction(() => (window.__benchEvents['roast:tick'] ?? 0) > 20)
+    }, device.profile(READ_INTERVAL_MS))
+    await page.waitForFunction(() => (window.__benchEvents['roast:tick'] ?? 0) > 20, null, POLLING)
   }
   return { traced, wait, startSession }
 }
@@ -235,6 +237,7 @@ const newTab = async (browser) => {
   return { context, page: await context.newPage() }
 }
 
+const device = await startRoastLineDevice({ lineMs: READ_INTERVAL_MS })
 const browser = await launch()
 let floorBrowser = null
 const home = mkdtempSync(join(tmpdir(), 'quillmor-live-screen-'))
@@ -258,11 +261,13 @@ try {
   const idle = await traced(() => wait(SECONDS))
 
   await startSession()
-  // The roast begins: charge, so the clock, the phase bar and the curve run as in a real roast. The
-  // simulated bean probe never falls the way a charge does, so the stages are marked by hand.
+  // The roast begins: the device charges and the charge is marked by hand at once, so the clock, the
+  // phase bar and the curve run as in a real roast (the detectors are off: the bench times the view,
+  // not the moment a detector fires).
   const toggle = page.locator('[data-testid="auto-detect-toggle"]')
   if ((await toggle.getAttribute('aria-pressed')) === 'true') await toggle.click()
   await page.waitForSelector('[data-testid="auto-detect-toggle"][aria-pressed="false"]')
+  device.charge()
   await page.click('[data-testid="event-charge"]')
   await page.waitForSelector('[data-testid="event-charge"][data-state="done"]')
   // The charge is marked at the newest reading (to within a tick).
@@ -273,7 +278,7 @@ try {
   // charge, one per read interval, are handed to the page's tick handler in one go, shaped like the
   // newest one with a roast's rising temperatures (and a little noise, as a probe reads); the
   // session's own ticks are then moved on past them.
-  const jumpedTo = await page.evaluate(
+  const jump = await page.evaluate(
     ({ charge, lateSeconds, readIntervalMs }) => {
       const seen = window.__benchTick
       const newest = window.__benchNewestTick
@@ -290,16 +295,20 @@ try {
         seen({ payload })
       }
       window.__benchTickShift = shift
-      return newest.elapsedSeconds + shift - charge
+      return { shift, jumpedTo: newest.elapsedSeconds + shift - charge }
     },
     { charge: chargeElapsed, lateSeconds: LATE_MINUTES * 60 - SETTLE_SECONDS, readIntervalMs: READ_INTERVAL_MS },
   )
-  await page.waitForFunction((seconds) => Number(document.querySelector('[data-testid="live-chart"]')?.dataset.curveEnd) >= seconds - 1, jumpedTo)
+  // The device's roast moves on as far, so its readings go on from the handed-in curve.
+  device.skip(jump.shift)
+  const { jumpedTo } = jump
+  await page.waitForFunction((seconds) => Number(document.querySelector('[data-testid="live-chart"]')?.dataset.curveEnd) >= seconds - 1, jumpedTo, POLLING)
   const settleFrom = await page.evaluate(() => window.__benchRefreshes.length)
-  await page.waitForFunction(({ charge, seconds }) => window.__benchNewestTick.elapsedSeconds - charge >= seconds, {
-    charge: chargeElapsed,
-    seconds: LATE_MINUTES * 60,
-  })
+  await page.waitForFunction(
+    ({ charge, seconds }) => window.__benchNewestTick.elapsedSeconds - charge >= seconds,
+    { charge: chargeElapsed, seconds: LATE_MINUTES * 60 },
+    POLLING,
+  )
   const settling = await page.evaluate((from) => window.__benchRefreshes.slice(from), settleFrom)
   const lateFrom = await page.evaluate((charge) => window.__benchNewestTick.elapsedSeconds - charge, chargeElapsed)
   const late = await traced(() => wait(SECONDS))
@@ -341,7 +350,7 @@ try {
   }
   const tickRate = live.ticks / live.seconds
   const view = perTickOverIdle(live, idle)
-  console.log(`roast view in chromium during a simulated hardware session read every ${READ_INTERVAL_MS} ms, ${SECONDS} s each (reference: the same view with no session)`)
+  console.log(`roast view in chromium during a hardware session on a line device streaming a roast, read every ${READ_INTERVAL_MS} ms, ${SECONDS} s each (reference: the same view with no session)`)
   console.log(`ticks received: ${live.ticks} in ${live.seconds.toFixed(1)} s (${tickRate.toFixed(1)} a second); chart refreshes: ${live.refreshTimes.length}`)
   console.log(`main thread: idle ${ms(idle.busyPerSecond)} per second, session ${ms(live.busyPerSecond)} per second, ${(live.busyPerSecond / idle.busyPerSecond).toFixed(2)}x reference`)
   console.log(`main thread per tick over idle: ${ms(view.busy)}`)
@@ -376,5 +385,6 @@ try {
   await browser.close()
   await floorBrowser?.close()
   await host.stop()
+  await device.close()
   rmSync(home, { recursive: true, force: true })
 }
