@@ -1,7 +1,8 @@
 // ctest-timeout: 600
 // The live chart in the program's own window (WebKitGTK): the window shows the chart's layers
 // through canvases that hold their finished pictures, and what it shows is what the chart's own
-// drawing canvases hold, with the chart still and under the pointer.
+// drawing canvases hold, with the chart still and under the pointer; the event labels of events a
+// second apart, beside the temperature axis, cover neither each other nor the axis figures.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startWindow } from './webdriver_page.js'
@@ -84,7 +85,33 @@ async function chartPictures() {
   }
 }
 
-test('the window shows the live chart as its layers drew it, still and under the pointer', async () => {
+// Records the event once the roast clock shows `seconds`.
+async function markAt(type, seconds) {
+  await page.waitForFunction(
+    ([selector, at]) => {
+      const [m, s] = document.querySelector(selector).textContent.trim().split(':').map(Number)
+      return m * 60 + s >= at
+    },
+    [testId('roast-clock'), seconds],
+    { timeout: 60_000 },
+  )
+  await page.click(testId(`event-${type}`))
+}
+
+const covers = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+
+/** The event labels the live chart drew, and which other texts each covers (the bean temperature's moving end label aside). */
+async function coveredTexts() {
+  const texts = JSON.parse((await page.locator(CHART).getAttribute('data-texts')) ?? '[]').filter((box) => !box.text.startsWith('●'))
+  const labels = texts.filter((box) => /^(CHARGE|DRY|FC)\b/.test(box.text))
+  const problems = []
+  for (const label of labels) {
+    for (const other of texts) if (other !== label && covers(label, other)) problems.push(`"${label.text}" covers "${other.text}"`)
+  }
+  return { labels: labels.map((box) => box.text), problems }
+}
+
+test('the window shows the live chart as its layers drew it, still and under the pointer, its event labels apart', async () => {
   await page.click(testId('nav-live'))
   await page.waitForSelector(testId('next-up-line'), { hasText: 'WINDOW-1' })
   await page.click(testId('start-now'))
@@ -101,6 +128,8 @@ test('the window shows the live chart as its layers drew it, still and under the
   await invoke('hardware_start', { profile })
   try {
     await page.click(testId('event-charge'))
+    await markAt('dryEnd', 1)
+    await markAt('firstCrackStart', 2)
     await page.waitForFunction((selector) => Number(document.querySelector(selector)?.getAttribute('data-curve-end')) >= 3, CHART, { timeout: 60_000 })
   } finally {
     await invoke('hardware_stop')
@@ -118,6 +147,12 @@ test('the window shows the live chart as its layers drew it, still and under the
   ])
   const still = await chartPictures()
   assert.ok(still.shown.equals(still.own), 'the still chart in the window differs from what its layers drew')
+
+  // The three labels a second apart at the plot's left edge, each clear of the others and of the axis figures.
+  await page.waitForFunction((selector) => /"FC · /.test(document.querySelector(selector)?.getAttribute('data-texts') ?? ''), CHART)
+  const { labels, problems } = await coveredTexts()
+  assert.match(labels.join(' | '), /^CHARGE \| DRY · 0:0\d \| FC · 0:0\d$/)
+  assert.deepEqual(problems, [])
 
   // The pointer over the plot draws the axis pointer on the curve layer; the window follows it.
   await page.hover(CHART)

@@ -1,0 +1,113 @@
+// ctest-timeout: 600
+// The event labels of a roast's chart can be read, in both themes, live and in the stored roast's
+// detail: a roast whose events come seconds apart (first crack just before the drop, all beside the
+// temperature axis) is run against the real core, and the boxes the charts laid their texts out at
+// are read back: no event label covers another text, and each stands out from its chip by 4.5:1.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { openBatchPage, startNextBatch, testId } from './liveBatch.js'
+import { invokeNative, launchBrowser, startProgram, waitFor } from './support.js'
+
+let program
+let chromium
+
+before(async () => {
+  program = await startProgram()
+  chromium = await launchBrowser()
+})
+
+after(async () => {
+  await chromium?.close()
+  await program?.stop()
+})
+
+const EVENT_LABEL = /^(CHARGE|DRY|FC|DROP|TP)\b/
+
+function rgb(color) {
+  const text = String(color ?? '').trim()
+  if (/^#[0-9a-f]{6}$/i.test(text)) return { rgb: [1, 3, 5].map((i) => parseInt(text.slice(i, i + 2), 16)), alpha: 1 }
+  const m = /^rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)$/.exec(text)
+  return m ? { rgb: [+m[1], +m[2], +m[3]], alpha: m[4] === undefined ? 1 : +m[4] } : null
+}
+
+function contrast(a, b) {
+  const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4)
+  const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+  return (hi + 0.05) / (lo + 0.05)
+}
+
+const covers = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+const named = (box) => `"${box.text}" at ${box.x},${box.y} ${box.width}×${box.height}`
+
+/** What is wrong with the event labels among the texts a chart drew. */
+function labelProblems(texts) {
+  const problems = []
+  // The live bean temperature's end label moves with every sample; it is no event label's to avoid.
+  const others = texts.filter((box) => !box.text.startsWith('●'))
+  for (const label of others.filter((box) => EVENT_LABEL.test(box.text))) {
+    const text = rgb(label.color)
+    const chip = rgb(label.background)
+    if (!text || !chip || chip.alpha < 1) problems.push(`${named(label)} has no solid chip behind it (${label.color} on ${label.background})`)
+    else if (contrast(text.rgb, chip.rgb) < 4.5) problems.push(`${named(label)}: ${label.color} on ${label.background} is ${contrast(text.rgb, chip.rgb).toFixed(2)}:1`)
+    for (const other of others) if (other !== label && covers(label, other)) problems.push(`${named(label)} covers ${named(other)}`)
+  }
+  return problems
+}
+
+async function chartTexts(page, selector, wanted) {
+  let texts = []
+  await waitFor(
+    async () => {
+      texts = JSON.parse((await page.locator(selector).getAttribute('data-texts')) ?? '[]')
+      return wanted.every((pattern) => texts.some((box) => pattern.test(box.text)))
+    },
+    `${wanted.join(', ')} drawn on ${selector}`,
+    30000,
+  )
+  return texts
+}
+
+const clockSeconds = async (page) => {
+  const [m, s] = (await page.locator(testId('roast-clock')).textContent()).trim().split(':').map(Number)
+  return m * 60 + s
+}
+
+async function markAt(page, type, seconds) {
+  await waitFor(async () => (await clockSeconds(page)) >= seconds, `${seconds} s of roast`, 30000)
+  await page.click(testId(`event-${type}`))
+}
+
+for (const scheme of ['light', 'dark']) {
+  test(`event labels seconds apart are readable and cover nothing, live and in the detail (${scheme} theme)`, async () => {
+    const batch = `LABELS-${scheme.toUpperCase()}`
+    const { page } = await openBatchPage(chromium.browser, program, { kg: 10, batch, settings: { 'theme.mode': scheme } })
+    const profile = await invokeNative(page, 'hardware_profile_validate', {
+      json: JSON.stringify({ id: `labels-${scheme}`, name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
+    })
+    await invokeNative(page, 'hardware_start', { profile })
+    await startNextBatch(page, batch)
+    await waitFor(async () => (await page.locator(testId('readout-bt')).textContent()).trim() !== '—', 'a reading', 30000)
+
+    await page.click(testId('event-charge'))
+    await markAt(page, 'dryEnd', 1)
+    await markAt(page, 'firstCrackStart', 3)
+    await markAt(page, 'drop', 4)
+    await page.waitForSelector(testId('drop-dialog'))
+    const live = await chartTexts(page, testId('live-chart'), [/^CHARGE$/, /^DRY · 0:01$/, /^FC · 0:03$/, /^DROP · 0:04$/])
+    assert.deepEqual(labelProblems(live), [], `live chart, ${scheme} theme`)
+
+    await page.click(testId('drop-skip'))
+    await waitFor(async () => (await invokeNative(page, 'roasts_list')).some((row) => row.batchNumber === batch), 'the stored roast')
+    await invokeNative(page, 'hardware_stop')
+    const roast = (await invokeNative(page, 'roasts_list')).find((row) => row.batchNumber === batch)
+    await page.click(testId('nav-roasts'))
+    await page.click(testId(`roast-row-${roast.localUuid}`))
+    await page.waitForSelector(testId('roast-detail'))
+    const detail = await chartTexts(page, `${testId('roast-detail')} ${testId('analysis-chart')}`, [/^CHARGE · 0:00$/, /^DRY · /, /^FC · /, /^DROP · /, /^CHARGE 0:00$/, /^FC \d/, /^DROP \d/])
+    assert.deepEqual(labelProblems(detail), [], `roast detail, ${scheme} theme`)
+
+    assert.deepEqual(page.pageErrors, [])
+    await page.context().close()
+  })
+}
