@@ -40,6 +40,17 @@ Result<Database::Connection> open_connection(const std::filesystem::path& file) 
   return conn;
 }
 
+Result<Database::Connection> open_read_only_connection(const std::filesystem::path& file) {
+  const std::string path = file.string();
+  if (path.find('\0') != std::string::npos) return Error("path contains a NUL character");
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  Database::Connection conn(raw);
+  if (rc != SQLITE_OK) return Error(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), "sqlite");
+  sqlite3_extended_result_codes(raw, 1);
+  return conn;
+}
+
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir) {
   const auto path = data_dir / kDatabaseFileName;
   std::error_code ec;

@@ -78,6 +78,10 @@ class Database {
 // Opens the connection with the settings every connection of the core uses.
 Result<Database::Connection> open_connection(const std::filesystem::path& file);
 
+// Opens an existing database file for reading only: a file that is missing is an error, never
+// created, and nothing is written to it.
+Result<Database::Connection> open_read_only_connection(const std::filesystem::path& file);
+
 // Opens or creates "didadir.sqlite" in the data folder and brings its schema up to date.
 Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& data_dir);
 

@@ -1,6 +1,7 @@
 #include "db/restore_reset.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -113,8 +114,14 @@ Result<BackupEntry> restore_backup(Database& database, const std::string& file, 
   if (!guard) return guard.error();
   sqlite3* live = guard->conn();
   {
-    auto source = open_connection(source_path);
-    if (!source) return Error(source.error()).context(kRestoreFailed);
+    // Read-only: a snapshot removed since its check is an error here, where opening it to write
+    // would make a new, empty database under its name and copy that over the live data.
+    auto source = open_read_only_connection(source_path);
+    if (!source) {
+      std::error_code gone_ec;
+      if (!std::filesystem::exists(source_path, gone_ec)) return Error(kBackupFileGone);
+      return Error(source.error()).context(kRestoreFailed);
+    }
     if (auto s = copy_into(live, source->get()); !s) return Error(s.error()).context(kRestoreFailed);
   }
   (void)exec(live, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");

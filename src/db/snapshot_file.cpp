@@ -50,16 +50,6 @@ std::uint32_t big_endian(const unsigned char* bytes, int count) {
   return value;
 }
 
-// The read-only connection of a check; SQLite's own connection is closed when it goes away.
-Result<Database::Connection> open_read_only(const fs::path& path) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  Database::Connection conn(raw);
-  if (rc != SQLITE_OK) return Error(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), "sqlite");
-  sqlite3_extended_result_codes(raw, 1);
-  return conn;
-}
-
 Status passes_quick_check(sqlite3* conn) {
   auto check = Statement::prepare(conn, "PRAGMA quick_check");
   if (!check) return Error("it cannot be read as a database (" + check.error().display() + ")");
@@ -143,7 +133,7 @@ Status looks_whole(const fs::path& path) {
 
 Status check_snapshot(const fs::path& path) {
   if (auto s = looks_whole(path); !s) return s;
-  auto conn = open_read_only(path);
+  auto conn = open_read_only_connection(path);
   if (!conn) return Error("it cannot be opened as a database (" + conn.error().display() + ")");
   if (auto s = passes_quick_check(conn->get()); !s) return s;
   return holds_our_schema(conn->get());

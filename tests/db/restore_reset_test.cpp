@@ -8,6 +8,7 @@
 #include "db/restore_reset.hpp"
 #include "db/statement.hpp"
 #include "support/open_database_test.hpp"
+#include "support/vanishing_file.hpp"
 
 namespace quillmor::db {
 namespace {
@@ -104,6 +105,26 @@ TEST_F(RestoreReset, RestoreOfAFileThatIsNoDatabaseIsRefusedBeforeAnythingIsWrit
   ASSERT_EQ(entries.size(), 1u) << "no safety snapshot for a restore that cannot happen";
   EXPECT_EQ(entries[0].unusable, "it is not a database file");
   EXPECT_EQ(read_text_file(folder() / "didadir-manual-1.sqlite"), junk);
+}
+
+// The snapshot is removed after the restore has checked it and before it copies it: the copy must
+// not open a new, empty database under its name and put that over the live data.
+TEST_F(RestoreReset, SnapshotThatVanishesAfterItsCheckIsRefusedWithTheDataUntouched) {
+  sql("INSERT INTO settings(key, value) VALUES('theme', 'dark')");
+  auto made = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(made);
+  sql("UPDATE settings SET value = 'light' WHERE key = 'theme'");
+
+  Result<BackupEntry> answer = Error("not run");
+  {
+    testing::VanishingFile vanishing(made->path);
+    answer = restore_backup(*database, made->file, "Ana");
+    ASSERT_TRUE(vanishing.vanished()) << "the restore opened the snapshot only once";
+  }
+  EXPECT_FALSE(answer) << "a restore answered done from a file that was gone";
+  if (!answer) EXPECT_EQ(answer.error().display(), "that backup file no longer exists");
+  EXPECT_EQ(setting("theme"), "light") << "the live data was replaced";
+  EXPECT_FALSE(fs::exists(made->path)) << "an empty database was made under the snapshot's name";
 }
 
 TEST_F(RestoreReset, RestoreRefusesMissingAndForeignNamesWithoutASnapshot) {
