@@ -10,11 +10,13 @@
 #include <system_error>
 
 #include "db/kept_file.hpp"
+#include "db/reset_log.hpp"
 #include "db/snapshot_file.hpp"
 #include "db/statement.hpp"
 #include "lib/clock.hpp"
 #include "lib/logging.hpp"
 #include "lib/utf8.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/data_dir.hpp"
 
 namespace quillmor::db {
@@ -133,6 +135,10 @@ Result<std::vector<BackupEntry>> list_backups() {
   auto folder = backups_dir();
   if (!folder) return folder.error();
   remove_partial_snapshot_leftovers(*folder);
+  // The temporary files of a manifest or reset-log write that was cut off: writes of both run on
+  // the same thread as this listing, so none of them is still being written.
+  platform::remove_unfinished_writes(*folder / kManifestFileName);
+  platform::remove_unfinished_writes(*folder / kResetLogFileName);
   auto manifest = read_manifest();
   if (!manifest) return manifest.error();
 

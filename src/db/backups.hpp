@@ -31,7 +31,8 @@ Status write_manifest(const std::vector<BackupEntry>& entries);
 
 // The manifest reconciled with the folder: entries whose file is gone are dropped, snapshot
 // files it does not name are adopted once they pass the full check, and files that fail it are
-// listed as unusable. Leftovers of unfinished snapshots are removed. The manifest is rewritten
+// listed as unusable. Leftovers of unfinished snapshots and of unfinished manifest and reset-log
+// writes are removed. The manifest is rewritten
 // only when it changed; failing to rewrite it is logged, not answered.
 Result<std::vector<BackupEntry>> list_backups();
 

@@ -13,11 +13,17 @@
 namespace quillmor::platform {
 namespace {
 
+constexpr std::size_t kTempRandomChars = 6;  // mkstemp's XXXXXX
+
+// What the name of every temporary file of a write of `target` starts with: hidden, then the
+// target's own name.
+std::string temp_lead(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
 // A temporary file beside the target, removed again unless it was given its final name.
 class TempFile {
  public:
   static Result<TempFile> create(const std::filesystem::path& target) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string pattern = (target.parent_path() / (temp_lead(target) + "XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkostemp(buffer.data(), O_CLOEXEC);
@@ -78,6 +84,18 @@ Status write_file_whole(const std::filesystem::path& path, std::string_view byte
   if (::rename(temp->path().c_str(), path.c_str()) != 0) return os_error(errno);
   temp->keep();
   return {};
+}
+
+void remove_unfinished_writes(const std::filesystem::path& path) {
+  const std::string lead = temp_lead(path);
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path.parent_path(), ec);
+  if (ec) return;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.size() == lead.size() + kTempRandomChars && name.starts_with(lead)) ::unlink(it->path().c_str());
+  }
 }
 
 Status write_new_file_whole(const std::filesystem::path& path, std::string_view bytes) {

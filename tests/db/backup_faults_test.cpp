@@ -186,6 +186,55 @@ TEST_F(BackupFaults, LeftoversOfOlderVersionsAreListedAsUnusableAndNeverRestored
   EXPECT_FALSE(fs::exists(folder() / "didadir-pre_restore-3.sqlite-journal"));
 }
 
+// A process killed while it rewrites the manifest or the reset log leaves the hidden temporary file
+// the new text was going to; the next listing clears it away and answers what the last whole
+// manifest says.
+TEST_F(BackupFaults, ManifestAndResetLogWritesKilledHalfWayLeaveNoTemporaryFiles) {
+  auto made = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(made);
+  for (const bool manifest : {true, false}) {
+    SCOPED_TRACE(manifest ? "manifest" : "reset log");
+    auto temporary_files = [&] {
+      std::vector<std::string> found;
+      for (const auto& name : folder_names()) {
+        if (name.starts_with(manifest ? ".manifest.json.tmp-" : ".reset-log.json.tmp-")) found.push_back(name);
+      }
+      return found;
+    };
+    // Each rewrite takes long enough (megabytes, then a sync) to be caught in the middle; the
+    // process is killed once its temporary file is seen, until one is left behind.
+    for (int attempt = 0; attempt < 20 && temporary_files().empty(); ++attempt) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        BackupEntry big = *made;
+        big.note = std::string(4 << 20, 'n');
+        const ResetEvent event{2000, "Ana", "ana", made->file, 17};
+        while (true) {
+          if (manifest) {
+            (void)write_manifest({big});
+          } else {
+            (void)write_reset_log(std::vector<ResetEvent>(40000, event));
+          }
+        }
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (temporary_files().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    ASSERT_FALSE(temporary_files().empty()) << "no write was ever cut off";
+
+    auto entries = listed();
+    EXPECT_TRUE(temporary_files().empty()) << temporary_files().front() << " was left behind";
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().file, made->file);
+    EXPECT_FALSE(entries.front().unusable);
+  }
+}
+
 TEST_F(BackupFaults, ListingOnAFullDiskAnswersAndWritesOnlyWhatChanged) {
   SmallFilesystem small(folder(), 8 << 20);
   REQUIRE_MOUNTED(small);

@@ -127,7 +127,7 @@ class BackupProbe : public ::testing::Test {
 
   // After each round, with the program running again: the database holds what it held, every
   // listed snapshot is whole and holds what the database held when it was made, and nothing an
-  // unfinished snapshot left is in the folder. Answers the listing.
+  // unfinished snapshot or manifest write left is in the folder. Answers the listing.
   Json check_round(const std::string& round) {
     SCOPED_TRACE(round);
     EXPECT_GE(roasts_in(database_file()), held()) << "the database lost roasts";
@@ -143,7 +143,8 @@ class BackupProbe : public ::testing::Test {
     }
     for (const auto& item : fs::directory_iterator(backups())) {
       const std::string name = item.path().filename().string();
-      EXPECT_FALSE(name.ends_with("-journal") || name.ends_with(".partial")) << name << " was left behind";
+      EXPECT_FALSE(name.ends_with("-journal") || name.ends_with(".partial") || name.find(".tmp-") != std::string::npos)
+          << name << " was left behind";
     }
     return listed.value;
   }
