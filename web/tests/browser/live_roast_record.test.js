@@ -84,7 +84,22 @@ test('a batch without machine, operator or profile is stored with what the toolb
   await page.context().close()
 })
 
-test('a batch started and left before its charge leaves the Start buttons free; the rail shows the feed running', async () => {
+// The actions a schedule row's dialog offers (its Close aside), each as its text and whether it can be pressed.
+async function rowButtons(page, num) {
+  await page.click(testId(`schedule-row-${num}`))
+  const dialog = page.locator(testId('schedule-row-dialog'))
+  await dialog.waitFor()
+  const buttons = await dialog
+    .locator('.v-card-actions .v-btn')
+    .evaluateAll((list) => list.map((b) => `${b.textContent.trim()}${b.disabled ? ' (disabled)' : ''}`).filter((text) => text !== 'Close'))
+  await page.keyboard.press('Escape')
+  await page.waitForSelector(testId('schedule-row-dialog'), { state: 'detached' })
+  return buttons
+}
+
+const lastButton = async (page, num) => (await rowButtons(page, num)).at(-1)
+
+test('the Start buttons follow the roast: free for a batch left before its charge, held while a charged batch roasts, free again once a reload ended it; the rail shows the feed running', async () => {
   const { page, num: laterNum } = await openBatchPage(chromium.browser, program, { kg: 10, batch: 'LEFT-LATER' })
   const num = await weighedBatch(page, 10, 'LEFT-FIRST')
   await page.reload({ waitUntil: 'load' })
@@ -99,15 +114,26 @@ test('a batch started and left before its charge leaves the Start buttons free; 
   await page.waitForSelector(testId('destination-schedule'))
   assert.equal(await page.locator(testId('nav-live-dot')).count(), 1)
   // Nothing roasts: every weighed batch, the one left included, can be started.
-  for (const row of [laterNum, num]) {
-    await page.click(testId(`schedule-row-${row}`))
-    const start = page.locator(testId('row-start'))
-    await start.waitFor()
-    assert.equal(await start.isEnabled(), true, `batch ${row} can be started`)
-    assert.equal((await start.textContent()).trim(), 'Start')
-    await page.keyboard.press('Escape')
-    await page.waitForSelector(testId('schedule-row-dialog'), { state: 'detached' })
-  }
+  for (const row of [laterNum, num]) assert.equal(await lastButton(page, row), 'Start', `batch ${row} can be started`)
+
+  // Charged and left: the other batch waits for it, and the roasting one leads back to it.
+  await page.click(testId('nav-live'))
+  await page.waitForSelector(testId('roast-view'))
+  await waitFor(async () => (await page.locator(testId('readout-bt')).textContent()).trim() !== '—', 'a reading', 30000)
+  await page.click(testId('event-charge'))
+  await page.click(testId('back-to-schedule'))
+  await page.waitForSelector(testId('destination-schedule'))
+  assert.equal(await lastButton(page, laterNum), 'Roast in progress (disabled)')
+  assert.deepEqual(await rowButtons(page, num), ['View Live'])
+
+  // A reload ends the page's roast: nothing holds the other batch, and the one marked roasting
+  // can go back to the queue.
+  await page.reload({ waitUntil: 'load' })
+  await enterApp(page)
+  await page.waitForSelector(testId('destination-schedule'))
+  await page.locator(testId(`schedule-row-${num}`)).and(page.locator('.row-roasting')).waitFor()
+  assert.equal(await lastButton(page, laterNum), 'Start')
+  assert.deepEqual(await rowButtons(page, num), ['Reset to queue', 'View Live (disabled)'])
 
   await invokeNative(page, 'hardware_stop')
   assert.deepEqual(page.pageErrors, [])
