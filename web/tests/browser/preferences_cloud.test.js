@@ -78,15 +78,19 @@ test('offline work reaches the cloud on connect: the invitation is POSTed once, 
   await cooldown.press('Tab')
   await waitFor(async () => (await nativeSettings())['roastPlannerSettings.dirty'] === 'true', 'the planner change flagged as unsent')
   assert.equal(JSON.parse((await nativeSettings()).roastPlannerSettings).cooldown_minutes, 7)
-  // A cleared number or time saves nothing and shows the value in force again.
+  // A cleared number saves nothing and shows the value in force again.
   await cooldown.fill('')
   await cooldown.press('Tab')
   assert.equal(await cooldown.inputValue(), '7')
-  const dayStart = page.locator('[data-planner="roast_start_time"] input')
-  await dayStart.fill('')
-  await dayStart.press('Tab')
-  assert.equal(await dayStart.inputValue(), '08:00')
-  assert.equal(JSON.parse((await nativeSettings()).roastPlannerSettings).roast_start_time, '08:00')
+  // A time is written by the page in the page's language (British English: 08:30, never the
+  // browser's own 8:30 AM), and is picked from the day's steps.
+  const dayStart = page.locator('[data-planner="roast_start_time"]')
+  assert.match(await dayStart.innerText(), /08:00/)
+  await dayStart.locator('.v-field').click()
+  await page.locator('.v-overlay--active .v-list-item', { hasText: /^08:30$/ }).first().click()
+  await waitFor(async () => JSON.parse((await nativeSettings()).roastPlannerSettings).roast_start_time === '08:30', 'the picked day start saved')
+  assert.match(await dayStart.innerText(), /08:30/)
+  assert.doesNotMatch(await dayStart.innerText(), /AM|PM/)
 
   // Offline the audit log only says where it lives.
   await openSection('audit')

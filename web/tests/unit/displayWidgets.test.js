@@ -103,3 +103,27 @@ describe('date field texts', () => {
     expect(toDateFieldValue(new Date(2026, 0, 7))).toBe('2026-01-07')
   })
 })
+
+describe('time field texts', () => {
+  it.each([
+    ['08:05', 'de-DE', '08:05'],
+    ['20:30', 'de-DE', '20:30'],
+    ['08:05', 'en-US', '8:05 AM'],
+    ['20:30', 'ja-JP', '20:30'],
+    ['soon', 'de-DE', 'soon'],
+  ])('%s in %s reads %s', async (value, locale, text) => {
+    const { timeOfDayText } = await import('../../src/components/timeFieldText.js')
+    expect(timeOfDayText(value, locale)).toBe(text)
+  })
+
+  it('offers the day in steps and keeps a stored time off the steps', async () => {
+    const { timeChoices } = await import('../../src/components/timeFieldText.js')
+    const choices = timeChoices('en-US', { stepMinutes: 30, keep: '07:50' })
+    expect(choices).toHaveLength(49)
+    expect(choices.slice(15, 18)).toEqual([
+      { value: '07:30', title: '7:30 AM' },
+      { value: '07:50', title: '7:50 AM' },
+      { value: '08:00', title: '8:00 AM' },
+    ])
+  })
+})
