@@ -470,6 +470,40 @@ export async function wordBrokenLabels(page, selector) {
   }, selector)
 }
 
+// Languages the sweeps read whose clock runs to 12 with AM and PM; every other writes 08:00.
+const TWELVE_HOUR_LOCALES = ['en-US']
+
+/** "08:05" (HH:MM) as a reader of `locale` expects to see it. */
+export function expectedTimeText(value, locale) {
+  if (!TWELVE_HOUR_LOCALES.includes(locale)) return value
+  const [hours, minutes] = value.split(':').map(Number)
+  return `${hours % 12 || 12}:${String(minutes).padStart(2, '0')} ${hours < 12 ? 'AM' : 'PM'}`
+}
+
+/**
+ * Time fields of `within` that do not write their time as the page's language does: the browser's
+ * own time box (it follows the browser's language, so German under an English browser reads
+ * "08:00 AM"), and a time field whose shown time (HH:MM in its data-time) is written otherwise.
+ */
+export async function timeFieldProblems(page, within, locale) {
+  const fields = await page.evaluate((sel) => {
+    const root = [...document.querySelectorAll(sel)].pop()
+    if (!root) return []
+    const nameOf = (el) => el.closest('.v-input')?.querySelector('.v-field-label')?.textContent.trim() || el.closest('.v-input')?.querySelector('input')?.getAttribute('aria-label') || el.getAttribute('aria-label') || ''
+    return [
+      ...[...root.querySelectorAll('input[type="time"]')].filter((el) => el.checkVisibility()).map((el) => ({ name: nameOf(el), browserBox: true })),
+      ...[...root.querySelectorAll('.v-input[data-time]')]
+        .filter((el) => el.checkVisibility())
+        .map((el) => ({ name: nameOf(el), time: el.dataset.time, shown: el.querySelector('.v-select__selection-text')?.textContent.trim() ?? '' })),
+    ]
+  }, within)
+  return fields.flatMap(({ name, browserBox, time, shown }) => {
+    if (browserBox) return [`the time field "${name}" is the browser's own time box, written in the browser's language, not the page's`]
+    const want = expectedTimeText(time, locale)
+    return shown === want ? [] : [`the time field "${name}" shows ${time} as "${shown}", not "${want}"`]
+  })
+}
+
 /** Visible buttons, links, fields and dialogs that a screen reader would announce without a name. */
 export async function namelessControls(page) {
   return page.evaluate(() => {

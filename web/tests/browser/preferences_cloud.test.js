@@ -83,11 +83,14 @@ test('offline work reaches the cloud on connect: the invitation is POSTed once, 
   await cooldown.press('Tab')
   assert.equal(await cooldown.inputValue(), '7')
   // A time is written by the page in the page's language (British English: 08:30, never the
-  // browser's own 8:30 AM), and is picked from the day's steps.
+  // browser's own 8:30 AM), and is picked from the day's five-minute steps: the list opens on the
+  // time in force, and the arrow keys go on from there.
   const dayStart = page.locator('[data-planner="roast_start_time"]')
   assert.match(await dayStart.innerText(), /08:00/)
   await dayStart.locator('.v-field').click()
-  await page.locator('.v-overlay--active .v-list-item', { hasText: /^08:30$/ }).first().click()
+  await page.waitForFunction(() => document.activeElement?.matches('.v-overlay--active .v-list-item--active') && document.activeElement.textContent.trim() === '08:00')
+  for (let step = 0; step < 6; step++) await page.keyboard.press('ArrowDown')
+  await page.keyboard.press('Enter')
   await waitFor(async () => JSON.parse((await nativeSettings()).roastPlannerSettings).roast_start_time === '08:30', 'the picked day start saved')
   assert.match(await dayStart.innerText(), /08:30/)
   assert.doesNotMatch(await dayStart.innerText(), /AM|PM/)

@@ -136,6 +136,8 @@ const DESTINATIONS = [
     },
     opens: [
       ...SCHEDULE_STATES.map(([state], i) => ({ what: `row dialog, ${state}`, selector: `[data-testid="schedule-row-${901 + i}"]` })),
+      // A planned batch's Edit closes its dialog for the one that moves it to another date or time.
+      { what: 'edit of a planned batch', selector: '[data-testid="schedule-row-901"]', via: '[data-testid="row-edit"]', shows: '[data-testid="schedule-edit-dialog"]' },
       { what: 'add roast', selector: '[data-testid="add-roast"]' },
       { what: 'weighing list', selector: '[data-testid="open-weighing-list"]' },
     ],
@@ -198,7 +200,8 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
     const waitDialogs = (n) => page.waitForFunction(([sel, want]) => [...document.querySelectorAll(sel)].filter((d) => d.querySelector('.v-overlay__content')?.checkVisibility()).length === want, [ACTIVE_DIALOGS, n], { timeout: 15000 })
 
     // Opens a dialog with a click, checks it (and the one it leads to), and closes it with Escape.
-    const sweepDialog = async (where, { what, selector, then, byKeyboard = false }) => {
+    // `via` is a button of the dialog first opened that swaps it for the dialog `shows` names.
+    const sweepDialog = async (where, { what, selector, then, byKeyboard = false, via = null, shows = null }) => {
       const before = await dialogCount()
       const activeBefore = await page.evaluate((sel) => document.querySelectorAll(sel).length, ACTIVE_DIALOGS)
       const target = page.locator(selector).first()
@@ -212,12 +215,20 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
       } else {
         await target.click()
       }
-      const opened = await waitDialogs(before + 1).then(() => true, () => false)
+      if (via) {
+        if (!(await waitDialogs(before + 1).then(() => true, () => false))) throw new Error(`${where}, ${what}: no dialog opened\n${problems.join('\n')}`)
+        await page.click(via)
+      }
+      const opened = await (shows
+        ? page.waitForFunction(([sel, dialog, want]) => [...document.querySelectorAll(sel)].filter((d) => d.querySelector('.v-overlay__content')?.checkVisibility()).length === want && document.querySelector(dialog)?.checkVisibility(), [ACTIVE_DIALOGS, shows, before + 1], { timeout: 15000 })
+        : waitDialogs(before + 1)
+      ).then(() => true, () => false)
       if (!opened) throw new Error(`${where}, ${what}: no dialog opened\n${problems.join('\n')}`)
       await settle(page)
       await check(`${where}, ${what}`)
       await checker.checkFocusedFields(`${where}, ${what}`)
       await checker.checkFieldNames(`${where}, ${what}`)
+      await checker.checkTimeFields(`${where}, ${what}`)
       if (then) await sweepDialog(`${where}, ${what}`, then)
       await page.keyboard.press('Escape')
       // Closed means gone from the page's overlays, not only faded: until then it would take the
@@ -273,6 +284,7 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
         await settle(page)
         await check(`${size} Preferences, ${section}`)
         await checker.checkFocusedFields(`${size} Preferences, ${section}`, '[data-testid="preferences-pane"]')
+        await checker.checkTimeFields(`${size} Preferences, ${section}`, '[data-testid="preferences-pane"]')
       }
       await page.keyboard.press('Escape')
       await page.waitForSelector('[data-testid="preferences-dialog"]', { state: 'hidden' })

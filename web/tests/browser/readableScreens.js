@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts, unitGapProblems } from './a11y.js'
+import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts, timeFieldProblems, unitGapProblems } from './a11y.js'
 import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
 
@@ -293,7 +293,58 @@ export function screenChecker(page, locale) {
     const found = await fieldNameProblems(page, within)
     problems.push(...found.map((problem) => `${what}: ${problem}`))
   }
-  return { problems, check, checkFocusedFields, checkFieldNames }
+  // Every time field of `within` writes its time as the page's language does, and the list of the
+  // first one holding a time opens at that time with it focused, so the arrow keys go on from it
+  // (a long list once opened hours away). Escape closes the list and nothing else.
+  const checkTimeFields = async (what, within = DIALOG) => {
+    problems.push(...(await timeFieldProblems(page, within, locale)).map((problem) => `${what}: ${problem}`))
+    const field = await page.evaluate((sel) => {
+      const root = [...document.querySelectorAll(sel)].pop()
+      const input = root && [...root.querySelectorAll('.v-input[data-time]')].find((el) => el.checkVisibility())
+      if (!input) return null
+      input.dataset.sweepTime = ''
+      return { time: input.dataset.time, name: input.querySelector('.v-field-label')?.textContent.trim() || input.querySelector('input')?.getAttribute('aria-label') || '' }
+    }, within)
+    if (!field) return
+    const LIST = '.v-overlay--active .v-select__content .v-list'
+    await page.click('[data-sweep-time] .v-field')
+    const atChosen = await page
+      .waitForFunction(
+        (sel) => {
+          const list = document.querySelector(sel)
+          const chosen = list?.querySelector('.v-list-item--active')
+          if (!chosen || document.activeElement !== chosen) return false
+          const box = list.getBoundingClientRect()
+          const item = chosen.getBoundingClientRect()
+          return item.top >= box.top - 1 && item.bottom <= box.bottom + 1
+        },
+        LIST,
+        { timeout: 10000 },
+      )
+      .then(() => true, () => false)
+    if (!atChosen) {
+      const shown = await page.evaluate((sel) => {
+        const list = document.querySelector(sel)
+        if (!list) return 'no list'
+        const box = list.getBoundingClientRect()
+        const inView = [...list.querySelectorAll('.v-list-item')].filter((el) => {
+          const r = el.getBoundingClientRect()
+          return r.bottom > box.top && r.top < box.bottom
+        })
+        return `${inView.map((el) => el.textContent.trim()).join(', ')}; focused: ${document.activeElement?.textContent.trim().slice(0, 20) || 'nothing'}`
+      }, LIST)
+      problems.push(`${what}: the list of "${field.name}" (${field.time}) does not open at its time with it focused (shows ${shown})`)
+    }
+    await page.keyboard.press('Escape')
+    const closed = await page.waitForFunction((sel) => !document.querySelector(sel), LIST, { timeout: 10000 }).then(() => true, () => false)
+    if (!closed) problems.push(`${what}: Escape does not close the list of "${field.name}"`)
+    await page.evaluate(() => {
+      document.activeElement?.blur?.()
+      document.querySelectorAll('[data-sweep-time]').forEach((el) => delete el.dataset.sweepTime)
+    })
+    await animationsDone(page)
+  }
+  return { problems, check, checkFocusedFields, checkFieldNames, checkTimeFields }
 }
 
 // The destinations' main dialogs: the button that opens each, on its destination's screen.
@@ -378,6 +429,7 @@ export async function sweepScreens(chromium, colorScheme, locale) {
         await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${section}"]`)
         await settle(page)
         await check(`Preferences, ${section}`)
+        await checker.checkTimeFields(`Preferences, ${section}`, '[data-testid="preferences-pane"]')
         const box = await page.locator('.v-dialog.v-overlay--active .v-overlay__content').boundingBox()
         if (height !== null && Math.abs(box.height - height) > 1) problems.push(`Preferences, ${section}: the dialog is ${box.height.toFixed(0)} px high, ${height.toFixed(0)} px before`)
         height = box.height
