@@ -186,7 +186,8 @@ const DESTINATIONS = [
  * gathered, so one run names them all.
  */
 export async function sweepRecordScreens(chromium, colorScheme, locale, { viewport = { width: 1024, height: 700 }, only = null } = {}) {
-  const program = await startProgram()
+  // Another engine (the program's own window) brings its own program and page origin.
+  const program = await (chromium.startProgram ?? startProgram)()
   const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
   seedRoastery(cloud.store)
   let problems = []

@@ -119,7 +119,8 @@ function parseJsonOrUndefined(text) {
 
 /**
  * tokens: a list of accepted bearer tokens, or { token: tenant name }
- * origin: the page origin allowed to call cross-origin ("http://127.0.0.1:5123"), or null
+ * origin: the page origin allowed to call cross-origin: the loopback host's ("http://127.0.0.1:5123"),
+ *   or the program window's own page ("quillmor://app"), or null
  * realtimeSecret: the secret channel authorisations are signed with; pass the realtime server's own
  *   (server.secret) so that only this cloud's pages can subscribe there
  */

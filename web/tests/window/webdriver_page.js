@@ -13,6 +13,9 @@ import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+// Where the window's page comes from: the program serves it under a scheme of its own, and the
+// page's calls to another host (a test's fake cloud) carry this origin.
+export const WINDOW_PAGE_ORIGIN = 'quillmor://app'
 const DEFAULT_TIMEOUT = 30_000
 const POLL_MS = 50
 // A picture that has not come by then is asked for again, at most PICTURE_ATTEMPTS times.
@@ -325,10 +328,18 @@ export class WindowPage {
     }
   }
 
-  // A WebDriver reference to the first element `selector` picks, once it is shown.
+  // A WebDriver reference to the first element `selector` picks, once it is shown. The driver takes
+  // no table row as a target (it finds no point of its own to click), so a row stands for its
+  // first cell, where a user's click on the row lands just the same.
   async #element(selector, { hasText = null, timeout = DEFAULT_TIMEOUT } = {}) {
     await this.waitForSelector(selector, { hasText, timeout })
-    const marker = await this.#run(`const el = __find(__args[0], __args[1]); el.dataset.windowTarget ??= Math.random().toString(36).slice(2); return el.dataset.windowTarget`, [selector, hasText])
+    const marker = await this.#run(
+      `const found = __find(__args[0], __args[1])
+      const el = found.tagName === 'TR' && found.cells.length > 0 ? found.cells[0] : found
+      el.dataset.windowTarget ??= Math.random().toString(36).slice(2)
+      return el.dataset.windowTarget`,
+      [selector, hasText],
+    )
     const found = await this.session.call('POST', '/element', { using: 'css selector', value: `[data-window-target="${marker}"]` })
     return found[ELEMENT]
   }
@@ -543,6 +554,7 @@ export function windowEngine({ screenshotDir } = {}) {
     async startProgram() {
       let window = null
       return {
+        origin: WINDOW_PAGE_ORIGIN,
         async openPage(options) {
           if (window) throw new Error('the window has one page')
           window = await startWindow({ ...options, screenshotDir })
