@@ -30,7 +30,8 @@ GOALS = {
          r"chart refresh late in the roast: median [\d.]+ ms, p95 ([\d.]+) ms", 16, 1.0),
         ("(a bare page showing the tick's figures, per tick over idle, against 3 ms, no bound)",
          r"the floor \(\d+ ticks\): main thread per tick over idle ([-\d.]+) ms", 3, None),
-        ("(roast view per tick / the bare page's, no bound)", r"ratio roast view/bare page: ([-\d.]+)", 1, None),
+        ("roast view per tick / the bare page's, main thread time", r"ratio roast view/bare page: ([-\d.]+)", 1, 1.2),
+        ("roast view per tick / the bare page's, main thread CPU", r"ratio roast view/bare page in CPU: ([-\d.]+)", 1, 1.2),
     ],
     "headless_start": [
         ("headless start under 60 ms", r"headless against its goals: start ([\d.]+) ms", 60, 1.0),

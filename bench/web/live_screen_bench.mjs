@@ -361,6 +361,7 @@ try {
       `${ms(floorView.busy)}, CPU ${ms(floorView.cpu)}`,
   )
   console.log(`roast view over the bare page: ${ms(view.busy - floorView.busy)} per tick; ratio roast view/bare page: ${(view.busy / floorView.busy).toFixed(2)}`)
+  console.log(`roast view over the bare page in CPU: ${ms(view.cpu - floorView.cpu)} per tick; ratio roast view/bare page in CPU: ${(view.cpu / floorView.cpu).toFixed(2)}`)
   console.log(`tasks p99: session ${ms(quantile(live.tasks, 0.99))}, idle ${ms(quantile(idle.tasks, 0.99))}`)
   console.log(`longest task: session ${ms(Math.max(...live.tasks))}, idle ${ms(Math.max(...idle.tasks))}`)
   console.log(`ratio longest task session/idle: ${(Math.max(...live.tasks) / Math.max(...idle.tasks)).toFixed(2)}`)

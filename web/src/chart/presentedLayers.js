@@ -46,14 +46,18 @@ export function presentLayers(chart, shown) {
     const { style } = canvases[0]
     if (shown.style.width !== style.width) shown.style.width = style.width
     if (shown.style.height !== style.height) shown.style.height = style.height
-    // A new size leaves the bitmap blank; the same size still holds the last picture.
     if (picture.width !== width || picture.height !== height) {
       picture.width = width
       picture.height = height
-    } else {
-      draw.clearRect(0, 0, width, height)
     }
-    for (const canvas of canvases) draw.drawImage(canvas, 0, 0)
+    // The first layer replaces every pixel of the last picture (it is as large as the picture), so
+    // the picture is not cleared first: a clear is a pass of its own over the whole bitmap, each
+    // time the chart draws. The layers above it are laid over it.
+    canvases.forEach((canvas, i) => {
+      draw.globalCompositeOperation = i === 0 ? 'copy' : 'source-over'
+      draw.drawImage(canvas, 0, 0)
+    })
+    draw.globalCompositeOperation = 'source-over'
   }
 
   zr.on('rendered', present)
