@@ -3,8 +3,8 @@
 // (script running, compiling, garbage collection, style, layout with its font look-ups, painting,
 // taking in files, the rest), each against the time to the shown screen; beside them, when the last
 // of the page's scripts and stylesheets had arrived, and how long the main thread stood idle.
-// Figures are medians over the runs. Tracing slows the page: compare kinds, not the total, with the
-// untraced bench.
+// Also the processor time the start took, by thread. Figures are medians over the runs. Tracing
+// slows the page: compare kinds, not the total, with the untraced bench.
 // Usage: node bench/web/first_screen_trace.mjs <quillmor binary> [runs] [folder to keep the traces in]
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -43,16 +43,15 @@ const KINDS = [
 const TASKS = new Set(['ThreadControllerImpl::RunTask', 'RunTask'])
 const kindOf = (name) => KINDS.find(([, words]) => words.some((word) => name.includes(word)))?.[0] ?? 'other'
 
+// The main thread of the renderer that marked the shown screen: a new browser starts more than one
+// renderer, and the busiest is not always the page's.
 function rendererMain(events) {
+  const shown = events.find((e) => e.name === `${REPORT}:shown`)
+  if (!shown) throw new Error('the trace holds no shown screen')
   const names = new Map()
-  const counts = new Map()
-  for (const e of events) {
-    const key = `${e.pid}:${e.tid}`
-    if (e.ph === 'M' && e.name === 'thread_name') names.set(key, e.args.name)
-    counts.set(key, (counts.get(key) ?? 0) + 1)
-  }
-  const mains = [...names].filter(([, name]) => name === 'CrRendererMain').map(([key]) => key)
-  return mains.sort((a, b) => counts.get(b) - counts.get(a))[0]
+  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name)
+  const main = [...names].find(([key, name]) => name === 'CrRendererMain' && key.startsWith(`${shown.pid}:`))
+  return main ? main[0] : `${shown.pid}:${shown.tid}`
 }
 
 /** Milliseconds by kind of main-thread work, idle time, and the last script's or stylesheet's arrival, up to the shown screen. */
@@ -87,10 +86,39 @@ function breakdown(events) {
   const arrivals = events.filter((e) => e.name === 'ResourceFinish' && e.ts < shownAt && isPageFile(e.args.data.requestId)).map((e) => e.ts)
   return {
     shown: (shownAt - navigation) / 1000,
+    processor: processorTimes(events, { main, pid, from: navigation, to: shownAt }),
     kinds: byKind,
     idle: (idle + Math.max(0, shownAt - busyUntil)) / 1000,
     lastFile: (Math.max(...arrivals) - navigation) / 1000,
   }
+}
+
+// Processor time (each event's thread time, outermost events only) from navigation to the shown
+// screen: the page's main thread, the page renderer's other threads (compiling and parsing off the
+// main thread, the compositor), and the browser's processes. Unlike the wall time, it hardly moves
+// with the machine's load, so it compares two builds on a busy machine.
+function processorTimes(events, { main, pid, from, to }) {
+  const byThread = new Map()
+  for (const e of events) {
+    if (e.ph !== 'X' || e.tdur === undefined || e.ts < from || e.ts >= to) continue
+    const key = `${e.pid}:${e.tid}`
+    if (!byThread.has(key)) byThread.set(key, [])
+    byThread.get(key).push(e)
+  }
+  const sums = { main: 0, workers: 0, others: 0 }
+  for (const [key, list] of byThread) {
+    list.sort((a, b) => a.ts - b.ts || b.dur - a.dur)
+    let end = 0
+    let sum = 0
+    for (const e of list) {
+      if (e.ts < end) continue
+      sum += e.tdur
+      end = e.ts + e.dur
+    }
+    const into = key === main ? 'main' : key.startsWith(`${pid}:`) ? 'workers' : 'others'
+    sums[into] += sum / 1000
+  }
+  return sums
 }
 
 const results = []
@@ -107,6 +135,9 @@ const line = (label, ms) => console.log(`${label.padEnd(36)} ${ms.toFixed(1).pad
 console.log(`connect screen shown (traced): ${shown.toFixed(1)} ms after navigation (median of ${runs})`)
 line('last script or stylesheet arrived', median(results.map((r) => r.lastFile)))
 line('main thread idle', median(results.map((r) => r.idle)))
+line("processor: the page's main thread", median(results.map((r) => r.processor.main)))
+line("processor: the page's other threads", median(results.map((r) => r.processor.workers)))
+line("processor: the browser's other processes", median(results.map((r) => r.processor.others)))
 const kinds = [...new Set(results.flatMap((r) => [...r.kinds.keys()]))]
 const medians = kinds.map((kind) => [kind, median(results.map((r) => r.kinds.get(kind) ?? 0))]).sort((a, b) => b[1] - a[1])
 for (const [kind, ms] of medians) line(`main thread: ${kind}`, ms)
