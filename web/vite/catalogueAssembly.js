@@ -3,10 +3,12 @@
 // be drawn. This plugin joins them at build time instead: a base file imported with the query
 // "?catalogue" (catalogues/<locale>.json?catalogue) is the locale's whole catalogue, its area files
 // (catalogues/<area>/<locale>.json) already merged in, as one JSON text the script engine parses
-// in one pass. A text defined twice fails the build, as it failed the page before.
+// in one pass. A text defined twice fails the build, as it failed the page before. Another English
+// catalogue is given as its texts that differ from the reference's (en-GB, which the page always
+// has); the page lays them over the reference when it loads them (i18n/catalogues.js).
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { basename, dirname, join } from 'node:path'
-import { assembleCatalogue } from '../src/i18n/mergeCatalogue.js'
+import { REFERENCE_LOCALE, assembleCatalogue, differencesFrom, shippedAsDifferences } from '../src/i18n/mergeCatalogue.js'
 
 export const CATALOGUE_QUERY = '?catalogue'
 
@@ -46,8 +48,14 @@ export function catalogueAssembly() {
       if (!id.endsWith(`.json${CATALOGUE_QUERY}`)) return null
       const basePath = id.slice(0, -CATALOGUE_QUERY.length)
       const { catalogue, files } = assembleFromFiles(basePath)
+      let shipped = catalogue
+      if (shippedAsDifferences(basename(basePath, '.json'))) {
+        const reference = assembleFromFiles(join(dirname(basePath), `${REFERENCE_LOCALE}.json`))
+        shipped = differencesFrom(reference.catalogue, catalogue)
+        files.push(...reference.files)
+      }
       for (const file of files) this.addWatchFile(file)
-      return { code: `export default JSON.parse(${scriptString(JSON.stringify(catalogue))})`, map: null }
+      return { code: `export default JSON.parse(${scriptString(JSON.stringify(shipped))})`, map: null }
     },
   }
 }

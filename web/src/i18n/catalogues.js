@@ -4,15 +4,17 @@
 // a base file imported with "?catalogue"), so the page starts with each catalogue whole. en-GB is
 // the reference every other catalogue mirrors and the fallback of every lookup, so it is part of
 // the application script; any other locale is fetched, in one piece of its own (see the build's
-// chunk groups), only when chosen.
+// chunk groups), only when chosen. Another English catalogue arrives as its texts that differ from
+// en-GB (mergeCatalogue.js) and is whole once loaded.
 import referenceCatalogue from './catalogues/en-GB.json?catalogue'
+import { REFERENCE_LOCALE, overlayCatalogue, shippedAsDifferences } from './mergeCatalogue.js'
 
 const otherCatalogues = import.meta.glob(['./catalogues/*.json', '!./catalogues/en-GB.json'], {
   query: '?catalogue',
   import: 'default',
 })
 
-export const REFERENCE_LOCALE = 'en-GB'
+export { REFERENCE_LOCALE }
 
 const localeOf = (path) => path.slice(path.lastIndexOf('/') + 1, -'.json'.length)
 
@@ -31,7 +33,8 @@ export function loadCatalogue(locale) {
   if (locale === REFERENCE_LOCALE) return Promise.resolve(REFERENCE_CATALOGUE)
   if (!Object.hasOwn(loaders, locale)) return Promise.reject(new Error(`no catalogue for locale "${locale}"`))
   if (!loading.has(locale)) {
-    const pending = loaders[locale]()
+    const read = loaders[locale]()
+    const pending = shippedAsDifferences(locale) ? read.then((differences) => overlayCatalogue(REFERENCE_CATALOGUE, differences)) : read
     // A failed fetch may be tried again by the next choice of the locale.
     pending.catch(() => loading.delete(locale))
     loading.set(locale, pending)

@@ -4,6 +4,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterEach, describe, expect, it } from 'vitest'
+import { overlayCatalogue } from '../../src/i18n/mergeCatalogue.js'
 import { assembleFromFiles, catalogueAssembly, scriptString } from '../../vite/catalogueAssembly.js'
 
 let folder = null
@@ -58,6 +59,27 @@ describe('catalogue assembly at build time', () => {
       'live/de-DE.json': { app: { name: 'Anders' } },
     })
     expect(() => assembleFromFiles(join(root, 'de-DE.json'))).toThrow('catalogue key "app.name" is defined twice')
+  })
+
+  it('gives another English catalogue as its differences from en-GB, whole again once laid over it', () => {
+    const root = catalogueFolder({
+      'en-GB.json': { app: { name: 'Quillmor', colour: 'Colour' }, list: ['Colour', 'Size'], same: 'Same' },
+      'live/en-GB.json': { live: { flavour: 'Flavour', start: 'Start' } },
+      'en-US.json': { app: { name: 'Quillmor', colour: 'Color' }, list: ['Color', 'Size'], same: 'Same' },
+      'live/en-US.json': { live: { flavour: 'Flavor', start: 'Start' } },
+      'de-DE.json': { app: { name: 'Quillmor', colour: 'Farbe' }, list: ['Farbe', 'Größe'], same: 'Same' },
+    })
+    const { catalogue, watched } = loadAsPage(join(root, 'en-US.json'))
+    // Only what differs travels; a list that differs in one item travels whole.
+    expect(catalogue).toEqual({ app: { colour: 'Color' }, list: ['Color', 'Size'], live: { flavour: 'Flavor' } })
+    const reference = assembleFromFiles(join(root, 'en-GB.json')).catalogue
+    const before = structuredClone(reference)
+    expect(overlayCatalogue(reference, catalogue)).toEqual(assembleFromFiles(join(root, 'en-US.json')).catalogue)
+    expect(reference).toEqual(before)
+    // A change to the reference changes what differs.
+    expect(watched).toContain(join(root, 'live/en-GB.json'))
+    // Another language is whole, its texts equal to en-GB's too.
+    expect(loadAsPage(join(root, 'de-DE.json')).catalogue).toEqual(assembleFromFiles(join(root, 'de-DE.json')).catalogue)
   })
 
   it('leaves every other import alone', () => {

@@ -1,8 +1,11 @@
+import { dirname, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
 import { describe, expect, it } from 'vitest'
 import { createI18n } from 'vue-i18n'
 import { CATALOGUE_LOCALES, REFERENCE_CATALOGUE, loadAllCatalogues, loadCatalogue } from '../../src/i18n/catalogues.js'
 import { mergeCatalogue } from '../../src/i18n/mergeCatalogue.js'
 import { LOCALE_CODES } from '../../src/i18n/locales.js'
+import { assembleFromFiles } from '../../vite/catalogueAssembly.js'
 
 // Lists a catalogue's keys; a list counts as one text and its items' inner shape is compared apart.
 function leaves(tree, prefix = '', out = new Map()) {
@@ -83,6 +86,11 @@ describe('catalogues', () => {
     const texts = [...reference].filter(([, v]) => typeof v === 'string' && v.length > 12)
     const same = texts.filter(([key, value]) => mine.get(key) === value).length
     expect(same / texts.length).toBeLessThan(0.1)
+  })
+
+  it('en-US, shipped as its differences from en-GB, loads as the whole catalogue its files hold', async () => {
+    const whole = assembleFromFiles(resolve(dirname(fileURLToPath(import.meta.url)), '../../src/i18n/catalogues/en-US.json')).catalogue
+    expect(await loadCatalogue('en-US')).toEqual(whole)
   })
 
   it('en-US uses American spelling and differs from en-GB only there', () => {
