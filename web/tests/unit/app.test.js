@@ -91,6 +91,7 @@ beforeAll(() =>
       '../../src/components/sync/ReconcileWizardDialog.vue',
       '../../src/components/frame/UpdateBanner.vue',
       '../../src/components/frame/DevModeToolbar.vue',
+      '../../src/components/frame/MessageBar.vue',
     ].map((path) => import(/* @vite-ignore */ path)),
   ),
   // A loaded machine compiles these slowly; that is no failure.
