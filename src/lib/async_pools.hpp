@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <thread>
 
 #include "lib/async_runtime.hpp"
 
@@ -19,23 +19,35 @@ namespace quillmor {
 class LazyThreadPool {
  public:
   explicit LazyThreadPool(std::size_t threads) : threads_(threads) {}
-  // Joins the threads, if they were ever started.
-  ~LazyThreadPool() { join(); }
+  // Joins the threads, if they were ever started. When the last owner lets go inside a task on one
+  // of the pool's own threads (a command's task holding the last reference to the application), a
+  // thread cannot wait for itself, and freeing the pool under the task that runs on it would pull
+  // the pool from under that thread: a thread of its own joins and frees the pool once the task
+  // has returned.
+  ~LazyThreadPool() {
+    if (pool_ && pool_->get_executor().running_in_this_thread()) {
+      std::thread([pool = std::move(pool_)] { pool->join(); }).detach();
+      return;
+    }
+    join();
+  }
   LazyThreadPool(const LazyThreadPool&) = delete;
   LazyThreadPool& operator=(const LazyThreadPool&) = delete;
 
   boost::asio::thread_pool& get() {
-    std::call_once(started_, [this] { pool_.emplace(threads_); });
+    std::call_once(started_, [this] { pool_ = std::make_unique<boost::asio::thread_pool>(threads_); });
     return *pool_;
   }
+  // Waits until the pool has no more work and its threads have ended; on one of its own threads,
+  // returns at once (the destructor then hands the pool on).
   void join() {
-    if (pool_) pool_->join();
+    if (pool_ && !pool_->get_executor().running_in_this_thread()) pool_->join();
   }
 
  private:
   std::size_t threads_;
   std::once_flag started_;
-  std::optional<boost::asio::thread_pool> pool_;
+  std::unique_ptr<boost::asio::thread_pool> pool_;
 };
 
 // Threads of their own for one kind of wait, with a bound on the calls in flight.
