@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -182,8 +184,15 @@ class BackupProbe : public ::testing::Test {
   std::vector<std::pair<std::int64_t, std::int64_t>> held_;  // since (wall ms), roasts held
 };
 
-// Points spread over the work of a command and a little past it.
-const double kKillPoints[] = {0.0, 0.15, 0.35, 0.55, 0.75, 1.0};
+// Points spread evenly over the work of a command, from its start to its end: six for the suite,
+// or as many as QUILLMOR_PROBE_KILLS asks for a longer probe run by hand.
+std::vector<double> kill_points() {
+  int count = 6;
+  if (const char* asked = std::getenv("QUILLMOR_PROBE_KILLS")) count = std::max(2, std::atoi(asked));
+  std::vector<double> points;
+  for (int i = 0; i < count; ++i) points.push_back(static_cast<double>(i) / (count - 1));
+  return points;
+}
 
 TEST_F(BackupProbe, KillsDuringBackupsAndRestoresLoseNoRoasts) {
   seed(4000);
@@ -197,7 +206,7 @@ TEST_F(BackupProbe, KillsDuringBackupsAndRestoresLoseNoRoasts) {
   check_round("measuring");
   kill_hard();
 
-  for (double point : kKillPoints) {
+  for (double point : kill_points()) {
     start();
     add_roast();
     kill_during("db_backup_create", backup_args,
@@ -206,7 +215,7 @@ TEST_F(BackupProbe, KillsDuringBackupsAndRestoresLoseNoRoasts) {
     check_round("backup killed at " + std::to_string(point));
     kill_hard();
   }
-  for (double point : kKillPoints) {
+  for (double point : kill_points()) {
     start();
     add_roast();
     const Json fresh = good_snapshot();
