@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The inventory screen with 10,000 lots in Chromium against the real core: the time from a filter
 # change to the keystroke's next painted frame and to the frame showing the filtered list, each
-# against a bare input's next frame on the same page measured in the same run.
+# against a bare input's next frame on the same page measured in the same run; then from a real
+# keystroke's own time stamp to the end of the painted frame showing the new count, against a bare
+# input measured the same way, with min, median, p90 and the load average.
 # Needs a build (build/src/quillmor or $QUILLMOR_BINARY).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -50,10 +50,14 @@ GOALS = {
     "inventory_screen": [
         ("inventory filter, 10,000 lots: filtered list's frame / bare input's", r"ratio filtered list's frame / bare: ([\d.]+)", 1, 1.2),
         ("inventory filter, 10,000 lots: keystroke's frame / bare input's", r"ratio keystroke's frame / bare: ([\d.]+)", 1, 1.2),
+        ("inventory filter, 10,000 lots: keystroke's time stamp to the list's painted frame / bare input's",
+         r"ratio keystroke to the filtered list's painted frame / bare: ([\d.]+)", 1, 1.5),
     ],
     "schedule_screen": [
         ("schedule filter, 1,000 rows: filtered list's frame / bare input's", r"ratio filtered list's frame / bare: ([\d.]+)", 1, 1.2),
         ("schedule filter, 1,000 rows: keystroke's frame / bare input's", r"ratio keystroke's frame / bare: ([\d.]+)", 1, 1.2),
+        ("schedule filter, 1,000 rows: keystroke's time stamp to the list's painted frame / bare input's",
+         r"ratio keystroke to the filtered list's painted frame / bare: ([\d.]+)", 1, 1.5),
     ],
     "listings": [
         ("10,000 outbox events / plain read", r"OutboxPending10k: .*ratio ([\d.]+)x", 1, 1.5),

@@ -1,6 +1,7 @@
 // Filter changes on the inventory screen with 10,000 lots, each timed from the input event to its
-// next painted frame and to the frame showing the filtered list, against a bare text input on the
-// same page (the reference). The lots come in as cloud rows, as a pull of a large roastery's
+// next painted frame and to the frame showing the filtered list, and from a real keystroke's own
+// time stamp to the painted frame showing the new count, against a bare text input on the same page
+// (the reference). The lots come in as cloud rows, as a pull of a large roastery's
 // catalogue would bring them.
 import { enterApp, launchBrowser, startProgram } from '../../web/tests/browser/support.js'
 import { timeFilterChanges } from './filterChangeTiming.mjs'

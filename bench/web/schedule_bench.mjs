@@ -1,6 +1,7 @@
 // Filter changes on the schedule screen with 1,000 rows, each timed from the input event to its
-// next painted frame and to the frame showing the filtered list, against a bare text input on the
-// same page (the reference).
+// next painted frame and to the frame showing the filtered list, and from a real keystroke's own
+// time stamp to the painted frame showing the new count, against a bare text input on the same page
+// (the reference).
 import { startFakeCloud } from '../../web/tests/support/fakeCloud.js'
 import { launchBrowser, startProgram } from '../../web/tests/browser/support.js'
 import { timeFilterChanges } from './filterChangeTiming.mjs'
