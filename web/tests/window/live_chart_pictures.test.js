@@ -131,6 +131,9 @@ test('the window shows the live chart as its layers drew it, still and under the
     await markAt('dryEnd', 1)
     await markAt('firstCrackStart', 2)
     await page.waitForFunction((selector) => Number(document.querySelector(selector)?.getAttribute('data-curve-end')) >= 3, CHART, { timeout: 60_000 })
+    // The chart draws the last label with a refresh that needs the feed: on a busy machine it may
+    // come after the curve's third second.
+    await page.waitForFunction((selector) => /"FC · /.test(document.querySelector(selector)?.getAttribute('data-texts') ?? ''), CHART, { timeout: 60_000 })
   } finally {
     await invoke('hardware_stop')
   }
@@ -149,7 +152,6 @@ test('the window shows the live chart as its layers drew it, still and under the
   assert.ok(still.shown.equals(still.own), 'the still chart in the window differs from what its layers drew')
 
   // The three labels a second apart at the plot's left edge, each clear of the others and of the axis figures.
-  await page.waitForFunction((selector) => /"FC · /.test(document.querySelector(selector)?.getAttribute('data-texts') ?? ''), CHART)
   const { labels, problems } = await coveredTexts()
   assert.match(labels.join(' | '), /^CHARGE \| DRY · 0:0\d \| FC · 0:0\d$/)
   assert.deepEqual(problems, [])
