@@ -40,6 +40,9 @@ export const animationsDone = (page) =>
   page.evaluate(async () => {
     const deadline = Date.now() + 5000
     for (;;) {
+      // Styles are brought up to date first: a transition that a change just asked for exists only
+      // once they are, and a busy engine may not have got to them yet.
+      void document.documentElement.offsetHeight
       const running = document
         .getAnimations()
         .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity)
