@@ -4,7 +4,7 @@
 // probe's small noise); after it, the bean probe falls to the turning point and rises towards the
 // drop temperature as a roast does over 13 minutes. skip(seconds) moves the roast's clock on, for a
 // bench that hands the page the minutes in between in one go.
-import net from 'node:net'
+import { serveLines } from '../../web/tests/support/scriptedLineDevice.js'
 
 const PREHEAT_BT = 200
 const PREHEAT_ET = 230
@@ -22,7 +22,6 @@ export function roastLine(t) {
 }
 
 export async function startRoastLineDevice({ lineMs = 50 } = {}) {
-  const sockets = new Set()
   let chargedAt = null
   let skipped = 0
   let noise = 1
@@ -32,18 +31,9 @@ export async function startRoastLineDevice({ lineMs = 50 } = {}) {
     const [bt, et, ror, gas, airflow] = roastLine(t)
     return `${[bt + jitter(), et + jitter(), ror, gas, airflow].map((v) => v.toFixed(2)).join(',')}\n`
   }
-  const timer = setInterval(() => {
-    const text = line()
-    for (const socket of sockets) socket.write(text)
-  }, lineMs)
-  const server = net.createServer((socket) => {
-    sockets.add(socket)
-    socket.on('close', () => sockets.delete(socket))
-    socket.on('error', () => sockets.delete(socket))
-  })
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+  const lines = await serveLines(line, lineMs)
   return {
-    port: server.address().port,
+    port: lines.port,
     /** The hardware profile that reads this device every readIntervalMs. */
     profile(readIntervalMs) {
       const channel = (column, name, metric) => ({
@@ -77,10 +67,6 @@ export async function startRoastLineDevice({ lineMs = 50 } = {}) {
     skip(seconds) {
       skipped += seconds
     },
-    async close() {
-      clearInterval(timer)
-      for (const socket of sockets) socket.destroy()
-      await new Promise((resolve) => server.close(resolve))
-    },
+    close: lines.close,
   }
 }

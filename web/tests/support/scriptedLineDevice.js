@@ -22,17 +22,16 @@ export function roastCurve(t) {
   return [83.5, 150, 0]
 }
 
-export async function startScriptedLineDevice() {
+/**
+ * A loopback TCP server that writes line() to every connected socket every lineMs: the transport
+ * of a line device, shared with the benches. Answers { port, close }.
+ */
+export async function serveLines(line, lineMs) {
   const sockets = new Set()
-  let startedAt = null
-  const line = () => {
-    const t = startedAt === null ? -1 : (Date.now() - startedAt) / 1000
-    return `${roastCurve(t).map((v) => v.toFixed(1)).join(',')}\n`
-  }
   const timer = setInterval(() => {
     const text = line()
     for (const socket of sockets) socket.write(text)
-  }, LINE_MS)
+  }, lineMs)
   const server = net.createServer((socket) => {
     sockets.add(socket)
     socket.on('close', () => sockets.delete(socket))
@@ -41,13 +40,26 @@ export async function startScriptedLineDevice() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
   return {
     port: server.address().port,
-    play() {
-      startedAt = Date.now()
-    },
     async close() {
       clearInterval(timer)
       for (const socket of sockets) socket.destroy()
       await new Promise((resolve) => server.close(resolve))
     },
+  }
+}
+
+export async function startScriptedLineDevice() {
+  let startedAt = null
+  const line = () => {
+    const t = startedAt === null ? -1 : (Date.now() - startedAt) / 1000
+    return `${roastCurve(t).map((v) => v.toFixed(1)).join(',')}\n`
+  }
+  const lines = await serveLines(line, LINE_MS)
+  return {
+    port: lines.port,
+    play() {
+      startedAt = Date.now()
+    },
+    close: lines.close,
   }
 }
