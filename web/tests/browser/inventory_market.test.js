@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { launchBrowser, startProgram } from './support.js'
+import { launchBrowser, openProgramPage, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_inventoryMarket-3R'
 const testId = (id) => `[data-testid="${id}"]`
@@ -32,12 +32,8 @@ test('a synced lot is listed for sale and the listing withdrawn', async () => {
     lots: [{ id: 1200, bean_id: 7, lot_number: 'ET-7', available_kg: 12.345 }],
   })
   cloud.store.myListings.push({ id: 301, bean_name: 'Older listing', weight_available_grams: 5000, weight_sold_grams: 1000, price_per_kg: 8 })
-  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
-  const page = await context.newPage()
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(String(error)))
+  const page = await openProgramPage(chromium.browser, program)
   try {
-    await page.goto(program.url, { waitUntil: 'load' })
     await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${TOKEN}@${cloud.host}`)
     await page.click(testId('connect-button'))
     await page.waitForSelector(testId('app-shell'))
@@ -83,22 +79,18 @@ test('a synced lot is listed for sale and the listing withdrawn', async () => {
     assert.equal(await page.locator(testId('own-listing-301')).count(), 1)
     // Listing changes nothing in the local inventory.
     assert.deepEqual((await cells()).slice(7), ['12.3 kg', 'Synced', ''])
-    assert.deepEqual(pageErrors, [])
+    assert.deepEqual(page.pageErrors, [])
   } finally {
-    await context.close()
+    await page.context().close()
   }
 })
 
 test('a failed load of the listings is said with no listing known, and Refresh tries again', async () => {
   cloud.store.myListings = []
   cloud.setRoute('GET', '/api/bridge/marketplace/my-listings', { status: 500, body: { message: 'Down for a moment.' } })
-  const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB' })
-  const page = await context.newPage()
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(String(error)))
+  const page = await openProgramPage(chromium.browser, program)
   try {
     // The core keeps the connection the first test made.
-    await page.goto(program.url, { waitUntil: 'load' })
     await page.waitForSelector(testId('app-shell'))
     await page.click(testId('nav-inventory'))
     const banner = page.locator(testId('in-market-error'))
@@ -109,8 +101,8 @@ test('a failed load of the listings is said with no listing known, and Refresh t
     await page.click(testId('in-market-refresh'))
     // The cloud answers with no listings: nothing is left to say.
     await page.waitForSelector(testId('in-market'), { state: 'detached' })
-    assert.deepEqual(pageErrors, [])
+    assert.deepEqual(page.pageErrors, [])
   } finally {
-    await context.close()
+    await page.context().close()
   }
 })
