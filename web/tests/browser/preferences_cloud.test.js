@@ -94,6 +94,12 @@ test('offline work reaches the cloud on connect: the invitation is POSTed once, 
   await waitFor(async () => JSON.parse((await nativeSettings()).roastPlannerSettings).roast_start_time === '08:30', 'the picked day start saved')
   assert.match(await dayStart.innerText(), /08:30/)
   assert.doesNotMatch(await dayStart.innerText(), /AM|PM/)
+  // Enter in the field is the form's Enter, as in the planner's other fields: it opens no list.
+  await page.waitForSelector('.v-select__content', { state: 'detached' })
+  await dayStart.locator('input').focus()
+  await page.keyboard.press('Enter')
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.v-overlay--active .v-select__content').length), 0, 'Enter opened the time list')
+  assert.match(await dayStart.innerText(), /08:30/)
 
   // Offline the audit log only says where it lives.
   await openSection('audit')

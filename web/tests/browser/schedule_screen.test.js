@@ -67,6 +67,26 @@ test('online: a cloud row is weighed with one POST; a refused one stays as it wa
     await openSchedule(page)
     await row(page, 812).waitFor()
 
+    // A planned batch moved to another time: the time is picked from its list, opened from the
+    // keyboard at the time in force, and Enter in the time field then saves, as it does in a form.
+    await row(page, 812).click()
+    await page.waitForSelector('[data-testid="schedule-row-dialog"]')
+    await page.click('[data-testid="row-edit"]')
+    const edit = page.locator('[data-testid="schedule-edit-dialog"]')
+    const time = edit.locator('.v-input[data-time]')
+    // The row's dialog gives the focus back to its row once it has gone.
+    await page.waitForSelector('[data-testid="schedule-row-dialog"]', { state: 'detached' })
+    await time.locator('input').focus()
+    await page.keyboard.press('ArrowDown')
+    await page.waitForFunction(() => document.activeElement?.matches('.v-overlay--active .v-list-item--active') && document.activeElement.textContent.trim() === '09:00')
+    await page.keyboard.press('ArrowDown')
+    await page.keyboard.press('Enter')
+    await page.waitForSelector('[data-testid="schedule-edit-dialog"] .v-input[data-time="09:05"]')
+    await time.locator('input').focus()
+    await page.keyboard.press('Enter')
+    await edit.waitFor({ state: 'detached' })
+    assert.deepEqual(cloud.calls('/api/bridge/schedules/812/adjust').map((r) => r.json), [{ scheduled_date: today(), scheduled_time: '09:05', roast_notes: '' }])
+
     await markWeighed(page, 812, 12.05)
     await row(page, 812).locator('[data-testid="status-ready"]').waitFor()
     assert.deepEqual(cloud.calls('/api/bridge/schedules/812/mark-weighed').map((r) => r.json), [{ actual_green_kg: 12.05 }])
