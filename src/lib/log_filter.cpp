@@ -93,4 +93,17 @@ bool Filter::enabled(std::string_view target, Level level) const {
   return threshold != Level::off && level >= threshold;
 }
 
+std::string Filter::text() const {
+  std::string text;
+  for (const auto& d : directives_) {
+    if (!text.empty()) text += ',';
+    if (!d.target.empty()) {
+      text += d.target;
+      text += '=';
+    }
+    text += level_name(d.level);
+  }
+  return text;
+}
+
 }  // namespace quillmor::log

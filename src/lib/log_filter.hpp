@@ -25,6 +25,8 @@ class Filter {
   static Filter default_filter();
 
   bool enabled(std::string_view target, Level level) const;
+  // The directives written back as text that parses to a filter deciding the same ("a=DEBUG,WARN").
+  std::string text() const;
   const std::vector<Directive>& directives() const { return directives_; }
 
  private:

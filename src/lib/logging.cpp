@@ -59,6 +59,11 @@ Settings settings_from_environment() {
   return settings;
 }
 
+Settings current_settings() {
+  auto inst = current();
+  return inst ? inst->settings : settings_from_environment();
+}
+
 void init_logging() { init_logging(settings_from_environment()); }
 
 void init_logging(const Settings& settings) {

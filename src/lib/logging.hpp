@@ -29,6 +29,9 @@ struct Settings {
 // Reads the filter variable and NO_COLOR the way start-up does.
 Settings settings_from_environment();
 
+// The settings the process-wide logger writes with; before it is installed, those of the environment.
+Settings current_settings();
+
 // Installs the process-wide logger on standard output. A second call keeps the first logger.
 void init_logging();
 // Installs the logger with explicit settings.

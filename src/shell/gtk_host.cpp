@@ -28,6 +28,7 @@
 #include "shell/page_message.hpp"
 #include "shell/page_router.hpp"
 #include "shell/render_node.hpp"
+#include "shell/web_process_logging.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -122,6 +123,7 @@ void GtkHost::build_web_context() {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  route_web_process_log_records(web_context_);
   set_preferred_languages();
   apply_lean_context(web_context_);
 

@@ -42,5 +42,24 @@ TEST(LogFilter, MostSpecificDirectiveWins) {
   EXPECT_TRUE(f.enabled("other", Level::error));
 }
 
+// The window hands its filter to the web content process as text: read back, it decides the same.
+TEST(LogFilter, TextParsesBackToTheSameFilter) {
+  const char* filters[] = {"", "debug", "quillmor_didadir_lib=info,warn", "some_crate",
+                           "off,quillmor_didadir_lib::db=trace", "Gtk=ERROR,quillmor_didadir_lib::shell=off,info"};
+  const char* targets[] = {"quillmor_didadir_lib", "quillmor_didadir_lib::db", "quillmor_didadir_lib::shell::x",
+                           "some_crate", "Gtk", "other"};
+  for (const char* text : filters) {
+    auto original = *Filter::parse(text);
+    auto again = Filter::parse(original.text());
+    ASSERT_TRUE(again.has_value()) << text << " -> " << original.text();
+    for (const char* target : targets) {
+      for (auto level : {Level::trace, Level::debug, Level::info, Level::warn, Level::error}) {
+        EXPECT_EQ(again->enabled(target, level), original.enabled(target, level))
+            << text << " -> " << original.text() << " at " << target << " " << level_name(level);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmor::log
