@@ -224,6 +224,9 @@ function tooltipFormatter(seriesColors) {
 
 const identity = (v) => v
 
+/** The id of the series that draws the events: the markers' lines, the event dots and their names. */
+export const EVENT_SERIES_ID = 's-markers'
+
 /**
  * The events: a line per marker across the main plot, a dot per event dot on the curve, and the
  * names of both as chips (see eventLabelLayout.js) laid out where none covers another or the axis
@@ -253,7 +256,7 @@ function eventSeries(markers, dots, { xMax, top, theme, temp }) {
     })
   }
   return {
-    id: 's-markers',
+    id: EVENT_SERIES_ID,
     type: 'scatter',
     xAxisIndex: 0,
     yAxisIndex: 0,
@@ -266,6 +269,8 @@ function eventSeries(markers, dots, { xMax, top, theme, temp }) {
       symbol: ['none', 'none'],
       silent: true,
       animation: false,
+      // Over the lanes (z 5, as the lines would be by default), under which nothing of an event lies.
+      z: 6,
       data: (markers ?? []).map((marker) => {
         const color = marker.color || theme.marker
         return {

@@ -28,17 +28,47 @@ export function canPresentLayers() {
  * Copies the chart's drawing canvases onto `shown` (a canvas of its own beside the chart's host,
  * without a context of its own) after each time the chart draws, until the returned stop function
  * is called. `present()` copies at once (after the chart was cleared, which is not a drawing).
+ * `levels(zlevel)` picks the chart's levels the picture holds (all unless told): a chart whose
+ * levels are shown apart, with another chart between them, has a picture for each. A picture is
+ * copied again only when the chart drew one of its levels afresh.
  */
-export function presentLayers(chart, shown) {
+export function presentLayers(chart, shown, levels = () => true) {
   const zr = chart.getZr()
   const picture = shown.transferControlToOffscreen()
   const draw = picture.getContext('2d')
+  // The chart's layers seen so far, and those it has cleared to draw afresh since the last copy: the
+  // renderer clears a layer before it draws it again, and draws a new layer in full.
+  const seen = new WeakSet()
+  const redrawn = new Set()
+  function watch(layer) {
+    if (seen.has(layer)) return
+    seen.add(layer)
+    redrawn.add(layer)
+    const clear = layer.clear
+    layer.clear = function (...args) {
+      redrawn.add(layer)
+      return clear.apply(this, args)
+    }
+  }
 
-  function present() {
-    const canvases = []
+  function ownLayers() {
+    const layers = []
     zr.painter.eachLayer?.((layer) => {
-      if (!layer.virtual && layer.dom) canvases.push(layer.dom)
+      if (!layer.virtual && layer.dom && levels(layer.zlevel)) layers.push(layer)
     })
+    return layers
+  }
+
+  function presentDrawn() {
+    const layers = ownLayers()
+    for (const layer of layers) watch(layer)
+    if (layers.some((layer) => redrawn.has(layer))) present(layers)
+  }
+
+  function present(layers = ownLayers()) {
+    for (const layer of layers) watch(layer)
+    redrawn.clear()
+    const canvases = layers.map((layer) => layer.dom)
     if (canvases.length === 0) return
     const { width, height } = canvases[0]
     if (!(width > 0 && height > 0)) return
@@ -60,11 +90,11 @@ export function presentLayers(chart, shown) {
     draw.globalCompositeOperation = 'source-over'
   }
 
-  zr.on('rendered', present)
+  zr.on('rendered', presentDrawn)
   return {
-    present,
+    present: () => present(),
     stop() {
-      zr.off('rendered', present)
+      zr.off('rendered', presentDrawn)
     },
   }
 }

@@ -220,7 +220,7 @@ async function chartShots(page) {
   }
 }
 
-test('the live chart on the screen is the picture its two layers drew, still and under the pointer', async () => {
+test('the live chart on the screen is the picture its layers drew, still and under the pointer', async () => {
   const { page } = await openPage({ kg: 12, batch: 'SHOWN-1', beforeLoad: watchFrameLoops })
   await recordTicks(page)
   await invokeNative(page, 'hardware_start', { profile: await simulatedProfile(page) })
@@ -236,12 +236,12 @@ test('the live chart on the screen is the picture its two layers drew, still and
   )
   assert.deepEqual(
     visibility.map(([name]) => name),
-    ['live-chart-frame-shown', 'drawn', 'live-chart-curves-shown', 'drawn'],
-    'a shown picture under each layer',
+    ['live-chart-frame-shown', 'drawn', 'live-chart-curves-shown', 'drawn', 'live-chart-events-shown', 'drawn', 'live-chart-pointer-shown'],
+    'a shown picture under each layer, and the curves\' pointer over them all',
   )
   assert.deepEqual(
     visibility.map(([, seen]) => seen),
-    ['visible', 'hidden', 'visible', 'hidden'],
+    ['visible', 'hidden', 'visible', 'hidden', 'visible', 'hidden', 'visible'],
   )
   const still = await chartShots(page)
   assert.ok(still.shown.equals(still.own), 'the still chart on the screen differs from what its layers drew')

@@ -6,7 +6,7 @@ import { AxisPointerComponent, GridComponent, MarkLineComponent, TooltipComponen
 import { buildRoastChartOptions } from '../../src/chart/buildRoastChartOptions.js'
 import { drawnTexts } from '../../src/chart/drawnTexts.js'
 import { eventChip, eventLabelLayout, placeLabel } from '../../src/chart/eventLabelLayout.js'
-import { curveLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
+import { curveLayerOption, eventLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
 import { laidOutGridRects } from '../../src/chart/pinnedGrids.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
 
@@ -107,17 +107,20 @@ describe('event labels drawn by the charting library', () => {
       lanes: { gas: true, fan: true, drum: true },
       palette,
     })
-    // Drawn as the live chart draws it (frame below, curves above) and as one chart.
+    // Drawn as the live chart draws it (frame below, curves and events above) and as one chart.
     const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width, height })
     const frame = ssr()
     frame.setOption(frameLayerOption(option))
+    const rects = laidOutGridRects(frame)
     const curves = ssr()
-    curves.setOption(curveLayerOption(option, laidOutGridRects(frame)))
+    curves.setOption(curveLayerOption(option, rects))
+    const events = ssr()
+    events.setOption(eventLayerOption(option, rects))
     const single = ssr()
     single.setOption(option)
     // The texts as painted: a label the library places itself gets its place when it is painted.
-    for (const chart of [frame, curves, single]) chart.renderToSVGString()
-    for (const texts of [[...drawnTexts(frame), ...drawnTexts(curves)], drawnTexts(single)]) {
+    for (const chart of [frame, curves, events, single]) chart.renderToSVGString()
+    for (const texts of [[...drawnTexts(frame), ...drawnTexts(curves), ...drawnTexts(events)], drawnTexts(single)]) {
       const labels = texts.filter((box) => /^(CHARGE|DRY|FC|DROP|TP)\b/.test(box.text))
       expect(labels.map((box) => box.text).sort()).toEqual([...crowded, ...atTheEnd].map((m) => m.label).concat(dots.map((d) => d.label)).sort())
       const problems = []
@@ -128,6 +131,6 @@ describe('event labels drawn by the charting library', () => {
       }
       expect(problems).toEqual([])
     }
-    for (const chart of [frame, curves, single]) chart.dispose()
+    for (const chart of [frame, curves, events, single]) chart.dispose()
   })
 })

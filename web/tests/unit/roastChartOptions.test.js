@@ -3,6 +3,7 @@ import * as echarts from 'echarts/core'
 import { SVGRenderer } from 'echarts/renderers'
 import { LineChart, ScatterChart } from 'echarts/charts'
 import { AxisPointerComponent, GridComponent, MarkLineComponent, TooltipComponent } from 'echarts/components'
+import { LabelLayout } from 'echarts/features'
 import {
   buildRoastChartOptions,
   chartLayout,
@@ -12,7 +13,7 @@ import {
   THEME_CHART_COLORS,
   visibleRange,
 } from '../../src/chart/buildRoastChartOptions.js'
-import { curveLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
+import { curveLayerOption, eventLayerOption, frameLayerOption, POINTER_ZLEVEL } from '../../src/chart/liveChartLayers.js'
 import { LiveRateOfRise } from '../../src/chart/liveRateOfRise.js'
 import { LiveSmoothing } from '../../src/chart/liveSmoothing.js'
 import { CurveThinner } from '../../src/chart/curveThinning.js'
@@ -43,6 +44,44 @@ const build = (over = {}) =>
     ...over,
   })
 const series = (option, id) => option.series.find((s) => s.id === id)
+
+// What a chart draws as SVG, in order (`size` [width, height]): without its frame, its background,
+// its pointer styles, its own names of them and of its clip paths, and the library's notes of
+// which series and item an element belongs to. The clip paths the drawing refers to come apart,
+// as `defs`. With `levels(zlevel)`, only the levels it picks.
+function svgDrawing(chart, [width, height], levels = () => true) {
+  const hidden = []
+  chart.getZr().storage.traverse((el) => {
+    if (!el.isGroup && !el.ignore && !levels(el.zlevel ?? 0)) hidden.push(el)
+  })
+  for (const el of hidden) el.ignore = true
+  let svg
+  try {
+    svg = chart.renderToSVGString()
+  } finally {
+    for (const el of hidden) el.ignore = false
+  }
+  svg = svg
+    .replace(/<style[\s\S]*?<\/style>/g, '')
+    .replace(/zr\d+-[a-z]+-?\d+/g, 'id')
+    .replace(/ ecmeta_[a-z_]+="[^"]*"/g, '')
+    .replace(new RegExp(`^<svg[^>]*>\\s*<rect width="${width}" height="${height}" x="0" y="0" fill="none"><\\/rect>`), '')
+    .replace(/<\/svg>$/, '')
+  const defs = (svg.match(/<defs[\s\S]*?<\/defs>/g) ?? []).join('')
+  return { drawn: svg.replace(/<defs[\s\S]*?<\/defs>/g, '').trim(), defs }
+}
+
+// The live chart's layers as they are shown, bottom to top: the frame, the curves, the events and
+// the curves' pointer; as one drawing.
+function layeredDrawing({ frame, curves, events }, size) {
+  const parts = [
+    svgDrawing(frame, size),
+    svgDrawing(curves, size, (zlevel) => zlevel < POINTER_ZLEVEL),
+    svgDrawing(events, size),
+    svgDrawing(curves, size, (zlevel) => zlevel >= POINTER_ZLEVEL),
+  ]
+  return { drawn: parts.map((part) => part.drawn).filter(Boolean).join('\n'), defs: parts.map((part) => part.defs).join('') }
+}
 // Curves travel as flat typed arrays (time, value, ...); tests read them as pairs.
 const points = (option, id) => {
   const data = series(option, id).data
@@ -377,20 +416,12 @@ describe('the charting library takes the option', () => {
   it.each([
     ['with the three lanes', { gas: true, fan: true, drum: true }],
     ['without lanes', { gas: false, fan: false, drum: false }],
-  ])('draws the same picture %s as a frame with the curves laid over it, and after a new curve too', (_, lanes) => {
-    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
-    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 900, height: 520 })
-    // What a chart draws, in order: without its frame, its background, its pointer styles, nor its
-    // own names of them and of its clip paths.
-    const drawing = (chart) =>
-      chart
-        .renderToSVGString()
-        .replace(/<style[\s\S]*?<\/style>/g, '')
-        .replace(/zr\d+-[a-z]+-?\d+/g, 'id')
-        .replace(/^<svg[^>]*>\s*<rect width="900" height="520" x="0" y="0" fill="none"><\/rect>/, '')
-        .replace(/<\/svg>$/, '')
-        .trim()
-    const whole = build({ lanes, markers: [{ at: 60, label: 'CHARGE' }] })
+  ])('draws the same picture %s as a frame with the curves and the events laid over it, and after a new curve too', (_, lanes) => {
+    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
+    const size = [900, 520]
+    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: size[0], height: size[1] })
+    // FC at a time where the curve has no point: the pointer still snaps to it.
+    const whole = build({ lanes, markers: [{ at: 60, label: 'CHARGE' }, { at: 130, label: 'FC' }] })
     const single = ssr()
     single.setOption(whole)
     const frame = ssr()
@@ -399,12 +430,21 @@ describe('the charting library takes the option', () => {
     expect(rects).toHaveLength(Object.values(lanes).filter(Boolean).length + 1)
     const curves = ssr()
     curves.setOption(curveLayerOption(whole, rects))
-    expect(`${drawing(frame)}\n${drawing(curves)}`).toBe(drawing(single))
-    // The pointer over the main plot, over a lane, and over the bottom axis' labels: its lines,
-    // its labels on every axis and the highlighted points come out the same.
-    for (const [x, y] of [[300, 150], [120, 420], [640, 505]]) {
+    const events = ssr()
+    events.setOption(eventLayerOption(whole, rects))
+    const layers = { frame, curves, events }
+    const still = svgDrawing(single, size)
+    expect(still.drawn).toContain('>FC</text>')
+    expect(layeredDrawing(layers, size)).toEqual(still)
+    // The pointer over the main plot, over a lane, over the bottom axis' labels, and over the
+    // events' names next to FC: its lines, its labels on every axis (over the events' names) and the
+    // highlighted points come out the same.
+    const nextToFc = [rects[0].x + (rects[0].width * 130) / 600 + 3, rects[0].y + 8]
+    for (const [x, y] of [[300, 150], [120, 420], [640, 505], nextToFc]) {
       for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'mousemove', x, y })
-      expect(`${drawing(frame)}\n${drawing(curves)}`, `pointer at ${x}, ${y}`).toBe(drawing(single))
+      const pointed = svgDrawing(single, size)
+      if (y < 500) expect(pointed.drawn, `a pointer at ${x}, ${y}`).not.toBe(still.drawn)
+      expect(layeredDrawing(layers, size), `pointer at ${x}, ${y}`).toEqual(pointed)
     }
     for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'leave' })
 
@@ -412,24 +452,17 @@ describe('the charting library takes the option', () => {
     const input = { curve: next, xMax: 600, tempUnit: 'celsius', lanes, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: true, smoothCurves: false, live: true } }
     single.setOption(roastChartDataUpdate(input))
     curves.setOption(roastChartDataUpdate(input))
-    expect(`${drawing(frame)}\n${drawing(curves)}`).toBe(drawing(single))
-    for (const chart of [single, frame, curves]) chart.dispose()
+    expect(layeredDrawing(layers, size)).toEqual(svgDrawing(single, size))
+    for (const chart of [single, frame, curves, events]) chart.dispose()
   })
 
   it.each([
     ['as they are', false],
     ['smoothed', true],
   ])('draws a long roast refreshed with its curves thinned ahead and its rate of rise and smoothing computed from where it changed as it draws the whole curves, refresh after refresh (temperatures %s)', (_, smoothCurves) => {
-    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
-    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 1100, height: 520 })
-    const drawing = (chart) =>
-      chart
-        .renderToSVGString()
-        .replace(/<style[\s\S]*?<\/style>/g, '')
-        .replace(/zr\d+-[a-z]+-?\d+/g, 'id')
-        .replace(/^<svg[^>]*>\s*<rect width="1100" height="520" x="0" y="0" fill="none"><\/rect>/, '')
-        .replace(/<\/svg>$/, '')
-        .trim()
+    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
+    const picture = [1100, 520]
+    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: picture[0], height: picture[1] })
     // A roast read 20 times a second from a minute before the charge, with a probe's noise and a
     // dropout, growing refresh by refresh to the end of the time axis.
     const roastOf = (n) => {
@@ -457,8 +490,12 @@ describe('the charting library takes the option', () => {
     single.setOption(whole)
     const frame = ssr()
     frame.setOption(frameLayerOption(whole))
+    const rects = laidOutGridRects(frame)
     const curves = ssr()
-    curves.setOption(curveLayerOption(whole, laidOutGridRects(frame)))
+    curves.setOption(curveLayerOption(whole, rects))
+    const events = ssr()
+    events.setOption(eventLayerOption(whole, rects))
+    const layers = { frame, curves, events }
     const buffers = new PointBuffers()
     const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
     const ror = new LiveRateOfRise()
@@ -472,14 +509,14 @@ describe('the charting library takes the option', () => {
       expect(update.series.find((s) => s.id === 's-bt').data.length, 'the curve is thinned').toBeLessThan(2 * 2000)
       curves.setOption(update)
       single.setOption(roastChartDataUpdate(input))
-      expect(`${drawing(frame)}\n${drawing(curves)}`, `${n} points`).toBe(drawing(single))
+      expect(layeredDrawing(layers, picture), `${n} points`).toEqual(svgDrawing(single, picture))
       for (const [x, y] of [[300, 150], [700, 200], [640, 505]]) {
         for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'mousemove', x, y })
-        expect(`${drawing(frame)}\n${drawing(curves)}`, `${n} points, pointer at ${x}, ${y}`).toBe(drawing(single))
+        expect(layeredDrawing(layers, picture), `${n} points, pointer at ${x}, ${y}`).toEqual(svgDrawing(single, picture))
       }
       for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'leave' })
     }
-    for (const chart of [single, frame, curves]) chart.dispose()
+    for (const chart of [single, frame, curves, events]) chart.dispose()
   })
 })
 

@@ -147,6 +147,9 @@ test('the window shows the live chart as its layers drew it, still and under the
     ['drawn', 'hidden'],
     ['live-chart-curves-shown', 'visible'],
     ['drawn', 'hidden'],
+    ['live-chart-events-shown', 'visible'],
+    ['drawn', 'hidden'],
+    ['live-chart-pointer-shown', 'visible'],
   ])
   const still = await chartPictures()
   assert.ok(still.shown.equals(still.own), 'the still chart in the window differs from what its layers drew')
