@@ -7,6 +7,7 @@ import { catalogueAssembly } from './vite/catalogueAssembly.js'
 import { compileFirstScreenEagerly } from './vite/firstScreenCompileHint.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
 import { iconFontSubset } from './vite/iconFont.js'
+import { dropUnusedPaletteClasses } from './vite/paletteClasses.js'
 
 // The build output is compressed into the executable, so paths are absolute from the app root and
 // no development-only files are emitted.
@@ -18,13 +19,17 @@ const iconFont = iconFontSubset({
   cacheDir: fileURLToPath(new URL('./node_modules/.cache/quillmor-icon-font', import.meta.url)),
 })
 
-const widthHelpers = dropUnusedWidthHelpers({
-  isFrameworkSheet: (file) => file.replaceAll('\\', '/').endsWith('/vuetify/lib/styles/main.css'),
-  usedWords: sourceWords({
-    sourceDirs: [fileURLToPath(new URL('./src', import.meta.url))],
-    frameworkDir: fileURLToPath(new URL('./node_modules/vuetify/lib', import.meta.url)),
-  }),
+// The framework's helper classes the sources never name are left out of its main stylesheet. The
+// sources' words are read once per build.
+const isFrameworkSheet = (file) => file.replaceAll('\\', '/').endsWith('/vuetify/lib/styles/main.css')
+const readSourceWords = sourceWords({
+  sourceDirs: [fileURLToPath(new URL('./src', import.meta.url))],
+  frameworkDir: fileURLToPath(new URL('./node_modules/vuetify/lib', import.meta.url)),
 })
+let sourceWordsRead = null
+const usedWords = () => (sourceWordsRead ??= readSourceWords())
+const widthHelpers = dropUnusedWidthHelpers({ isFrameworkSheet, usedWords })
+const paletteClasses = dropUnusedPaletteClasses({ isFrameworkSheet, usedWords })
 
 // The locale a catalogue (catalogues/<locale>.json?catalogue, its areas joined in) is of.
 function catalogueChunk(id) {
@@ -53,7 +58,7 @@ export default defineConfig({
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
-  css: { postcss: { plugins: [widthHelpers] } },
+  css: { postcss: { plugins: [widthHelpers, paletteClasses] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
