@@ -189,6 +189,8 @@ describe('start-up', () => {
     await useSettings().loadAll()
     const bridge = installFakeBridge(coreCommands())
     await mountApp()
+    // The launch tasks come once the first screen has been painted.
+    await vi.waitFor(() => expect(bridge.log).toContain('invoke db_backups_prune'))
     // The hardware intake's own subscriptions, made by the launch start, are checked with the intake.
     const order = bridge.log.filter(
       (line) =>
@@ -212,7 +214,7 @@ describe('start-up', () => {
   it('while the update server never answers, the menu already works', async () => {
     const bridge = installFakeBridge(coreCommands({ check_for_update: never }))
     await mountApp()
-    expect(bridge.log).toContain('invoke check_for_update')
+    await vi.waitFor(() => expect(bridge.log).toContain('invoke check_for_update'))
     expect(bridge.emit('menu:navigate', ' roasts ')).toBe(true)
     await flush()
     expect(useAppMode().appMode.value).toBe('app')
@@ -226,7 +228,7 @@ describe('start-up', () => {
     const { useSettings } = await import('../../src/modules/settings/index.js')
     await useSettings().loadAll()
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
-    installFakeBridge(
+    const bridge = installFakeBridge(
       coreCommands({
         hardware_start: () => Promise.reject('invalid profile JSON: bad port'),
         check_for_update: () => Promise.reject('no route to host'),
@@ -234,7 +236,13 @@ describe('start-up', () => {
     )
     setConnection({ mode: 'offline' })
     await mountApp()
-    expect(warn.mock.calls).toEqual([['[app] hardware auto-connect skipped', 'invalid profile JSON: bad port']])
+    // The launch tasks come once the first screen has been painted.
+    await vi.waitFor(() => expect(bridge.log).toContain('invoke check_for_update'))
+    await flush()
+    // The frame's own screens may warn of the commands this fake core lacks; the start-up warns once.
+    expect(warn.mock.calls.filter(([text]) => String(text).startsWith('[app]'))).toEqual([
+      ['[app] hardware auto-connect skipped', 'invalid profile JSON: bad port'],
+    ])
     expect($('[data-testid="update-banner"]')).toBeNull()
     expect($('[data-testid="app-shell"]')).not.toBeNull()
   })
@@ -246,7 +254,7 @@ describe('start-up', () => {
       }),
     )
     await mountApp()
-    expect($('[data-testid="update-banner"]').textContent).toContain('Ruzazoz 1.2.0 is available.')
+    await vi.waitFor(() => expect($('[data-testid="update-banner"]')?.textContent).toContain('Ruzazoz 1.2.0 is available.'))
     $('[data-testid="update-close"]').click()
     await flush()
     expect($('[data-testid="update-banner"]')).toBeNull()
