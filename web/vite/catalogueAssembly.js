@@ -5,10 +5,12 @@
 // (catalogues/<area>/<locale>.json) already merged in, as one JSON text the script engine parses
 // in one pass. A text defined twice fails the build, as it failed the page before. Another English
 // catalogue is given as its texts that differ from the reference's (en-GB, which the page always
-// has); the page lays them over the reference when it loads them (i18n/catalogues.js).
+// has); the page lays them over the reference when it loads them (i18n/catalogues.js). A built page
+// gets its texts compiled (catalogueTexts.js) and its script leaves the message compiler out.
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { basename, dirname, join } from 'node:path'
 import { REFERENCE_LOCALE, assembleCatalogue, differencesFrom, shippedAsDifferences } from '../src/i18n/mergeCatalogue.js'
+import { compileCatalogueTexts } from './catalogueTexts.js'
 
 export const CATALOGUE_QUERY = '?catalogue'
 
@@ -41,9 +43,17 @@ export function scriptString(text) {
 }
 
 export function catalogueAssembly() {
+  let compileTexts = false
   return {
     name: 'quillmor-catalogue-assembly',
     enforce: 'pre',
+    // The internationalisation runtime's flag that leaves its message compiler out of the bundle.
+    config(_, { command }) {
+      return command === 'build' ? { define: { __INTLIFY_DROP_MESSAGE_COMPILER__: 'true' } } : null
+    },
+    configResolved(config) {
+      compileTexts = config.command === 'build'
+    },
     load(id) {
       if (!id.endsWith(`.json${CATALOGUE_QUERY}`)) return null
       const basePath = id.slice(0, -CATALOGUE_QUERY.length)
@@ -55,6 +65,7 @@ export function catalogueAssembly() {
         files.push(...reference.files)
       }
       for (const file of files) this.addWatchFile(file)
+      if (compileTexts) shipped = compileCatalogueTexts(shipped)
       return { code: `export default JSON.parse(${scriptString(JSON.stringify(shipped))})`, map: null }
     },
   }

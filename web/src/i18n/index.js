@@ -6,10 +6,12 @@ import { useSettings } from '../modules/settings/index.js'
 import { loadFrameworkMessages } from '../plugins/frameworkLocales.js'
 import { REFERENCE_CATALOGUE, loadCatalogue } from './catalogues.js'
 import { DEFAULT_LOCALE, detectLocale, isSupportedLocale } from './locales.js'
+import { useShippedTexts } from './shippedTexts.js'
 
 export * from './locales.js'
 
 export function createAppI18n(locale = detectLocale()) {
+  useShippedTexts()
   return createI18n({
     legacy: false,
     globalInjection: true,

@@ -7,6 +7,9 @@
 export const REFERENCE_LOCALE = 'en-GB'
 
 const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value)
+// A built page's text with placeholders is its syntax tree (a record with a numeric type "t"), which
+// is one text, not a section of the catalogue.
+const isSection = (value) => isRecord(value) && typeof value.t !== 'number'
 
 /** Merges `extra` into `target` key by key; a text given twice is a mistake in the files. */
 export function mergeCatalogue(target, extra, where = '') {
@@ -62,7 +65,7 @@ export function differencesFrom(reference, catalogue) {
 export function overlayCatalogue(reference, differences) {
   const result = { ...reference }
   for (const [key, value] of Object.entries(differences)) {
-    result[key] = isRecord(value) && isRecord(reference[key]) ? overlayCatalogue(reference[key], value) : value
+    result[key] = isSection(value) && isSection(reference[key]) ? overlayCatalogue(reference[key], value) : value
   }
   return result
 }
