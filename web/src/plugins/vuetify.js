@@ -14,6 +14,11 @@ export const COMPONENT_DEFAULTS = {
   VBtn: { variant: 'flat', rounded: 'lg', class: 'text-none btn-pro' },
   VTextField: { variant: 'outlined', density: 'comfortable' },
   VCard: { rounded: 'lg' },
+  // A choice's list fades in where it grew from its field: the list draws only the items in view
+  // and scrolls to the chosen one as it opens, and measured while scaled down a long list opened
+  // far before its choice.
+  VSelect: { transition: 'fade-transition' },
+  VAutocomplete: { transition: 'fade-transition' },
 }
 
 /** The framework with the page's themes, starting in `defaultTheme`; `extra` adds to its options. */

@@ -82,3 +82,74 @@ test('a keystroke shows the filtered rows in view in its own frame, the rest onc
   }
   assert.deepEqual(pageErrors, [])
 })
+
+// The list of a choice draws only the items in view and scrolls to the chosen one as it opens; its
+// menu grew in from a point, and the list measured at that size opened a long way before the choice.
+const OPEN_LIST = '.v-overlay--active :is(.v-select__content, .v-autocomplete__content) .v-list'
+
+async function pickAt(field, place) {
+  await page.click(`${field} .v-field`)
+  await page.waitForSelector(OPEN_LIST)
+  await page.waitForFunction(
+    ([list, n]) => {
+      const el = document.querySelector(list)
+      const item = el?.querySelector(`.v-list-item[aria-posinset="${n}"]`)
+      if (item) return item.click() ?? true
+      if (el) el.scrollTop += el.clientHeight
+      return false
+    },
+    [OPEN_LIST, place + 1],
+    { polling: 'raf' },
+  )
+  await page.waitForSelector(OPEN_LIST, { state: 'detached' })
+}
+
+// What the list shows when it opens again: true once its chosen item is wholly in view.
+async function opensAtChoice(field) {
+  await page.click(`${field} .v-field`)
+  const atChoice = await page
+    .waitForFunction(
+      (list) => {
+        const el = document.querySelector(list)
+        const chosen = el?.querySelector('.v-list-item--active')
+        if (!chosen) return false
+        const box = el.getBoundingClientRect()
+        const item = chosen.getBoundingClientRect()
+        return item.top >= box.top - 1 && item.bottom <= box.bottom + 1
+      },
+      OPEN_LIST,
+      { timeout: 10000 },
+    )
+    .then(() => true, () => false)
+  const shown = await page.evaluate((list) => [...document.querySelectorAll(`${list} .v-list-item`)].map((el) => el.getAttribute('aria-posinset')).join(), OPEN_LIST)
+  await page.keyboard.press('Escape')
+  await page.waitForSelector(OPEN_LIST, { state: 'detached' })
+  return atChoice || `drawn: ${shown}`
+}
+
+test('a long list of choices opens at its chosen item: a lot among 180 to roast, a location among 400', async () => {
+  await invoke('inventory_upsert_warehouse_locations', {
+    rows: Array.from({ length: 400 }, (_, i) => cloudRow(500 + i, { name: `Rack ${String(i).padStart(3, '0')}` })),
+  })
+  // The inventory reads its records afresh as it opens.
+  await page.click(testId('nav-schedule'))
+  await page.click(testId('nav-inventory'))
+  await page.waitForSelector(testId('inventory-row'))
+  await page.locator(testId('inventory-row')).first().focus()
+  await page.keyboard.press('Enter')
+  await page.waitForSelector(testId('lot-dialog'))
+  await pickAt(testId('lot-location'), 360)
+  assert.equal(await opensAtChoice(testId('lot-location')), true, 'the location list')
+  await page.click(testId('lot-close'))
+  await page.waitForSelector(testId('lot-dialog'), { state: 'detached' })
+
+  await page.click(testId('nav-schedule'))
+  await page.click(testId('add-roast'))
+  await page.waitForSelector(testId('schedule-roast-dialog'))
+  const lot = `${testId('allocation-0')} ${testId('allocation-lot')}`
+  await pickAt(lot, 150)
+  assert.equal(await opensAtChoice(lot), true, 'the lot list')
+  await page.keyboard.press('Escape')
+  await page.waitForSelector(testId('schedule-roast-dialog'), { state: 'detached' })
+  assert.deepEqual(pageErrors, [])
+})
