@@ -126,7 +126,9 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     const patches = () => cloud.calls(`/api/bridge/inventory/lots/${lotId}`).map((r) => r.json.notes)
     // The reloaded page drains on its own time: the pill counts the second update before the retry goes out.
     await waitFor(() => patches().length >= 2, 'the first update tried again')
-    assert.deepEqual(patches(), ['first', 'first'])
+    // However often a busy machine lets the drain try again, the second update never goes out
+    // while the first is refused.
+    assert.deepEqual([...new Set(patches())], ['first'])
 
     await page.hover('[data-testid="sync-pill"]')
     const tooltip = await page.locator('[data-testid="sync-pill-tooltip"]').innerText()
@@ -144,7 +146,10 @@ test('offline records reach the cloud in order after connecting; a failed lot up
     cloud.resetRoutes()
     await page.locator('[data-testid="sync-retry-one"]').first().click()
     await page.waitForSelector('[data-testid="sync-details-empty"]')
-    assert.deepEqual(patches(), ['first', 'first', 'first', 'second'])
+    const tried = patches()
+    assert.deepEqual(tried.slice(-2), ['first', 'second'], 'the first update goes out before the second')
+    assert.deepEqual([...new Set(tried.slice(0, -1))], ['first'])
+    assert.ok(tried.length >= 4, `the retry sent the first update again: ${tried}`)
     await page.waitForSelector('[data-testid="sync-pill"][data-state="synced"]')
 
     // A later pull lays the cloud's fields over the lot and keeps what only this device knows.
