@@ -28,13 +28,23 @@ export function clippedAttrs(text) {
   }
 }
 
+// A text that keeps to two lines in a table cell, whatever its column's width: a column sized by
+// its contents is never narrower than the longest run a text cannot wrap within, so the text wraps
+// only where it may, and with one such place at most (a space or a hyphen) between runs of Latin
+// letters, digits and . , ' it takes two lines at most. The dash of a missing value is one run.
+const TWO_LINES_AT_MOST = /^(?:[\p{Script=Latin}\p{Nd}.,']*(?:[ -][\p{Script=Latin}\p{Nd}.,']*)?|—)$/u
+
 /**
  * A cell's span as plain values, { text, clip, title }, for a table that works out its page's cells
  * once per page and binds each attribute by name: cheaper to patch than a merged attribute object.
+ * A text that cannot reach the clamp's third line is not clipped (clipped-text--fits, tables.css):
+ * the same pixels, without a clip of its own to paint for each of the page's hundreds of cells.
  */
 export function clippedCell(text) {
   const { class: clip, title } = clippedAttrs(text)
-  return { text: clippedValue(text), clip, title }
+  const value = clippedValue(text)
+  const fits = clip === 'clipped-text' && TWO_LINES_AT_MOST.test(value)
+  return { text: value, clip: fits ? 'clipped-text clipped-text--fits' : clip, title }
 }
 
 export default function ClippedText(props) {

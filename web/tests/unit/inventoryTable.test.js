@@ -74,7 +74,9 @@ describe('InventoryTable', () => {
   })
 
   // A long text shows whole on hover and a word longer than any column may break anywhere; a new
-  // page in the same places takes both away again where its texts need neither.
+  // page in the same places takes both away again where its texts need neither. A text that may
+  // wrap in more than one place, or between any two of its characters, keeps the clamp and its clip;
+  // one that can take two lines at most in its column is left unclipped.
   it('gives each text cell the clipping and hover copy of its own text, page after page', async () => {
     const long = 'Finca El Paraíso Lychee Double Anaerobic Thermal Shock'
     const word = 'x'.repeat(40)
@@ -84,11 +86,23 @@ describe('InventoryTable', () => {
         dir: span.attributes('dir'),
         title: span.attributes('title') ?? null,
         longWord: span.classes('clipped-text--long-word'),
+        fits: span.classes('clipped-text--fits'),
       }))
-    const cell = (text, { title = null, longWord = false } = {}) => ({ text, dir: 'auto', title, longWord })
+    const cell = (text, { title = null, longWord = false, fits = true } = {}) => ({ text, dir: 'auto', title, longWord, fits })
     const wrapper = mountTable([{ ...row('A'), beanName: long, lotNumber: word, supplierName: null }])
-    expect(spans(wrapper)).toEqual([cell(long, { title: long }), cell('Kenya'), cell('Washed'), cell(''), cell(word, { longWord: true }), cell('—')])
+    expect(spans(wrapper)).toEqual([cell(long, { title: long, fits: false }), cell('Kenya'), cell('Washed'), cell(''), cell(word, { longWord: true, fits: false }), cell('—')])
     await wrapper.setProps({ rows: [row('B')] })
     expect(spans(wrapper)).toEqual([cell('B'), cell('Kenya'), cell('Washed'), cell('—'), cell('L-B'), cell('—')])
+    await wrapper.setProps({
+      rows: [{ ...row('Finca El Paraíso'), country: 'Costa Rica', process: 'Semi-washed Natural', supplierName: '耶加雪菲', lotNumber: 'ET 7/2', locationName: "Bay 4, O'Hare" }],
+    })
+    expect(spans(wrapper)).toEqual([
+      cell('Finca El Paraíso', { fits: false }),
+      cell('Costa Rica'),
+      cell('Semi-washed Natural', { fits: false }),
+      cell('耶加雪菲', { fits: false }),
+      cell('ET 7/2', { fits: false }),
+      cell("Bay 4, O'Hare", { fits: false }),
+    ])
   })
 })

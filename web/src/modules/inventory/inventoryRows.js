@@ -86,6 +86,8 @@ export function columnChoices(rows, column, locale) {
 export function rowFilter(filters) {
   const picks = FILTER_COLUMNS.filter((column) => filters[column]).map((column) => [column, filters[column]])
   const needle = String(filters.search ?? '').trim().toLowerCase()
+  // The search alone, the usual case: ten thousand rows then take one comparison each.
+  if (picks.length === 0) return needle === '' ? () => true : (row) => row.haystack.includes(needle)
   return (row) => {
     for (const [column, value] of picks) if (row[column] !== value) return false
     return needle === '' || row.haystack.includes(needle)
