@@ -96,3 +96,47 @@ export async function outlinedFieldMarkProblems(page, selector, value) {
     return problems
   })
 }
+
+/**
+ * The lines of every outlined field in `within` (the topmost dialog unless named) as drawn: the
+ * bottom line is one even line from end to end, beside the label's gap as everywhere else, and
+ * so is the top line of a field whose label sits inside it. Returns what is wrong (empty when all
+ * is well).
+ */
+export async function outlinedFieldLineProblems(page, within = '.v-dialog.v-overlay--active .v-overlay__content') {
+  const fields = await page.evaluate((sel) => {
+    const root = [...document.querySelectorAll(sel)].pop()
+    if (!root) return []
+    return [...root.querySelectorAll('.v-field--variant-outlined')]
+      .filter((field) => field.checkVisibility())
+      .map((field) => {
+        const box = field.getBoundingClientRect()
+        return {
+          name: field.querySelector('.v-field-label')?.textContent.trim() || field.querySelector('input, textarea')?.getAttribute('aria-label') || '',
+          active: field.classList.contains('v-field--active'),
+          left: box.left,
+          right: box.right,
+          top: box.top,
+          bottom: box.bottom,
+        }
+      })
+  }, within)
+  const problems = []
+  for (const field of fields) {
+    // Under the label (its gap when floating) and towards the far end, where nothing else is drawn.
+    const underLabel = Math.round(field.left + 24)
+    const farEnd = Math.round(field.right - 24)
+    const lines = [['bottom', Math.floor(field.bottom) - 3]]
+    if (!field.active) lines.push(['top', Math.floor(field.top) - 1])
+    for (const [line, y] of lines) {
+      const clip = { x: underLabel, y, width: farEnd - underLabel + 1, height: 5 }
+      const rows = await pixelsOf(page, clip)
+      const near = rows.map((row) => row[0])
+      const far = rows.map((row) => row.at(-1))
+      if (near.some((rgb, i) => shadeApart(rgb, far[i]) > 8)) {
+        problems.push(`"${field.name}": its ${line} line under the label is drawn ${near.join(' / ')}, at its end ${far.join(' / ')}`)
+      }
+    }
+  }
+  return problems
+}
