@@ -149,7 +149,9 @@ test('a long list of choices opens at its chosen item: a lot among 180 to roast,
   const lot = `${testId('allocation-0')} ${testId('allocation-lot')}`
   await pickAt(lot, 150)
   assert.equal(await opensAtChoice(lot), true, 'the lot list')
-  await page.keyboard.press('Escape')
+  // Closed by its button: an Escape pressed as the list's overlay hands the top back to the dialog
+  // may land before the dialog counts as the top overlay on a busy machine.
+  await page.locator(testId('schedule-roast-dialog')).getByRole('button', { name: 'Cancel' }).click()
   await page.waitForSelector(testId('schedule-roast-dialog'), { state: 'detached' })
   assert.deepEqual(pageErrors, [])
 })
