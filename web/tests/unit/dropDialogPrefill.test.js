@@ -1,0 +1,72 @@
+// The drop dialog's suggested roasted weight arrives after the stored roasts are read: a weight the
+// roaster typed meanwhile is kept, and an answer for an earlier opening fills nothing.
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { nextTick } from 'vue'
+import { createVuetify } from 'vuetify'
+import * as components from 'vuetify/components'
+import * as directives from 'vuetify/directives'
+import '../support/overlayGlobals.js'
+import { i18n } from '../../src/i18n/index.js'
+import DropDialog from '../../src/components/live/DropDialog.vue'
+
+const reads = vi.hoisted(() => [])
+vi.mock('../../src/native/index.js', async (original) => ({ ...(await original()), isDesktopShell: () => true }))
+vi.mock('../../src/native/roasts.js', async (original) => ({
+  ...(await original()),
+  listStoredRoasts: () => new Promise((resolve) => reads.push(resolve)),
+}))
+
+const pastRoast = { profileName: 'House', beanName: 'Gesha', greenWeightKg: 12, weightLossPct: 15 }
+const context = { targetGreenKg: 12, profileName: 'House', beanName: 'Gesha', batchNumber: 'B-1' }
+
+let wrapper = null
+afterEach(() => {
+  wrapper?.unmount()
+  reads.length = 0
+})
+async function flush() {
+  for (let i = 0; i < 6; i++) await nextTick()
+  await new Promise((resolve) => setTimeout(resolve, 0))
+}
+const roastedInput = () => document.querySelector('[data-testid="drop-roasted"] input')
+
+async function open() {
+  wrapper = mount(DropDialog, { attachTo: document.body, props: { modelValue: true, context }, global: { plugins: [createVuetify({ components, directives }), i18n] } })
+  await flush()
+}
+
+describe('DropDialog roasted weight suggestion', () => {
+  it('fills the weight from the last matching roast when nothing was typed', async () => {
+    await open()
+    reads.shift()([pastRoast])
+    await flush()
+    expect(roastedInput().value).toBe('10.20')
+  })
+
+  it('keeps a weight typed while the stored roasts were read', async () => {
+    await open()
+    const input = roastedInput()
+    input.value = '10.9'
+    input.dispatchEvent(new Event('input'))
+    await flush()
+    reads.shift()([pastRoast])
+    await flush()
+    expect(roastedInput().value).toBe('10.9')
+  })
+
+  it('ignores the answer for an earlier opening', async () => {
+    await open()
+    await wrapper.setProps({ modelValue: false })
+    await wrapper.setProps({ modelValue: true, context: { ...context, targetGreenKg: 20 } })
+    await flush()
+    expect(reads).toHaveLength(2)
+    const twentyKilos = { ...pastRoast, greenWeightKg: 20 }
+    reads.shift()([twentyKilos])
+    await flush()
+    expect(roastedInput().value).toBe('')
+    reads.shift()([twentyKilos])
+    await flush()
+    expect(roastedInput().value).toBe('17.00')
+  })
+})
