@@ -276,10 +276,12 @@ describe('start-up', () => {
     expect($('[data-testid="preferences-dialog"]').getAttribute('data-section')).toBe('cloud')
     wrapper.unmount()
     wrapper = null
-    expect(bridge.released.sort()).toEqual(
-      ['download:saved', 'menu:capture-chart', 'menu:navigate', 'menu:open-preferences', 'screenshot:error', 'screenshot:saved'],
-    )
-    expect(bridge.listening()).toEqual([])
+    const rootEvents = ['download:saved', 'menu:capture-chart', 'menu:navigate', 'menu:open-preferences', 'screenshot:error', 'screenshot:saved']
+    expect(bridge.released.sort()).toEqual(rootEvents)
+    // The stores the start-up tasks begin live for the page, not for the root: whether their
+    // listeners were set up on this bridge or an earlier test's depends on when the first paint
+    // came. The root's own are all gone.
+    expect(bridge.listening().filter((event) => rootEvents.includes(event))).toEqual([])
   })
 })
 
