@@ -19,16 +19,7 @@ export async function timeFilterChanges(page, { search, count, needles, rounds, 
     document.body.appendChild(bare)
   })
   const counts = await expectedCounts(page, { search, count, needles })
-  const screenInput = []
-  const screenList = []
-  const bare = []
-  for (let i = 0; i < rounds; i++) {
-    const n = i % needles.length
-    const change = await changeAndWaitForFrames(page, { selector: search, value: needles[n], countSelector: count, expected: counts[n] })
-    screenInput.push(change.input)
-    screenList.push(change.list)
-    bare.push((await changeAndWaitForFrames(page, { selector: '#bench-bare', value: needles[n] })).input)
-  }
+  const { screenInput, screenList, bare } = await alternateWithBareInput(changeAndWaitForFrames, page, { search, count, needles, counts, rounds })
   const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)]
   const b = median(bare)
   const input = median(screenInput)
@@ -41,20 +32,27 @@ export async function timeFilterChanges(page, { search, count, needles, rounds, 
   if (process.env.QUILLMOR_BENCH_TRACE === '1') await traceFilterChanges(page, { search, count, counts, needles, rounds, what })
 }
 
-async function timeKeystrokes(page, { search, count, needles, counts, rounds, what }) {
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'])
-  const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ')
-  const loadBefore = load()
+// Each round changes the screen's search, then the bare input to the same text, measured the same
+// way, so that both see the same machine at the same moment.
+async function alternateWithBareInput(measure, page, { search, count, needles, counts, rounds }) {
   const screenInput = []
   const screenList = []
   const bare = []
   for (let i = 0; i < rounds; i++) {
     const n = i % needles.length
-    const change = await keystrokeToPaintedFrame(page, { selector: search, value: needles[n], countSelector: count, expected: counts[n] })
+    const change = await measure(page, { selector: search, value: needles[n], countSelector: count, expected: counts[n] })
     screenInput.push(change.input)
     screenList.push(change.list)
-    bare.push((await keystrokeToPaintedFrame(page, { selector: '#bench-bare', value: needles[n] })).input)
+    bare.push((await measure(page, { selector: '#bench-bare', value: needles[n] })).input)
   }
+  return { screenInput, screenList, bare }
+}
+
+async function timeKeystrokes(page, { search, count, needles, counts, rounds, what }) {
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'])
+  const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ')
+  const loadBefore = load()
+  const { screenInput, screenList, bare } = await alternateWithBareInput(keystrokeToPaintedFrame, page, { search, count, needles, counts, rounds })
   const line = (list) => {
     const { min, median, p90 } = spread(list)
     return `min ${min.toFixed(2)} ms, median ${median.toFixed(2)} ms, p90 ${p90.toFixed(2)} ms`
