@@ -12,6 +12,21 @@ const FROZEN_STYLE = `*, *::before, *::after { transition: none !important; anim
 // Hides glyphs but keeps every box, border and background (currentColor included) where it was.
 const NO_GLYPHS_STYLE = `*, *::before, *::after, *::placeholder { -webkit-text-fill-color: transparent !important; text-shadow: none !important; text-decoration-color: transparent !important; }`
 
+// The style stops CSS transitions and animations; scripted ones (a dialog's fade and zoom) it cannot
+// stop, and one may begin after the wait for animations saw none, so each is brought to its end, as
+// the screenshots do with theirs. Endless ones (spinners) are left running.
+async function withMotionAtRest(page, css, work) {
+  return withStyle(page, css, async () => {
+    await page.evaluate(() => {
+      for (const animation of document.getAnimations()) {
+        if (animation.playState !== 'running' || animation.effect?.getComputedTiming().iterations === Infinity) continue
+        animation.finish()
+      }
+    })
+    return work()
+  })
+}
+
 async function viewportPixels(page) {
   const png = await page.screenshot({ animations: 'disabled', caret: 'hide' })
   return png.toString('base64')
@@ -74,7 +89,7 @@ function installColourMath() {
  * covered by an overlay (a dialog above it) is not read. Checks only what is inside the viewport.
  */
 export async function contrastProblems(page, { normal = 4.5, large = 3 } = {}) {
-  return withStyle(page, FROZEN_STYLE, async () => {
+  return withMotionAtRest(page, FROZEN_STYLE, async () => {
     await page.evaluate(() => {
       document.activeElement?.blur?.()
       getSelection()?.removeAllRanges()
@@ -229,7 +244,7 @@ const NO_TOOLTIPS_STYLE = `.v-tooltip > .v-overlay__content { visibility: hidden
  * reached, in order.
  */
 export async function focusProblems(page, { within = 'body', limit = 80, minimumContrast = 3 } = {}) {
-  return withStyle(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
+  return withMotionAtRest(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
     await page.mouse.move(0, 0)
     await page.evaluate(installColourMath)
     // The walk starts at the top of `within`: a focusable mark placed first, focused, then left.

@@ -61,3 +61,22 @@ for (const scheme of ['dark', 'light']) {
     }
   })
 }
+
+// A dialog's scripted fade can start after the wait for animations has seen none (its first frames
+// are spent laying out): colours are still measured as they rest, and a text faint at rest is still
+// found.
+test('colours are measured as they rest while a scripted fade still runs', async () => {
+  const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
+  const page = await context.newPage()
+  try {
+    await page.setContent(`<body style="margin:0;background:#1e1e1e;font:16px sans-serif">
+      <p id="fading" style="color:#ffffff;margin:20px">Fading in</p>
+      <p style="color:#555555;margin:20px">Faint at rest</p></body>`)
+    await page.evaluate(() => document.getElementById('fading').animate([{ opacity: 0.3 }, { opacity: 1 }], { duration: 600000 }))
+    const problems = await contrastProblems(page)
+    assert.equal(problems.length, 1, problems.join('\n'))
+    assert.match(problems[0], /Faint at rest/)
+  } finally {
+    await context.close()
+  }
+})
