@@ -46,7 +46,9 @@ export const animationsDone = (page) =>
       const running = document
         .getAnimations()
         .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity)
-      if (running.length === 0 || Date.now() > deadline) return
+      if (running.length === 0) return
+      // A starved engine may not have ended them yet: they are measured at their end, as they rest.
+      if (Date.now() > deadline) return running.forEach((a) => a.finish())
       await Promise.race([Promise.all(running.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 250))])
     }
   })
