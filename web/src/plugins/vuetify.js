@@ -9,6 +9,7 @@ import en from 'vuetify/lib/locale/en.js'
 import { aliases, mdi } from 'vuetify/iconsets/mdi'
 import { DEFAULT_LOCALE } from '../i18n/locales.js'
 import { DARK_THEME, THEMES } from '../modules/theme/themes.js'
+import { CHOICE_LIST_PROPS } from './choiceListInView.js'
 
 export const COMPONENT_DEFAULTS = {
   VBtn: { variant: 'flat', rounded: 'lg', class: 'text-none btn-pro' },
@@ -16,9 +17,10 @@ export const COMPONENT_DEFAULTS = {
   VCard: { rounded: 'lg' },
   // A choice's list fades in where it grew from its field: the list draws only the items in view
   // and scrolls to the chosen one as it opens, and measured while scaled down a long list opened
-  // far before its choice.
-  VSelect: { transition: 'fade-transition' },
-  VAutocomplete: { transition: 'fade-transition' },
+  // far before its choice. The framework scrolls to the choice only once, which on a busy machine
+  // can come before the list has its height; the list's own properties scroll it again once it has.
+  VSelect: { transition: 'fade-transition', listProps: CHOICE_LIST_PROPS },
+  VAutocomplete: { transition: 'fade-transition', listProps: CHOICE_LIST_PROPS },
 }
 
 /** The framework with the page's themes, starting in `defaultTheme`; `extra` adds to its options. */

@@ -104,23 +104,33 @@ async function pickAt(field, place) {
   await page.waitForSelector(OPEN_LIST, { state: 'detached' })
 }
 
-// What the list shows when it opens again: true once its chosen item is wholly in view.
+// What the list shows when it opens again: true once its chosen item is wholly in view. The page's
+// processor is slowed meanwhile, as on a busy machine, where the list may have no height yet at the
+// frame the framework scrolls it to its choice.
 async function opensAtChoice(field) {
-  await page.click(`${field} .v-field`)
-  const atChoice = await page
-    .waitForFunction(
-      (list) => {
-        const el = document.querySelector(list)
-        const chosen = el?.querySelector('.v-list-item--active')
-        if (!chosen) return false
-        const box = el.getBoundingClientRect()
-        const item = chosen.getBoundingClientRect()
-        return item.top >= box.top - 1 && item.bottom <= box.bottom + 1
-      },
-      OPEN_LIST,
-      { timeout: 10000 },
-    )
-    .then(() => true, () => false)
+  const cdp = await page.context().newCDPSession(page)
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 })
+  let atChoice
+  try {
+    await page.click(`${field} .v-field`)
+    atChoice = await page
+      .waitForFunction(
+        (list) => {
+          const el = document.querySelector(list)
+          const chosen = el?.querySelector('.v-list-item--active')
+          if (!chosen) return false
+          const box = el.getBoundingClientRect()
+          const item = chosen.getBoundingClientRect()
+          return item.top >= box.top - 1 && item.bottom <= box.bottom + 1
+        },
+        OPEN_LIST,
+        { timeout: 30000 },
+      )
+      .then(() => true, () => false)
+  } finally {
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 })
+    await cdp.detach()
+  }
   const shown = await page.evaluate((list) => [...document.querySelectorAll(`${list} .v-list-item`)].map((el) => el.getAttribute('aria-posinset')).join(), OPEN_LIST)
   await page.keyboard.press('Escape')
   await page.waitForSelector(OPEN_LIST, { state: 'detached' })
