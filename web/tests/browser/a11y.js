@@ -6,6 +6,7 @@
 //   assert.deepEqual(await contrastProblems(page), [])
 //   assert.deepEqual(await focusProblems(page), [])
 
+import { capturePixels } from './pixels.js'
 import { withStyle } from './withStyle.js'
 
 const FROZEN_STYLE = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
@@ -27,40 +28,24 @@ async function withMotionAtRest(page, css, work) {
   })
 }
 
-async function viewportPixels(page) {
-  const png = await page.screenshot({ animations: 'disabled', caret: 'hide' })
-  return png.toString('base64')
+// Colour arithmetic of both checks, done in Node on the pixels of pixels.js.
+const linear = (c) => {
+  const s = c / 255
+  return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4
+}
+const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
+const ratio = (a, b) => {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+  return (hi + 0.05) / (lo + 0.05)
+}
+const hex = (rgb) => `#${rgb.map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`
+const pixel = (image, x, y) => {
+  const i = (y * image.width + x) * 4
+  return [image.data[i], image.data[i + 1], image.data[i + 2]]
 }
 
-// Decodes a screenshot inside the page (the page has a canvas; Node has no PNG decoder here) and
-// installs a pixel reader on window for the measuring functions below.
-async function loadPixels(page, base64, name) {
-  await page.evaluate(
-    async ([data, slot]) => {
-      const blob = await (await fetch(`data:image/png;base64,${data}`)).blob()
-      const bitmap = await createImageBitmap(blob)
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
-      const context = canvas.getContext('2d', { willReadFrequently: true })
-      context.drawImage(bitmap, 0, 0)
-      const image = context.getImageData(0, 0, bitmap.width, bitmap.height)
-      window.__a11yPixels ??= {}
-      window.__a11yPixels[slot] = { width: image.width, height: image.height, data: image.data }
-    },
-    [base64, name],
-  )
-}
-
-// Colour arithmetic shared by both checks; installed into the page once per call.
-function installColourMath() {
-  const linear = (c) => {
-    const s = c / 255
-    return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4
-  }
-  const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
-  const ratio = (a, b) => {
-    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x)
-    return (hi + 0.05) / (lo + 0.05)
-  }
+// What the page's side of the checks reads colours and names with; installed into the page once per call.
+function installPageHelpers() {
   const parse = (text) => {
     let m = /rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)/.exec(text)
     if (m) return { rgb: [+m[1], +m[2], +m[3]], alpha: m[4] === undefined ? 1 : +m[4] }
@@ -68,19 +53,13 @@ function installColourMath() {
     if (m) return { rgb: [m[1] * 255, m[2] * 255, m[3] * 255], alpha: m[4] === undefined ? 1 : +m[4] }
     return null
   }
-  const hex = (rgb) => `#${rgb.map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`
-  const pixel = (slot, x, y) => {
-    const image = window.__a11yPixels[slot]
-    const i = (y * image.width + x) * 4
-    return [image.data[i], image.data[i + 1], image.data[i + 2]]
-  }
   // Where an element sits, for a message: its nearest test id and a few words of its text.
   const describe = (element) => {
     const marked = element.closest('[data-testid]')
     const label = element.getAttribute?.('aria-label') || element.textContent?.trim().slice(0, 40) || element.tagName
     return `${marked ? `[${marked.dataset.testid}] ` : ''}${element.tagName.toLowerCase()} "${label}"`
   }
-  window.__a11y = { luminance, ratio, parse, hex, pixel, describe }
+  window.__a11y = { parse, describe }
 }
 
 /**
@@ -89,17 +68,25 @@ function installColourMath() {
  * covered by an overlay (a dialog above it) is not read. Checks only what is inside the viewport.
  */
 export async function contrastProblems(page, { normal = 4.5, large = 3 } = {}) {
-  return withMotionAtRest(page, FROZEN_STYLE, async () => {
+  // The glyphs are hidden from the start: the texts' colours, boxes and visibility that are read
+  // first do not change with it, and the page restyles once instead of twice.
+  return withMotionAtRest(page, FROZEN_STYLE + NO_GLYPHS_STYLE, async () => {
     await page.evaluate(() => {
       document.activeElement?.blur?.()
       getSelection()?.removeAllRanges()
     })
     await page.mouse.move(0, 0)
-    await page.evaluate(installColourMath)
+    await page.evaluate(installPageHelpers)
     const samples = await page.evaluate(collectTextSamples)
-    const background = await withStyle(page, NO_GLYPHS_STYLE, () => viewportPixels(page))
-    await loadPixels(page, background, 'behind')
-    return page.evaluate(measureSamples, { samples, normal, large })
+    if (samples.length === 0) return []
+    // Only what lies behind the texts is read: the picture is of the region that holds them all.
+    const region = {
+      x: Math.min(...samples.map((s) => s.box.left)),
+      y: Math.min(...samples.map((s) => s.box.top)),
+    }
+    region.width = Math.max(...samples.map((s) => s.box.right)) - region.x
+    region.height = Math.max(...samples.map((s) => s.box.bottom)) - region.y
+    return measureSamples(await capturePixels(page, region), region, { samples, normal, large })
   })
 }
 
@@ -198,19 +185,20 @@ function collectTextSamples() {
   return samples
 }
 
-// In the page: each text's colour laid over the most common pixel behind its glyphs. A pixel is
-// counted under one number made of its three channels: a sweep measures every text of every screen,
-// and a string and an array for each pixel made this the costliest step of the checks.
-function measureSamples({ samples, normal, large }) {
-  const { ratio, hex } = window.__a11y
-  const { width, data } = window.__a11yPixels.behind
+// Each text's colour laid over the most common pixel behind its glyphs. A pixel is counted under one
+// number made of its three channels: a sweep measures every text of every screen, and a string and
+// an array for each pixel made this the costliest step of the checks. `behind` is the picture of `region` ({ x, y } of its corner in the viewport).
+function measureSamples(behind, region, { samples, normal, large }) {
+  const { width, data } = behind
   const problems = []
   for (const s of samples) {
     const counts = new Map()
     let best = -1
     let bestCount = 0
-    for (let y = s.box.top; y < s.box.bottom; y++) {
-      for (let i = (y * width + s.box.left) * 4, end = (y * width + s.box.right) * 4; i < end; i += 4) {
+    const left = s.box.left - region.x
+    const right = s.box.right - region.x
+    for (let y = s.box.top - region.y; y < s.box.bottom - region.y; y++) {
+      for (let i = (y * width + left) * 4, end = (y * width + right) * 4; i < end; i += 4) {
         const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2]
         const n = (counts.get(key) ?? 0) + 1
         counts.set(key, n)
@@ -246,7 +234,7 @@ const NO_TOOLTIPS_STYLE = `.v-tooltip > .v-overlay__content { visibility: hidden
 export async function focusProblems(page, { within = 'body', limit = 80, minimumContrast = 3 } = {}) {
   return withMotionAtRest(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
     await page.mouse.move(0, 0)
-    await page.evaluate(installColourMath)
+    await page.evaluate(installPageHelpers)
     // The walk starts at the top of `within`: a focusable mark placed first, focused, then left.
     // Before it, the screen with nothing focused is the reference every mark is compared with.
     await page.evaluate((container) => {
@@ -260,7 +248,7 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
       start.id = '__a11y-start'
       document.querySelector(container).prepend(start)
     }, within)
-    await loadPixels(page, await viewportPixels(page), 'unfocused')
+    let unfocused = await capturePixels(page)
     await page.evaluate(() => document.getElementById('__a11y-start').focus({ preventScroll: true }))
     const problems = []
     const stops = []
@@ -303,7 +291,7 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
             window.__a11yScrolled = false
             document.activeElement.blur()
           })
-          await loadPixels(page, await viewportPixels(page), 'unfocused')
+          unfocused = await capturePixels(page)
           const refocused = await page.evaluate((id) => {
             const el = document.querySelector(`[data-a11y-stop="${id}"]`)
             el.focus({ preventScroll: true, focusVisible: true })
@@ -312,8 +300,8 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
           }, stop.id)
           if (!refocused) throw new Error(`${stop.where}: could not be focused again to go on`)
         }
-        await loadPixels(page, await regionPixels(page, clip), 'focused')
-        const problem = await page.evaluate(measureFocusMark, { stop, clip, minimumContrast })
+        const focused = await capturePixels(page, clip)
+        const problem = measureFocusMark(focused, unfocused, { stop, clip, minimumContrast })
         if (problem) problems.push(problem)
       }
     } finally {
@@ -337,21 +325,15 @@ function clipAround(rect) {
   return right - x < 1 || bottom - y < 1 ? null : { x, y, width: right - x, height: bottom - y }
 }
 
-async function regionPixels(page, clip) {
-  const png = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' })
-  return png.toString('base64')
-}
-
-// In the page: the pixels around a control that its focus mark changed, and by how much. The
-// focused picture is the clip; the unfocused one is the whole window.
-function measureFocusMark({ stop, clip, minimumContrast }) {
-  const { ratio, pixel } = window.__a11y
+// The pixels around a control that its focus mark changed, and by how much. The focused picture is
+// the clip; the unfocused one is the whole window.
+function measureFocusMark(focused, unfocused, { stop, clip, minimumContrast }) {
   let strong = 0
   let changed = 0
   for (let y = 0; y < clip.height; y++) {
     for (let x = 0; x < clip.width; x++) {
-      const a = pixel('focused', x, y)
-      const b = pixel('unfocused', clip.x + x, clip.y + y)
+      const a = pixel(focused, x, y)
+      const b = pixel(unfocused, clip.x + x, clip.y + y)
       if (a[0] === b[0] && a[1] === b[1] && a[2] === b[2]) continue
       changed++
       if (ratio(a, b) >= minimumContrast) strong++

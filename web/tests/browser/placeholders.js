@@ -6,6 +6,7 @@
 // data-a11y-placeholder="hidden"; one that does, with the colour of its strongest glyph pixel
 // ("rgb(r, g, b)"). The text checks of a11y.js read those marks. In Chromium nothing is marked.
 
+import { capturePixels } from './pixels.js'
 import { withStyle } from './withStyle.js'
 
 const NO_CARET = `* { caret-color: transparent !important; }`
@@ -40,34 +41,25 @@ export async function markDrawnPlaceholders(page) {
   if (fields.length === 0) return
   // A focused field's blinking caret would differ between the two pictures and pass for a glyph.
   const [shown, blank] = await withStyle(page, NO_CARET, async () => [
-    (await page.screenshot()).toString('base64'),
-    await withStyle(page, NO_PLACEHOLDERS, async () => (await page.screenshot()).toString('base64')),
+    await capturePixels(page),
+    await withStyle(page, NO_PLACEHOLDERS, () => capturePixels(page)),
   ])
-  await page.evaluate(
-    async ([shownPng, blankPng, boxes]) => {
-      const decode = async (data) => {
-        const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob())
-        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
-        const context = canvas.getContext('2d', { willReadFrequently: true })
-        context.drawImage(bitmap, 0, 0)
-        return context.getImageData(0, 0, bitmap.width, bitmap.height)
+  const apart = (i) => Math.abs(shown.data[i] - blank.data[i]) + Math.abs(shown.data[i + 1] - blank.data[i + 1]) + Math.abs(shown.data[i + 2] - blank.data[i + 2])
+  const marks = fields.map((box) => {
+    let strongest = null
+    for (let y = box.top; y < box.bottom; y++) {
+      for (let x = box.left; x < box.right; x++) {
+        const i = (y * shown.width + x) * 4
+        const d = apart(i)
+        if (d > 0 && (!strongest || d > strongest.d)) strongest = { d, rgb: [shown.data[i], shown.data[i + 1], shown.data[i + 2]] }
       }
-      const [a, b] = [await decode(shownPng), await decode(blankPng)]
-      const apart = (i) => Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) + Math.abs(a.data[i + 2] - b.data[i + 2])
-      for (const input of document.querySelectorAll('[data-a11y-placeholder-id]')) {
-        const box = boxes[Number(input.dataset.a11yPlaceholderId)]
-        delete input.dataset.a11yPlaceholderId
-        let strongest = null
-        for (let y = box.top; y < box.bottom; y++) {
-          for (let x = box.left; x < box.right; x++) {
-            const i = (y * a.width + x) * 4
-            const d = apart(i)
-            if (d > 0 && (!strongest || d > strongest.d)) strongest = { d, rgb: [a.data[i], a.data[i + 1], a.data[i + 2]] }
-          }
-        }
-        input.dataset.a11yPlaceholder = strongest ? `rgb(${strongest.rgb.join(', ')})` : 'hidden'
-      }
-    },
-    [shown, blank, fields],
-  )
+    }
+    return strongest ? `rgb(${strongest.rgb.join(', ')})` : 'hidden'
+  })
+  await page.evaluate((drawn) => {
+    for (const input of document.querySelectorAll('[data-a11y-placeholder-id]')) {
+      input.dataset.a11yPlaceholder = drawn[Number(input.dataset.a11yPlaceholderId)]
+      delete input.dataset.a11yPlaceholderId
+    }
+  }, marks)
 }
