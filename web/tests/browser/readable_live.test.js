@@ -80,3 +80,29 @@ test('colours are measured as they rest while a scripted fade still runs', async
     await context.close()
   }
 })
+
+// Focus marks are read from pixels, also once Tab has scrolled the page: a ring passes, a faint
+// tint and a control with no mark at all are named.
+test('a focus ring passes and a faint or missing mark is found, also below the fold', async () => {
+  const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
+  const page = await context.newPage()
+  try {
+    await page.setContent(`<style>
+        body { margin: 0; background: #1e1e1e; font: 16px sans-serif }
+        button { display: block; margin: 12px; color: #ffffff; background: #1e1e1e; border: 1px solid #888888 }
+        button:focus-visible { outline: none }
+        .ring:focus-visible { outline: 2px solid #ffffff; outline-offset: 2px }
+        .tint:focus-visible { background: #282828 }
+      </style>
+      <button class="ring">Ringed</button><button class="tint">Tinted</button><button>Unmarked</button>
+      <div style="height: 400px"></div><button class="ring">Ringed below</button>`)
+    const { problems, stops } = await focusProblems(page)
+    assert.equal(stops.length, 4, stops.join('\n'))
+    assert.equal(problems.length, 2, problems.join('\n'))
+    assert.match(problems[0], /"Tinted": focus mark changes/)
+    assert.match(problems[1], /"Unmarked": focus mark changes 0 pixels/)
+    assert.ok(await page.evaluate(() => scrollY > 0), 'Tab scrolled to the last button')
+  } finally {
+    await context.close()
+  }
+})
