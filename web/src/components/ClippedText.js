@@ -47,6 +47,16 @@ export function clippedCell(text) {
   return { text: value, clip: fits ? 'clipped-text clipped-text--fits' : clip, title }
 }
 
+/**
+ * The same for a cell that keeps its text on one line (text-no-wrap): one line never reaches the
+ * clamp's second, so whatever its words the text is left unclipped, but for a word long enough to
+ * break anywhere (clipped-text--long-word wraps again).
+ */
+export function clippedLineCell(text) {
+  const cell = clippedCell(text)
+  return cell.clip === 'clipped-text' ? { ...cell, clip: 'clipped-text clipped-text--fits' } : cell
+}
+
 export default function ClippedText(props) {
   const value = clippedValue(props.text)
   return h('span', { ...clippedAttrs(value), style: props.lines ? { '-webkit-line-clamp': String(props.lines) } : undefined }, value)

@@ -2,7 +2,9 @@
 // it: the table body is clipped to the rows in the window for that one frame, and the rest is painted
 // in the frame after. Every row is in place and laid out (the columns' widths come from every row),
 // so that frame looks as it would with all of them painted, and it is small enough to keep pace with
-// typing. The clip is one style on one element; nothing in a row is restyled.
+// typing. The clip is one style on one element; nothing in a row is restyled. A body that paints
+// as a group of its own at all times (isolation: isolate) takes and loses the clip without the
+// engine laying the table out again.
 import { onScopeDispose, toValue, watch } from 'vue'
 
 // Rows this close to the window are painted with it, for a scroll that starts before the next frame.

@@ -5,6 +5,7 @@ import {
   canReceive,
   columnChoices,
   emptyReceiveForm,
+  filterRows,
   inventoryRows,
   lotEditChanged,
   lotEditForm,
@@ -13,6 +14,7 @@ import {
   lotTitle,
   receiveInput,
   rowFilter,
+  searchableRows,
   typedKg,
   writeoffAllowed,
   writeoffExceeds,
@@ -66,6 +68,28 @@ describe('inventory rows', () => {
     [{ search: '', country: null }, ['l-local', 'l-orphan', 'l-archived-bean', 'l-cloud']],
   ])('filters %j', (filters, expected) => {
     expect(shown(rows.filter(rowFilter(filters)))).toEqual(expected)
+    expect(shown(filterRows(searchableRows(rows), filters))).toEqual(expected)
+  })
+
+  // The search over the rows' joined texts finds the rows a comparison row by row finds: a match
+  // never runs from one row's text into the next, and a row matched twice is listed once.
+  it.each([
+    ['bc', []],
+    ['ab', ['1', '3']],
+    ['a', ['1', '3']],
+    ['d', ['2', '3', '6']],
+    ['x', ['5', '6']],
+    ['b\u0000c', []],
+    ['\u0000', ['5']],
+    ['abab', ['3']],
+    ['cd ab', []],
+    ['zz', []],
+  ])('searches the joined texts for %j as row by row', (search, expected) => {
+    const texts = ['ab', 'cd', 'abab cd', '', 'y\u0000x', 'xd']
+    const plain = texts.map((haystack, i) => ({ key: String(i + 1), haystack, country: 'Kenya' }))
+    expect(shown(plain.filter(rowFilter({ search })))).toEqual(expected)
+    expect(shown(filterRows(searchableRows(plain), { search }))).toEqual(expected)
+    expect(shown(filterRows(searchableRows(plain), { search, country: 'Peru' }))).toEqual([])
   })
 })
 

@@ -78,6 +78,8 @@ export function columnChoices(rows, column, locale) {
   return [...values].sort(new Intl.Collator(locale).compare)
 }
 
+const searchNeedle = (filters) => String(filters.search ?? '').trim().toLowerCase()
+
 /**
  * The test a row must pass, made once per filter change: the search text is trimmed and lower-cased
  * here rather than for each of ten thousand rows.
@@ -85,13 +87,52 @@ export function columnChoices(rows, column, locale) {
  */
 export function rowFilter(filters) {
   const picks = FILTER_COLUMNS.filter((column) => filters[column]).map((column) => [column, filters[column]])
-  const needle = String(filters.search ?? '').trim().toLowerCase()
+  const needle = searchNeedle(filters)
   // The search alone, the usual case: ten thousand rows then take one comparison each.
   if (picks.length === 0) return needle === '' ? () => true : (row) => row.haystack.includes(needle)
   return (row) => {
     for (const [column, value] of picks) if (row[column] !== value) return false
     return needle === '' || row.haystack.includes(needle)
   }
+}
+
+// Between two rows' search texts in the joined text: a character no search is typed with. A search
+// that holds it after all is compared row by row.
+const BETWEEN_ROWS = '\u0000'
+
+/**
+ * The rows with their search texts joined into one, made once per set of rows: a search then runs
+ * the engine's own string search over the whole text and looks only at the rows it lands in,
+ * rather than comparing ten thousand texts one by one on every keystroke.
+ */
+export function searchableRows(rows) {
+  const text = rows.map((row) => row.haystack).join(BETWEEN_ROWS)
+  // Where each row's text ends in the joined one.
+  const ends = new Int32Array(rows.length)
+  let at = 0
+  rows.forEach((row, i) => {
+    at += row.haystack.length
+    ends[i] = at
+    at += BETWEEN_ROWS.length
+  })
+  return { rows, text, ends }
+}
+
+/** The rows (searchableRows) that pass the filters, in their order: the same rows as rowFilter lets pass. */
+export function filterRows({ rows, text, ends }, filters) {
+  const needle = searchNeedle(filters)
+  if (needle === '' || needle.includes(BETWEEN_ROWS)) return rows.filter(rowFilter(filters))
+  // The rows the search lands in are then held to the other filters alone.
+  const passes = rowFilter({ ...filters, search: '' })
+  const passing = []
+  let row = 0
+  // A match holds no row break, so it lies in the first row whose text ends at or after its end;
+  // the search then goes on from the next row.
+  for (let at = text.indexOf(needle); at !== -1; at = text.indexOf(needle, ends[row] + BETWEEN_ROWS.length)) {
+    while (ends[row] < at + needle.length) row += 1
+    if (passes(rows[row])) passing.push(rows[row])
+  }
+  return passing
 }
 
 /** The dialog's title: bean name, then the lot number or the start of the lot's local uuid. */
