@@ -154,9 +154,9 @@ test('the window shows the live chart as its layers drew it, still and under the
   const still = await chartPictures()
   assert.ok(still.shown.equals(still.own), 'the still chart in the window differs from what its layers drew')
 
-  // The three labels a second apart at the plot's left edge, each clear of the others and of the axis figures.
+  // The three labels close together at the plot's left edge (their times depend on how fast the clicks came), each clear of the others and of the axis figures.
   const { labels, problems } = await coveredTexts()
-  assert.match(labels.join(' | '), /^CHARGE \| DRY · 0:0\d \| FC · 0:0\d$/)
+  assert.match(labels.join(' | '), /^CHARGE \| DRY · 0:[0-5]\d \| FC · 0:[0-5]\d$/)
   assert.deepEqual(problems, [])
 
   // The pointer over the plot draws the axis pointer on the curve layer; the window follows it.
