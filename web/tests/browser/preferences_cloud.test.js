@@ -21,8 +21,8 @@ let page
 const pageErrors = []
 
 before(async () => {
-  realtime = await startRealtimeServer()
   program = await startProgram()
+  realtime = await startRealtimeServer({ origin: program.origin })
   cloud = await startFakeCloud({ tokens: { [TOKEN]: TENANT }, origin: program.origin, realtimeSecret: realtime.secret })
   chromium = await launchBrowser()
   page = await chromium.browser.newPage({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' })

@@ -17,8 +17,8 @@ let realtime
 let page
 
 before(async () => {
-  realtime = await startRealtimeServer()
   program = await startProgram()
+  realtime = await startRealtimeServer({ origin: program.origin })
   cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin, realtimeSecret: realtime.secret })
   chromium = await launchBrowser()
   page = await chromium.browser.newPage({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' })

@@ -3,7 +3,7 @@
 // channel signature, ping/pong, and channel events. The page connects to port 8080 of a loopback
 // cloud host, so tests that use it hold the CTest resource lock "realtime".
 //
-//   const server = await startRealtimeServer()          // 127.0.0.1:8080
+//   const server = await startRealtimeServer({ origin: program.origin })   // 127.0.0.1:8080
 //   await server.waitForSubscriber('private-extension.ext_quillmor')
 //   server.announce('users')                            // "extension.data.updated" {table: "users"}
 //   server.sendRaw('42')                                // one frame exactly as given
@@ -12,9 +12,12 @@
 //   await server.close()
 //
 // Tests without the lock also run pages connected to loopback clouds, and those pages reach for the
-// same port. Each server therefore checks signatures under a secret of its own (server.secret, handed
-// to the paired fake cloud as realtimeSecret): other pages connect but never subscribe, so they
-// neither count as this test's subscriber nor receive its announcements.
+// same port. Given the origin of its own test's program (`origin`), a server refuses every other
+// page at the handshake: connected, such a page would take this server's drops and restarts for its
+// own channel coming back and fetch its screens again, and a test of its own counting fetches would
+// count one too many. Each server also checks signatures under a secret of its own (server.secret,
+// handed to the paired fake cloud as realtimeSecret), so a client without an origin (a unit test's)
+// never subscribes to another test's channel either.
 import { randomBytes } from 'node:crypto'
 import { WebSocketServer } from 'ws'
 import { REALTIME_TEST_APP_KEY, channelSignature } from './realtimeAuth.js'
@@ -28,10 +31,10 @@ const frame = (event, data, channel) => JSON.stringify({ event, ...(channel ? { 
 
 // The fixed port is shared by every test run on the machine (CTest's lock only orders the tests of
 // one run), so a port still held by another run is waited for rather than failed on.
-async function listenWhenFree({ port, host, waitMs }) {
+async function listenWhenFree({ port, host, waitMs, verifyClient }) {
   const deadline = Date.now() + waitMs
   for (;;) {
-    const server = new WebSocketServer({ port, host })
+    const server = new WebSocketServer({ port, host, verifyClient })
     try {
       await new Promise((resolve, reject) => {
         server.once('listening', resolve)
@@ -51,6 +54,7 @@ export async function startRealtimeServer({
   host = '127.0.0.1',
   appKey = REALTIME_TEST_APP_KEY,
   secret = randomBytes(16).toString('hex'),
+  origin = null,
   portWaitMs = 150_000,
 } = {}) {
   const clients = new Set()
@@ -59,7 +63,14 @@ export async function startRealtimeServer({
   let refusing = false
   const waiters = new Set()
 
-  const server = await listenWhenFree({ port, host, waitMs: portWaitMs })
+  const verifyClient = origin
+    ? (info, answer) => {
+        if (info.origin === origin) return answer(true)
+        log.push({ type: 'foreign', origin: info.origin })
+        answer(false, 403, 'Forbidden')
+      }
+    : undefined
+  const server = await listenWhenFree({ port, host, waitMs: portWaitMs, verifyClient })
 
   function settleWaiters() {
     for (const waiter of [...waiters]) {

@@ -2,11 +2,13 @@
 // The realtime client's settings per host, and the routing of table announcements through the
 // real Pusher-protocol client talking to the test realtime server, authorised by the fake cloud.
 import Pusher from 'pusher-js'
+import WebSocket from 'ws'
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
 import { createRealtime } from '../../src/modules/realtime/createRealtime.js'
 import { realtimeClientOptions, socketHostName } from '../../src/modules/realtime/realtimeSettings.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
+import { REALTIME_TEST_APP_KEY } from '../support/realtimeAuth.js'
 import { startRealtimeServer } from '../support/realtimeServer.js'
 
 // The machine may be loaded by parallel tests; a slow answer is not a failure.
@@ -279,6 +281,32 @@ describe('realtime against a protocol server', () => {
     server.announce('users')
     await eventually(() => expect(seen).toEqual(['users']))
     expect(server.subscribers(CHANNEL)).toBe(1)
+  })
+
+  // Pages of other tests reach for the same fixed port. Connected, they would take this server's drops
+  // for their own channel coming back and fetch their screens again, under another test's count.
+  it("refuses at the handshake a page whose origin is not its own test's program", async () => {
+    const own = await startRealtimeServer({ port: 0, origin: 'http://127.0.0.1:4101' })
+    const handshake = (origin) =>
+      new Promise((resolve) => {
+        const socket = new WebSocket(`ws://127.0.0.1:${own.port}/app/${REALTIME_TEST_APP_KEY}?protocol=7`, { origin })
+        socket.once('open', () => {
+          socket.close()
+          resolve('open')
+        })
+        socket.once('unexpected-response', (request, response) => {
+          request.destroy()
+          resolve(response.statusCode)
+        })
+        socket.once('error', (error) => resolve(error.message))
+      })
+    try {
+      expect(await handshake('http://127.0.0.1:4102')).toBe(403)
+      expect(await handshake('http://127.0.0.1:4101')).toBe('open')
+      expect(own.log.filter((entry) => entry.type === 'connected')).toHaveLength(1)
+    } finally {
+      await own.close()
+    }
   })
 
   // Pages of other tests reach for the same fixed port; signed by a cloud not paired with this server,
