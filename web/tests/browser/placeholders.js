@@ -2,9 +2,10 @@
 // getComputedStyle(input, '::placeholder') with the input's own style, so a placeholder its field
 // hides (while a label rests inside) would count as shown, in the field's text colour. There, each
 // empty field's placeholder is found from pixels instead: the screen as it is, against the same
-// screen with every placeholder drawn transparent. A placeholder that changes no pixel is marked
-// data-a11y-placeholder="hidden"; one that does, with the colour of its strongest glyph pixel
-// ("rgb(r, g, b)"). The text checks of a11y.js read those marks. In Chromium nothing is marked.
+// screen with every placeholder drawn transparent, read where the field lays out its text. A
+// placeholder that changes no pixel there is marked data-a11y-placeholder="hidden"; one that does,
+// with the colour of its strongest glyph pixel ("rgb(r, g, b)"). The text checks of a11y.js read
+// those marks. In Chromium nothing is marked.
 
 import { capturePixels } from './pixels.js'
 import { withStyle } from './withStyle.js'
@@ -26,8 +27,19 @@ export async function markDrawnPlaceholders(page) {
     const fields = []
     for (const input of document.querySelectorAll('input, textarea')) {
       if (input.value || !input.placeholder || !input.checkVisibility({ visibilityProperty: true })) continue
+      // The placeholder's glyphs lie in the field's content box, and only the pixels wholly inside
+      // it are read. Its border and padding hold the field's own edges and rounded corners, which
+      // the window may paint a level apart from one picture to the next (a repaint between them
+      // anti-aliases a corner anew): such a pixel is no placeholder.
       const r = input.getBoundingClientRect()
-      const box = { left: Math.max(0, Math.floor(r.left)), top: Math.max(0, Math.floor(r.top)), right: Math.min(innerWidth, Math.ceil(r.right)), bottom: Math.min(innerHeight, Math.ceil(r.bottom)) }
+      const style = getComputedStyle(input)
+      const inset = (side) => parseFloat(style[`border${side}Width`]) + parseFloat(style[`padding${side}`])
+      const box = {
+        left: Math.max(0, Math.ceil(r.left + inset('Left'))),
+        top: Math.max(0, Math.ceil(r.top + inset('Top'))),
+        right: Math.min(innerWidth, Math.floor(r.right - inset('Right'))),
+        bottom: Math.min(innerHeight, Math.floor(r.bottom - inset('Bottom'))),
+      }
       // Outside the viewport no pixel tells: such a placeholder is not judged here.
       if (box.right - box.left < 1 || box.bottom - box.top < 1) {
         input.dataset.a11yPlaceholder = 'hidden'

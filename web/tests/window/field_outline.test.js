@@ -1,9 +1,12 @@
 // An outlined field focused from the keyboard, in the program's own window (WebKitGTK) and in
 // Chromium, in both themes: its label sits in a gap of its border, and the focus draws no second
-// outline around it; and in the window, fields that start on a half pixel draw their lines as one
-// even line beside the label too (field_marks.js).
+// outline around it; in the window, fields that start on a half pixel draw their lines as one
+// even line beside the label too (field_marks.js); and the window's placeholders, which only its
+// pixels tell (placeholders.js), are found where shown and not taken from a field's edge.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
+import { contrastProblems, overlappingTexts } from '../browser/a11y.js'
+import { markDrawnPlaceholders } from '../browser/placeholders.js'
 import { animationsDone } from '../browser/readableScreens.js'
 import { launchBrowser, startProgram } from '../browser/support.js'
 import { outlinedFieldLineProblems, outlinedFieldMarkProblems } from './field_marks.js'
@@ -68,3 +71,45 @@ for (const colorScheme of ['light', 'dark']) {
     }
   })
 }
+
+// A field at rest hides its placeholder under its label. Between the two pictures the marks are
+// read from, the window may paint the field's rounded edge a level apart (a repaint anti-aliases it
+// anew): planted here as a border one level lighter whenever placeholders are hidden, that edge is
+// no placeholder. Placeholders that are shown are still found, a faint one named.
+test('placeholders are read where the window shows them, not from the edge of a field', async () => {
+  const window = await startWindow({ viewport: { width: 1024, height: 700 } })
+  try {
+    const { page } = window
+    await page.evaluate(() => {
+      document.body.innerHTML = `<style>
+          body { margin: 0; padding: 20px; background: #1e1e1e; color: #e0e0e0; font: 16px sans-serif }
+          .field { position: relative; width: 420px; margin-bottom: 16px }
+          .field label { position: absolute; left: 17px; top: 17px; line-height: 24px; pointer-events: none }
+          textarea, input { display: block; box-sizing: border-box; width: 420px; padding: 16px; border: 1px solid #595959; border-radius: 4px; background: #1e1e1e; color: #e0e0e0; font: inherit; line-height: 24px; resize: none; outline: none }
+          textarea { height: 90px }
+          .resting textarea::placeholder { opacity: 0 }
+          .readable::placeholder { color: #d0d0d0; opacity: 1 }
+          .faint::placeholder { color: #505050; opacity: 1 }
+        </style>
+        <div class="field resting"><label>Notes for the seller</label><textarea data-case="resting" placeholder="Anything the seller should know about delivery"></textarea></div>
+        <div class="field"><input class="readable" data-case="readable" placeholder="Batch number"></div>
+        <div class="field"><textarea class="faint" data-case="faint" placeholder="Faint notes"></textarea></div>`
+      const resting = document.querySelector('[data-case="resting"]')
+      new MutationObserver(() => {
+        const hidden = [...document.head.querySelectorAll('style')].some((style) => style.textContent.includes('::placeholder'))
+        resting.style.borderColor = hidden ? '#5a5a5a' : ''
+      }).observe(document.head, { childList: true })
+    })
+    await markDrawnPlaceholders(page)
+    const marks = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('[data-case]')].map((el) => [el.dataset.case, el.dataset.a11yPlaceholder])))
+    assert.equal(marks.resting, 'hidden', JSON.stringify(marks))
+    assert.match(marks.readable, /^rgb\(/, JSON.stringify(marks))
+    assert.match(marks.faint, /^rgb\(/, JSON.stringify(marks))
+    assert.deepEqual(await overlappingTexts(page), [])
+    const problems = await contrastProblems(page)
+    assert.equal(problems.length, 1, problems.join('\n'))
+    assert.match(problems[0], /placeholder "Faint notes"/)
+  } finally {
+    await window.close()
+  }
+})
