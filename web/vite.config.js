@@ -6,6 +6,7 @@ import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.
 import { catalogueAssembly } from './vite/catalogueAssembly.js'
 import { compileFirstScreenEagerly } from './vite/firstScreenCompileHint.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
+import { firstScreenShared } from './vite/firstScreenShared.js'
 import { iconFontSubset } from './vite/iconFont.js'
 import { dropUnusedPaletteClasses } from './vite/paletteClasses.js'
 
@@ -39,6 +40,12 @@ function catalogueChunk(id) {
 
 // The start-up's module and, as a first start opens on the connect screen, that screen's component.
 const FIRST_SCREEN = { startSuffix: '/src/startApp.js', moduleSuffix: '/src/components/connect/ConnectScreen.vue' }
+// What the start-up and the connect screen share with other screens travels as one piece.
+const sharedPiece = firstScreenShared({
+  name: 'firstScreen',
+  entrySuffix: '/src/main.js',
+  firstSuffixes: [FIRST_SCREEN.startSuffix, FIRST_SCREEN.moduleSuffix],
+})
 
 // Only the framework's components and directives the templates use are bundled, each with its
 // own styles: the page's first screen loads a fraction of the whole framework.
@@ -52,6 +59,7 @@ export default defineConfig({
     // script, and compiled while they arrive.
     preloadFirstScreen(FIRST_SCREEN),
     compileFirstScreenEagerly(FIRST_SCREEN),
+    sharedPiece.plugin,
   ],
   base: '/',
   resolve: {
@@ -70,7 +78,7 @@ export default defineConfig({
       output: {
         codeSplitting: {
           // Each locale's catalogue arrives as one file of its own (en-GB stays in the script).
-          groups: [{ debugName: 'catalogues', name: catalogueChunk }],
+          groups: [{ debugName: 'catalogues', name: catalogueChunk }, sharedPiece.group],
         },
       },
     },

@@ -40,18 +40,23 @@ export function compileFirstScreenEagerly({ startSuffix, moduleSuffix }) {
     augmentChunkHash(chunk) {
       return hinted?.has(chunk.fileName) ? COMPILE_HINT : undefined
     },
-    // Added last, as minification drops comments; a source map skips the added line.
-    generateBundle(_options, bundle) {
-      for (const name of firstScreenScripts(bundle, first)) {
-        const chunk = bundle[name]
-        chunk.code = COMPILE_HINT + chunk.code
-        if (chunk.map) chunk.map.mappings = `;${chunk.map.mappings}`
-        const map = bundle[`${name}.map`]
-        if (map?.type === 'asset') {
-          const parsed = JSON.parse(map.source)
-          map.source = JSON.stringify({ ...parsed, mappings: `;${parsed.mappings}` })
+    // Added last, as minification drops comments, and after the build has put its list of a
+    // piece's preloaded files on the piece's first line (in its own last step): below that line the
+    // engine ignores the hint. A source map skips the added line.
+    generateBundle: {
+      order: 'post',
+      handler(_options, bundle) {
+        for (const name of firstScreenScripts(bundle, first)) {
+          const chunk = bundle[name]
+          chunk.code = COMPILE_HINT + chunk.code
+          if (chunk.map) chunk.map.mappings = `;${chunk.map.mappings}`
+          const map = bundle[`${name}.map`]
+          if (map?.type === 'asset') {
+            const parsed = JSON.parse(map.source)
+            map.source = JSON.stringify({ ...parsed, mappings: `;${parsed.mappings}` })
+          }
         }
-      }
+      },
     },
   }
 }

@@ -51,7 +51,7 @@ describe('first screen compile hint', () => {
     const bundle = bundleOf({ withMaps: true })
     plugin.renderStart()
     plugin.renderChunk('', bundle['assets/index.js'], {}, { chunks: bundle })
-    plugin.generateBundle({}, bundle)
+    plugin.generateBundle.handler({}, bundle)
 
     for (const [name, file] of Object.entries(bundle).filter(([, file]) => file.type === 'chunk')) {
       const hinted = FIRST_SCREEN_FILES.includes(name)
