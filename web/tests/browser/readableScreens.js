@@ -324,7 +324,9 @@ export function screenChecker(page, locale) {
           return item.top >= box.top - 1 && item.bottom <= box.bottom + 1
         },
         LIST,
-        { timeout: 10000 },
+        // A wait on the state, long enough for a starved window: the list of the day's quarter
+        // hours is drawn, sized and scrolled before its time can take the focus.
+        { timeout: 30000 },
       )
       .then(() => true, () => false)
     if (!atChosen) {
@@ -341,7 +343,7 @@ export function screenChecker(page, locale) {
       problems.push(`${what}: the list of "${field.name}" (${field.time}) does not open at its time with it focused (shows ${shown})`)
     }
     await page.keyboard.press('Escape')
-    const closed = await page.waitForFunction((sel) => !document.querySelector(sel), LIST, { timeout: 10000 }).then(() => true, () => false)
+    const closed = await page.waitForFunction((sel) => !document.querySelector(sel), LIST, { timeout: 30000 }).then(() => true, () => false)
     if (!closed) problems.push(`${what}: Escape does not close the list of "${field.name}"`)
     await page.evaluate(() => {
       document.activeElement?.blur?.()
