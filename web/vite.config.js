@@ -8,6 +8,7 @@ import { compileFirstScreenEagerly } from './vite/firstScreenCompileHint.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
 import { firstScreenShared } from './vite/firstScreenShared.js'
 import { iconFontSubset } from './vite/iconFont.js'
+import { themeStylesheetsModule } from './vite/themeStylesheets.js'
 import { dropUnusedPaletteClasses } from './vite/paletteClasses.js'
 
 // The build output is compressed into the executable, so paths are absolute from the app root and
@@ -52,6 +53,7 @@ const sharedPiece = firstScreenShared({
 export default defineConfig({
   plugins: [
     catalogueAssembly(),
+    themeStylesheetsModule({ themesFile: fileURLToPath(new URL('./src/modules/theme/themes.js', import.meta.url)), webRoot: here }),
     iconFont,
     vue({ template: { transformAssetUrls } }),
     vuetify({ autoImport: true }),

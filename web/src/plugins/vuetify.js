@@ -10,6 +10,7 @@ import { aliases, mdi } from 'vuetify/iconsets/mdi'
 import { DEFAULT_LOCALE } from '../i18n/locales.js'
 import { DARK_THEME, THEMES } from '../modules/theme/themes.js'
 import { CHOICE_LIST_PROPS } from './choiceListInView.js'
+import { startWithWrittenThemeStylesheet } from './writtenThemeStylesheet.js'
 
 export const COMPONENT_DEFAULTS = {
   VBtn: { variant: 'flat', rounded: 'lg', class: 'text-none btn-pro' },
@@ -25,7 +26,7 @@ export const COMPONENT_DEFAULTS = {
 
 /** The framework with the page's themes, starting in `defaultTheme`; `extra` adds to its options. */
 export function createAppVuetify({ defaultTheme = DARK_THEME, ...extra } = {}) {
-  return createVuetify({
+  const vuetify = createVuetify({
     theme: { defaultTheme, themes: THEMES },
     defaults: COMPONENT_DEFAULTS,
     icons: { defaultSet: 'mdi', aliases, sets: { mdi } },
@@ -33,4 +34,6 @@ export function createAppVuetify({ defaultTheme = DARK_THEME, ...extra } = {}) {
     locale: { locale: DEFAULT_LOCALE, fallback: DEFAULT_LOCALE, messages: { [DEFAULT_LOCALE]: en } },
     ...extra,
   })
+  // The themes' stylesheet the page starts with was written by the build.
+  return startWithWrittenThemeStylesheet(vuetify)
 }
