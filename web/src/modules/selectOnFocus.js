@@ -21,7 +21,11 @@ export function selectAllOnFocus(event, nextFrame = (fn) => requestAnimationFram
   const type = (element.getAttribute('type') || 'text').toLowerCase()
   if (!SELECTABLE_INPUT_TYPES.has(type)) return
   // The browser places the caret after the focus event; selecting a frame later keeps the selection.
-  nextFrame(() => selectQuietly(element))
+  // By then the focus may have moved on (Tab pressed again on a busy page): the engine focuses a
+  // field it selects, so selecting it then would pull the focus back from where the user put it.
+  nextFrame(() => {
+    if (element.ownerDocument.activeElement === element) selectQuietly(element)
+  })
 }
 
 export function installSelectAllOnFocus(target = document) {

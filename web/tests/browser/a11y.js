@@ -228,8 +228,9 @@ const NO_TOOLTIPS_STYLE = `.v-tooltip > .v-overlay__content { visibility: hidden
  * Walks with Tab from the start of `within` (the page, a dialog, or one part of a screen) until
  * focus comes round again or leaves it (at most `limit` stops). At every stop the focus mark must change
  * at least as many pixels as the control's perimeter, each by 3:1 or more against the same pixel
- * unfocused (a ring, not a faint tint). Returns { problems, stops }: stops lists what the Tab key
- * reached, in order.
+ * unfocused (a ring, not a faint tint), and the focus must stay where Tab or the check put it (a
+ * control taking it back by itself is named). Returns { problems, stops }: stops lists what the Tab
+ * key reached, in order.
  */
 export async function focusProblems(page, { within = 'body', limit = 80, minimumContrast = 3 } = {}) {
   return withMotionAtRest(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
@@ -243,22 +244,40 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
       window.__a11yScrolled = false
       window.__a11yOnScroll ??= () => (window.__a11yScrolled = true)
       document.addEventListener('scroll', window.__a11yOnScroll, true)
+      // Everything focused since the last stop was read, in order.
+      window.__a11yFocused = []
+      window.__a11yOnFocus ??= (event) => window.__a11yFocused.push(event.target)
+      document.addEventListener('focusin', window.__a11yOnFocus, true)
       const start = document.createElement('span')
       start.tabIndex = 0
       start.id = '__a11y-start'
       document.querySelector(container).prepend(start)
     }, within)
     let unfocused = await capturePixels(page)
-    await page.evaluate(() => document.getElementById('__a11y-start').focus({ preventScroll: true }))
     const problems = []
+    const takenBack = await page.evaluate(focusTakenBack)
+    if (takenBack) problems.push(takenBack)
+    await page.evaluate(() => {
+      document.getElementById('__a11y-start').focus({ preventScroll: true })
+      window.__a11yFocused.length = 0
+    })
     const stops = []
     const seen = new Set()
     try {
       for (let i = 0; i < limit; i++) {
         await page.keyboard.press('Tab')
-        const stop = await page.evaluate((container) => {
+        const stop = await page.evaluate(async (container) => {
           document.getElementById('__a11y-start')?.remove()
+          // What the page does in the frame after the focus moved (a field selecting its text, the
+          // event of a scroll Tab made) is done before the stop is read.
+          await new Promise((resolve) => requestAnimationFrame(() => resolve()))
+          const focused = window.__a11yFocused.splice(0)
           const el = document.activeElement
+          // A stop holding the focus again after Tab had put it elsewhere took it back by itself,
+          // which a keyboard user sees (and which would end the walk as if Tab had come round).
+          if (focused[0] && focused[0] !== el && el?.dataset.a11yStop) {
+            return { where: window.__a11y.describe(focused[0]), movedTo: window.__a11y.describe(el) }
+          }
           if (!el || el === document.body || el.id === '__a11y-start') return null
           if (!document.querySelector(container)?.contains(el)) return null
           el.dataset.a11yStop ??= String(Math.random()).slice(2)
@@ -273,6 +292,10 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
             scrolled: window.__a11yScrolled,
           }
         }, within)
+        if (stop?.movedTo) {
+          problems.push(`${stop.where}: reached by Tab, then the focus went back to ${stop.movedTo} by itself`)
+          break
+        }
         if (!stop || seen.has(stop.id)) break
         seen.add(stop.id)
         stops.push(stop.where)
@@ -292,13 +315,20 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
             document.activeElement.blur()
           })
           unfocused = await capturePixels(page)
+          const takenBack = await page.evaluate(focusTakenBack)
           const refocused = await page.evaluate((id) => {
             const el = document.querySelector(`[data-a11y-stop="${id}"]`)
             el.focus({ preventScroll: true, focusVisible: true })
             window.__a11yScrolled = false
+            window.__a11yFocused.length = 0
             return document.activeElement === el && el.matches(':focus-visible')
           }, stop.id)
           if (!refocused) throw new Error(`${stop.where}: could not be focused again to go on`)
+          // A picture with the mark in it is no unfocused reference: nothing is measured against it.
+          if (takenBack) {
+            problems.push(takenBack)
+            continue
+          }
         }
         const focused = await capturePixels(page, clip)
         const problem = measureFocusMark(focused, unfocused, { stop, clip, minimumContrast })
@@ -307,12 +337,21 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
     } finally {
       await page.evaluate(() => {
         document.removeEventListener('scroll', window.__a11yOnScroll, true)
+        document.removeEventListener('focusin', window.__a11yOnFocus, true)
+        delete window.__a11yFocused
         document.getElementById('__a11y-start')?.remove()
         document.querySelectorAll('[data-a11y-stop]').forEach((el) => delete el.dataset.a11yStop)
       })
     }
     return { problems, stops }
   })
+}
+
+// In the page, once the focus was left and the screen pictured as unfocused: a control holding the
+// focus again took it back by itself, and the picture shows its mark.
+function focusTakenBack() {
+  const el = document.activeElement
+  return el && el !== document.body ? `${window.__a11y.describe(el)}: took the focus back after it was left` : null
 }
 
 // In the page: the part of the window around a control where its focus mark may be drawn.

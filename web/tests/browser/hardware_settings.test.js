@@ -77,6 +77,27 @@ after(async () => {
   await program?.stop()
 })
 
+// A text field selects its text a frame after it is focused, and the engine focuses a field it
+// selects: on a busy page Tab can move on before that frame, and the focus went back to the field.
+test('a field still selects its text when focused, and one left before the next frame keeps the focus where it went', async () => {
+  const after = await page.evaluate(async () => {
+    const nextFrames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+    const name = document.querySelector('[data-testid="hardware-name"] input')
+    const button = document.querySelector('[data-testid="hardware-export"]')
+    name.focus()
+    await nextFrames()
+    const selected = name.value.length > 0 && name.selectionStart === 0 && name.selectionEnd === name.value.length
+    name.blur()
+    name.focus()
+    button.focus()
+    await nextFrames()
+    const focused = document.activeElement.closest('[data-testid]')?.dataset.testid
+    document.activeElement.blur()
+    return { selected, focused }
+  })
+  assert.deepEqual(after, { selected: true, focused: 'hardware-export' })
+})
+
 test('the built-in simulator: Connect saves it as an own active profile and its ticks carry bean and exhaust', async () => {
   await page.evaluate(() => {
     window.__ticks = []

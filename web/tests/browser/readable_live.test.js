@@ -106,3 +106,35 @@ test('a focus ring passes and a faint or missing mark is found, also below the f
     await context.close()
   }
 })
+
+// A control that takes the focus back a frame after it is left (a field selecting its text a
+// frame late once did): named whether Tab or the check's own unfocused picture left it, and never
+// read as a missing ring of the control Tab went on to.
+test('a control that takes the focus back by itself is named', async () => {
+  const planted = [
+    { below: '', expected: [/"After": reached by Tab, then the focus went back to .*"Grabby" by itself/] },
+    // Below the fold Tab scrolls, and the unfocused picture is taken again with the control left.
+    { below: '<div style="height: 400px"></div>', expected: [/"Grabby": took the focus back after it was left/, /"After": reached by Tab, then the focus went back to .*"Grabby" by itself/] },
+  ]
+  for (const { below, expected } of planted) {
+    const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
+    const page = await context.newPage()
+    try {
+      await page.setContent(`<style>
+          body { margin: 0; background: #1e1e1e; font: 16px sans-serif }
+          button { display: block; margin: 12px; color: #ffffff; background: #1e1e1e; border: 1px solid #888888 }
+          button:focus-visible { outline: 2px solid #ffffff; outline-offset: 2px }
+        </style>
+        <button>Before</button>${below}<button id="grabby">Grabby</button><button>After</button>`)
+      await page.evaluate(() => {
+        const grabby = document.getElementById('grabby')
+        grabby.addEventListener('blur', () => requestAnimationFrame(() => grabby.focus()))
+      })
+      const { problems } = await focusProblems(page)
+      assert.equal(problems.length, expected.length, problems.join('\n'))
+      expected.forEach((pattern, i) => assert.match(problems[i], pattern))
+    } finally {
+      await context.close()
+    }
+  }
+})

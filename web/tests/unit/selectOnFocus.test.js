@@ -5,8 +5,9 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-// Focuses the element's markup through the handler and says whether its text ended up selected.
-function focusSelects(markup) {
+// Focuses the element's markup through the handler and says whether its text ended up selected;
+// `before the frame` runs between the focus and the next frame.
+function focusSelects(markup, beforeFrame = () => {}) {
   document.body.innerHTML = markup
   const element = document.body.firstElementChild
   let selected = false
@@ -14,8 +15,10 @@ function focusSelects(markup) {
     selected = true
   }
   const frames = []
+  element.focus()
   selectAllOnFocus({ target: element }, (fn) => frames.push(fn))
   const atOnce = selected
+  beforeFrame()
   for (const fn of frames) fn()
   return { atOnce, afterFrame: selected }
 }
@@ -36,6 +39,15 @@ describe('select all on focus', () => {
     ['<button>a</button>', { atOnce: false, afterFrame: false }],
   ])('%s', (markup, expected) => {
     expect(focusSelects(markup)).toEqual(expected)
+  })
+
+  // The engine focuses a field it selects: a field already left (Tab pressed again before the busy
+  // page drew its next frame, a dialog taking the focus) would pull the focus back.
+  it.each([
+    ['the focus moved on', () => document.body.lastElementChild.focus()],
+    ['the focus left for nothing', () => document.activeElement.blur()],
+  ])('a field is not selected once %s before the next frame', (_, leave) => {
+    expect(focusSelects('<input value="a"><button>next</button>', leave)).toEqual({ atOnce: false, afterFrame: false })
   })
 
   it('a refused selection is ignored', () => {
