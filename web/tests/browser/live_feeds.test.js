@@ -140,13 +140,14 @@ test('a started batch is given up before the charge: back in the queue and nothi
   await page.context().close()
 })
 
-// Runs before the page's scripts: counts the chart's refreshes, and keeps the frame callbacks that
+// Runs before the page's scripts: counts the chart's refreshes and the frames that drew them, and keeps the frame callbacks that
 // asked for the next frame from inside themselves (a frame loop) and whose next frame is still to
 // come. How many frames such a loop runs is measured by the live screen bench.
 function watchFrameLoops() {
-  const loops = (window.__frameLoops = { seen: false, pending: 0, refreshes: 0 })
+  const loops = (window.__frameLoops = { seen: false, pending: 0, refreshes: 0, paints: 0 })
   new PerformanceObserver((list) => {
     loops.refreshes += list.getEntries().filter((entry) => entry.name === 'live-chart-refresh').length
+    loops.paints += list.getEntries().filter((entry) => entry.name === 'live-chart-paint').length
   }).observe({ type: 'measure' })
   const request = window.requestAnimationFrame.bind(window)
   let running = null
@@ -228,6 +229,32 @@ test('the live chart on the screen is the picture its layers drew, still and und
   await page.click(testId('event-charge'))
   const chart = page.locator(testId('live-chart'))
   await waitFor(async () => Number(await chart.getAttribute('data-curve-end')) >= 3, 'the curve at three seconds of roast', 30000)
+  // With nothing pointing at it, the chart draws a refresh by handing its lines their new points;
+  // before the pointer reads the curves it takes that refresh itself, and draws the same picture.
+  // The two drawings are compared with no refresh between them (else taken again).
+  const taken = await page.evaluate(async () => {
+    const host = document.querySelector('[data-testid="live-chart-curves"]')
+    const drawing = () => [...host.querySelectorAll('canvas')].map((canvas) => canvas.toDataURL()).join()
+    const loops = window.__frameLoops
+    const deadline = performance.now() + 30000
+    const paintedAfter = async (paints) => {
+      while (loops.paints <= paints) {
+        if (performance.now() > deadline) return false
+        await new Promise((resolve) => setTimeout(resolve, 10))
+      }
+      return true
+    }
+    for (;;) {
+      host.dispatchEvent(new PointerEvent('pointerleave'))
+      if (!(await paintedAfter(loops.paints))) return 'no refresh drawn'
+      const refreshes = loops.refreshes
+      const drawn = drawing()
+      host.dispatchEvent(new PointerEvent('pointerover'))
+      if (!(await paintedAfter(loops.paints))) return 'the refresh not taken'
+      if (loops.refreshes === refreshes) return drawing() === drawn ? 'the same' : 'drawn differently'
+    }
+  })
+  assert.equal(taken, 'the same', 'the chart drew its refresh differently once it took it')
   await invokeNative(page, 'hardware_stop')
 
   // The chart's own canvases draw, but the screen shows them only through the pictures.
@@ -245,6 +272,7 @@ test('the live chart on the screen is the picture its layers drew, still and und
   )
   const still = await chartShots(page)
   assert.ok(still.shown.equals(still.own), 'the still chart on the screen differs from what its layers drew')
+
 
   // The pointer over the plot draws the axis pointer on the curve layer: the screen follows it.
   const box = await chart.boundingBox()

@@ -17,6 +17,7 @@ import { curveLayerOption, eventLayerOption, frameLayerOption, POINTER_ZLEVEL } 
 import { LiveRateOfRise } from '../../src/chart/liveRateOfRise.js'
 import { LiveSmoothing } from '../../src/chart/liveSmoothing.js'
 import { CurveThinner } from '../../src/chart/curveThinning.js'
+import { redrawCurves } from '../../src/chart/curveRedraw.js'
 import { laidOutGridRects, sampledAxisSize } from '../../src/chart/pinnedGrids.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
@@ -82,6 +83,23 @@ function layeredDrawing({ frame, curves, events }, size) {
   ]
   return { drawn: parts.map((part) => part.drawn).filter(Boolean).join('\n'), defs: parts.map((part) => part.defs).join('') }
 }
+// What a chart's line series draw, exactly: each line's points, each area's base and the place and
+// text of each end label, by series id.
+function lineShapes(chart) {
+  const shapes = {}
+  for (const seriesModel of chart.getModel().getSeries()) {
+    if (seriesModel.subType !== 'line') continue
+    const view = chart.getViewOfSeriesModel(seriesModel)
+    const label = view._endLabel
+    shapes[seriesModel.id] = {
+      line: Array.from(view._polyline.shape.points),
+      base: view._polygon ? Array.from(view._polygon.shape.stackedOnPoints) : null,
+      label: label ? { x: label.x, y: label.y, text: label.style.text, states: ['emphasis', 'blur', 'select'].map((s) => label.states[s]?.style?.text) } : null,
+    }
+  }
+  return shapes
+}
+
 // Curves travel as flat typed arrays (time, value, ...); tests read them as pairs.
 const points = (option, id) => {
   const data = series(option, id).data
@@ -457,9 +475,12 @@ describe('the charting library takes the option', () => {
   })
 
   it.each([
-    ['as they are', false],
-    ['smoothed', true],
-  ])('draws a long roast refreshed with its curves thinned ahead and its rate of rise and smoothing computed from where it changed as it draws the whole curves, refresh after refresh (temperatures %s)', (_, smoothCurves) => {
+    ['as they are', 'through its update', false],
+    ['smoothed', 'through its update', true],
+    ['as they are', 'by its lines redrawn', false],
+    ['smoothed', 'by its lines redrawn', true],
+  ])('draws a long roast refreshed with its curves thinned ahead and its rate of rise and smoothing computed from where it changed as it draws the whole curves, refresh after refresh (temperatures %s, the curves taken %s)', (_, taken, smoothCurves) => {
+    const redrawn = taken === 'by its lines redrawn'
     echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
     const picture = [1100, 520]
     const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: picture[0], height: picture[1] })
@@ -502,14 +523,22 @@ describe('the charting library takes the option', () => {
     const rateOfRise = (timex, bt, smoothing) => ror.compute(timex, bt, smoothing)
     const smoothers = { bt: new LiveSmoothing(), et: new LiveSmoothing() }
     const smoothCurve = (id, values, live, optimalPostRoast) => smoothers[id].smooth(values, live, optimalPostRoast)
-    for (const n of [14000, 14018, 14019, 16800]) {
+    // Past the end of the time axis, and a new roast's first seconds, drawn without thinning.
+    for (const n of [14000, 14018, 14019, 16800, 17000, 1400, 1418]) {
       const input = { ...settings, curve: roastOf(n) }
       const size = sampledAxisSize(curves)
       const update = roastChartDataUpdate({ ...input, buffers, rateOfRise, smoothCurve, thin: (id, points) => thinner.thin(id, points, size) })
-      expect(update.series.find((s) => s.id === 's-bt').data.length, 'the curve is thinned').toBeLessThan(2 * 2000)
-      curves.setOption(update)
+      if (n > 2000) expect(update.series.find((s) => s.id === 's-bt').data.length, 'the curve is thinned').toBeLessThan(2 * 2000)
+      if (redrawn) expect(redrawCurves(curves, update), `${n} points redrawn`).toBe(true)
+      else curves.setOption(update)
       single.setOption(roastChartDataUpdate(input))
+      expect(lineShapes(curves), `${n} points`).toEqual(lineShapes(single))
       expect(layeredDrawing(layers, picture), `${n} points`).toEqual(svgDrawing(single, picture))
+      // Before the pointer reads the curves, the chart takes the update itself: the picture stays.
+      if (redrawn) {
+        curves.setOption(update)
+        expect(lineShapes(curves), `${n} points taken after their drawing`).toEqual(lineShapes(single))
+      }
       for (const [x, y] of [[300, 150], [700, 200], [640, 505]]) {
         for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'mousemove', x, y })
         expect(layeredDrawing(layers, picture), `${n} points, pointer at ${x}, ${y}`).toEqual(svgDrawing(single, picture))

@@ -1,0 +1,192 @@
+// The live chart's curves redrawn with new points and nothing else. A refresh through the chart's
+// own update rebuilds its whole model for that: every series is merged, processed, laid out and
+// drawn again, every plot and axis is built again and the tooltip is set up afresh, while the
+// picture changes only in the lines' points and the bean temperature's end label. That update was
+// most of what the live view cost the page beyond showing the tick's figures.
+//
+// Here the lines the chart has drawn are handed their new points, laid out as the chart lays them
+// out (its own plot's mapping of each point, held in single precision; a stepped line's corners and
+// an area's base added the same way), and the end label takes its new text and place as the chart
+// would give them. The chart's model keeps the data of its last update: whoever reads it (the
+// pointer, the tooltip) must first have the chart take the newest update itself. A refresh the
+// chart would draw otherwise (points it would thin itself, a line kind this does not lay out) is
+// refused, and left to the chart's update.
+import { lttbFrameSize } from './curveThinning.js'
+
+const STATES = ['emphasis', 'blur', 'select']
+
+const illegal = (x, y) => isNaN(x) || isNaN(y)
+
+/** Whether the series draws an end label in any state. */
+function showsEndLabel(seriesModel) {
+  return seriesModel.get(['endLabel', 'show']) || STATES.some((state) => seriesModel.get([state, 'endLabel', 'show']))
+}
+
+/** Where an area's base lies on its value axis (the chart's "auto" origin and its named ones). */
+function valueStart(valueAxis, origin) {
+  const [low, high] = valueAxis.scale.getExtent()
+  if (origin === 'start') return low
+  if (origin === 'end') return high
+  if (typeof origin === 'number' && !isNaN(origin)) return origin
+  if (low > 0) return low
+  if (high < 0) return high
+  return 0
+}
+
+/** A stepped line's points, turning at the next point's time ("end"), as the chart adds the corners. */
+function stepAtEnd(points) {
+  const stepped = []
+  let i = 0
+  for (; i < points.length - 2; i += 2) {
+    stepped.push(points[i], points[i + 1], points[i + 2], points[i + 1])
+  }
+  stepped.push(points[i++], points[i++])
+  return stepped
+}
+
+/**
+ * The index range around `x` of the laid-out points (the first pair that straddles it, or the last
+ * drawable point before it), as the chart finds where its end label goes.
+ */
+function indexRangeAt(points, x) {
+  const count = points.length / 2
+  let a
+  let b
+  let previous = 0
+  let next = -1
+  for (let i = 0; i < count; i++) {
+    b = points[i * 2]
+    if (illegal(b, points[i * 2 + 1])) continue
+    if (i === 0) {
+      a = b
+      continue
+    }
+    if ((a <= x && b >= x) || (a >= x && b <= x)) {
+      next = i
+      break
+    }
+    previous = i
+    a = b
+  }
+  return [previous, next]
+}
+
+/** The plan for one series of `update`, or null when the chart must draw it itself. */
+function planSeries(chart, model, part) {
+  const { id, data, endLabel, ...rest } = part
+  if (Object.keys(rest).length > 0 || !ArrayBuffer.isView(data)) return null
+  if (endLabel !== undefined && (Object.keys(endLabel).some((key) => key !== 'formatter') || typeof endLabel.formatter !== 'function')) return null
+  const seriesModel = model.queryComponents({ mainType: 'series', id })[0]
+  if (!seriesModel || seriesModel.subType !== 'line') return null
+  const coordSys = seriesModel.coordinateSystem
+  if (coordSys?.type !== 'cartesian2d') return null
+  const baseAxis = coordSys.getBaseAxis()
+  if (baseAxis.dim !== 'x' || baseAxis.inverse) return null
+  if (seriesModel.get('stack') || seriesModel.get('smooth') || seriesModel.get('connectNulls') || seriesModel.get('showSymbol')) return null
+  const step = seriesModel.get('step')
+  if (step && step !== 'end') return null
+  const shown = seriesModel.getData()
+  if (shown.getDimensionIndex(shown.mapDimension('x')) !== 0 || shown.getDimensionIndex(shown.mapDimension('y')) !== 1) return null
+  const view = chart.getViewOfSeriesModel(seriesModel)
+  const polyline = view?._polyline
+  const clipPath = view?._lineGroup?.getClipPath?.()
+  if (!polyline || !clipPath) return null
+  const area = !seriesModel.getModel('areaStyle').isEmpty()
+  if (area !== Boolean(view._polygon)) return null
+  const labelled = showsEndLabel(seriesModel)
+  if (labelled !== Boolean(view._endLabel) || labelled !== (endLabel !== undefined)) return null
+  // A curve the chart would thin itself is drawn by the chart.
+  const count = data.length >> 1
+  if (seriesModel.get('sampling')) {
+    const extent = baseAxis.getExtent()
+    if (lttbFrameSize(count, Math.abs(extent[1] - extent[0]) * (chart.getDevicePixelRatio() || 1)) !== 0) return null
+  }
+  return { seriesModel, coordSys, view, data, count, step, area, endLabel }
+}
+
+/** The points of `data` (flat: time, value, ...) on the chart's plot, as the chart lays them out. */
+function layOut(coordSys, data, count) {
+  const points = new Float32Array(count * 2)
+  const point = []
+  const out = []
+  for (let i = 0; i < count; i++) {
+    point[0] = data[2 * i]
+    point[1] = data[2 * i + 1]
+    const at = coordSys.dataToPoint(point, null, out)
+    points[2 * i] = at[0]
+    points[2 * i + 1] = at[1]
+  }
+  return points
+}
+
+/** The base of an area under the points of `data`, as the chart lays it out. */
+function layOutBase(seriesModel, coordSys, data, count) {
+  const base = valueStart(coordSys.getOtherAxis(coordSys.getBaseAxis()), seriesModel.getModel('areaStyle').get('origin'))
+  const points = new Float32Array(count * 2)
+  for (let i = 0; i < count; i++) {
+    const at = coordSys.dataToPoint([data[2 * i], base])
+    points[2 * i] = at[0]
+    points[2 * i + 1] = at[1]
+  }
+  return points
+}
+
+/** The end label's new text in every state, and its place at the line's end or the plot's edge. */
+function placeEndLabel({ seriesModel, view, endLabel }, laidOut) {
+  const label = view._endLabel
+  const text = endLabel.formatter()
+  const texts = { normal: text }
+  for (const state of STATES) texts[state] = text
+  for (const state of STATES) {
+    const style = (label.ensureState(state).style ??= {})
+    style.text = texts[state]
+  }
+  const states = label.currentStates.slice()
+  label.clearStates(true)
+  label.setStyle({ text })
+  label.useStates(states, true)
+
+  const clip = view._lineGroup.getClipPath().shape
+  const edge = clip.x + clip.width
+  const distance = seriesModel.getModel('endLabel').get('distance') || 0
+  const [from, to] = indexRangeAt(laidOut, edge)
+  let at
+  if (to - from >= 1) at = to - from > 1 ? [laidOut[from * 2], laidOut[from * 2 + 1]] : view._polyline.getPointOn(edge, 'x')
+  else at = [laidOut[from * 2], laidOut[from * 2 + 1]]
+  if (at) label.attr({ x: at[0] + distance, y: at[1] })
+}
+
+/**
+ * Draws `update` (the live chart's data update: the curve series' ids, flat points and the end
+ * label's formatter, called without arguments) on `chart` by handing its lines their new points,
+ * and returns true; or returns false and changes nothing when the chart must take the update
+ * itself. The chart draws the new points with its next frame.
+ */
+export function redrawCurves(chart, update) {
+  const model = chart?.getModel?.()
+  if (!model || !Array.isArray(update?.series)) return false
+  const plans = []
+  for (const part of update.series) {
+    const plan = planSeries(chart, model, part)
+    if (!plan) return false
+    plans.push(plan)
+  }
+  for (const plan of plans) {
+    const { seriesModel, coordSys, view, data, count } = plan
+    const laidOut = layOut(coordSys, data, count)
+    let points = laidOut
+    // A line without an area has `false` for its base, as the chart keeps it.
+    let base = plan.area ? layOutBase(seriesModel, coordSys, data, count) : false
+    if (plan.step) {
+      if (base) base = stepAtEnd(base)
+      points = stepAtEnd(points)
+    }
+    view._polyline.setShape({ points })
+    if (plan.area) view._polygon.setShape({ points, stackedOnPoints: base })
+    // What the chart compares its next points with, to leave unchanged lines as they are.
+    view._points = points
+    view._stackedOnPoints = base
+    if (plan.endLabel) placeEndLabel(plan, laidOut)
+  }
+  return true
+}
