@@ -62,32 +62,37 @@ for (const scheme of ['dark', 'light']) {
   })
 }
 
+// A small page of planted faults, on a dark ground, for the checks' own tests.
+async function onPlantedPage(html, check) {
+  const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
+  const page = await context.newPage()
+  try {
+    await page.setContent(html)
+    await check(page)
+  } finally {
+    await context.close()
+  }
+}
+
 // A dialog's scripted fade can start after the wait for animations has seen none (its first frames
 // are spent laying out): colours are still measured as they rest, and a text faint at rest is still
 // found.
 test('colours are measured as they rest while a scripted fade still runs', async () => {
-  const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
-  const page = await context.newPage()
-  try {
-    await page.setContent(`<body style="margin:0;background:#1e1e1e;font:16px sans-serif">
+  const html = `<body style="margin:0;background:#1e1e1e;font:16px sans-serif">
       <p id="fading" style="color:#ffffff;margin:20px">Fading in</p>
-      <p style="color:#555555;margin:20px">Faint at rest</p></body>`)
+      <p style="color:#555555;margin:20px">Faint at rest</p></body>`
+  await onPlantedPage(html, async (page) => {
     await page.evaluate(() => document.getElementById('fading').animate([{ opacity: 0.3 }, { opacity: 1 }], { duration: 600000 }))
     const problems = await contrastProblems(page)
     assert.equal(problems.length, 1, problems.join('\n'))
     assert.match(problems[0], /Faint at rest/)
-  } finally {
-    await context.close()
-  }
+  })
 })
 
 // Focus marks are read from pixels, also once Tab has scrolled the page: a ring passes, a faint
 // tint and a control with no mark at all are named.
 test('a focus ring passes and a faint or missing mark is found, also below the fold', async () => {
-  const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
-  const page = await context.newPage()
-  try {
-    await page.setContent(`<style>
+  const html = `<style>
         body { margin: 0; background: #1e1e1e; font: 16px sans-serif }
         button { display: block; margin: 12px; color: #ffffff; background: #1e1e1e; border: 1px solid #888888 }
         button:focus-visible { outline: none }
@@ -95,16 +100,15 @@ test('a focus ring passes and a faint or missing mark is found, also below the f
         .tint:focus-visible { background: #282828 }
       </style>
       <button class="ring">Ringed</button><button class="tint">Tinted</button><button>Unmarked</button>
-      <div style="height: 400px"></div><button class="ring">Ringed below</button>`)
+      <div style="height: 400px"></div><button class="ring">Ringed below</button>`
+  await onPlantedPage(html, async (page) => {
     const { problems, stops } = await focusProblems(page)
     assert.equal(stops.length, 4, stops.join('\n'))
     assert.equal(problems.length, 2, problems.join('\n'))
     assert.match(problems[0], /"Tinted": focus mark changes/)
     assert.match(problems[1], /"Unmarked": focus mark changes 0 pixels/)
     assert.ok(await page.evaluate(() => scrollY > 0), 'Tab scrolled to the last button')
-  } finally {
-    await context.close()
-  }
+  })
 })
 
 // A control that takes the focus back a frame after it is left (a field selecting its text a
@@ -117,15 +121,13 @@ test('a control that takes the focus back by itself is named', async () => {
     { below: '<div style="height: 400px"></div>', expected: [/"Grabby": took the focus back after it was left/, /"After": reached by Tab, then the focus went back to .*"Grabby" by itself/] },
   ]
   for (const { below, expected } of planted) {
-    const context = await chromium.browser.newContext({ viewport: { width: 400, height: 200 } })
-    const page = await context.newPage()
-    try {
-      await page.setContent(`<style>
+    const html = `<style>
           body { margin: 0; background: #1e1e1e; font: 16px sans-serif }
           button { display: block; margin: 12px; color: #ffffff; background: #1e1e1e; border: 1px solid #888888 }
           button:focus-visible { outline: 2px solid #ffffff; outline-offset: 2px }
         </style>
-        <button>Before</button>${below}<button id="grabby">Grabby</button><button>After</button>`)
+        <button>Before</button>${below}<button id="grabby">Grabby</button><button>After</button>`
+    await onPlantedPage(html, async (page) => {
       await page.evaluate(() => {
         const grabby = document.getElementById('grabby')
         grabby.addEventListener('blur', () => requestAnimationFrame(() => grabby.focus()))
@@ -133,8 +135,6 @@ test('a control that takes the focus back by itself is named', async () => {
       const { problems } = await focusProblems(page)
       assert.equal(problems.length, expected.length, problems.join('\n'))
       expected.forEach((pattern, i) => assert.match(problems[i], pattern))
-    } finally {
-      await context.close()
-    }
+    })
   }
 })
