@@ -104,14 +104,17 @@ function planSeries(chart, model, part) {
   return { seriesModel, coordSys, view, data, count, step, area, endLabel }
 }
 
-/** The points of `data` (flat: time, value, ...) on the chart's plot, as the chart lays them out. */
-function layOut(coordSys, data, count) {
+/**
+ * The points of `data` (flat: time, value, ...) on the chart's plot, as the chart lays them out; with
+ * a `base` value, the points at that value under each time (an area's base).
+ */
+function layOut(coordSys, data, count, base = null) {
   const points = new Float32Array(count * 2)
   const point = []
   const out = []
   for (let i = 0; i < count; i++) {
     point[0] = data[2 * i]
-    point[1] = data[2 * i + 1]
+    point[1] = base ?? data[2 * i + 1]
     const at = coordSys.dataToPoint(point, null, out)
     points[2 * i] = at[0]
     points[2 * i + 1] = at[1]
@@ -122,25 +125,14 @@ function layOut(coordSys, data, count) {
 /** The base of an area under the points of `data`, as the chart lays it out. */
 function layOutBase(seriesModel, coordSys, data, count) {
   const base = valueStart(coordSys.getOtherAxis(coordSys.getBaseAxis()), seriesModel.getModel('areaStyle').get('origin'))
-  const points = new Float32Array(count * 2)
-  for (let i = 0; i < count; i++) {
-    const at = coordSys.dataToPoint([data[2 * i], base])
-    points[2 * i] = at[0]
-    points[2 * i + 1] = at[1]
-  }
-  return points
+  return layOut(coordSys, data, count, base)
 }
 
 /** The end label's new text in every state, and its place at the line's end or the plot's edge. */
 function placeEndLabel({ seriesModel, view, endLabel }, laidOut) {
   const label = view._endLabel
   const text = endLabel.formatter()
-  const texts = { normal: text }
-  for (const state of STATES) texts[state] = text
-  for (const state of STATES) {
-    const style = (label.ensureState(state).style ??= {})
-    style.text = texts[state]
-  }
+  for (const state of STATES) (label.ensureState(state).style ??= {}).text = text
   const states = label.currentStates.slice()
   label.clearStates(true)
   label.setStyle({ text })

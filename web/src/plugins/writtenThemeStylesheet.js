@@ -16,7 +16,8 @@ function writeStylesheet(text) {
     element.type = 'text/css'
     document.head.appendChild(element)
   }
-  element.innerHTML = text
+  // The build's own CSS, set as the element's text: nothing in it is read as markup.
+  element.textContent = text
 }
 
 /**

@@ -140,9 +140,9 @@ test('a started batch is given up before the charge: back in the queue and nothi
   await page.context().close()
 })
 
-// Runs before the page's scripts: counts the chart's refreshes and the frames that drew them, and keeps the frame callbacks that
-// asked for the next frame from inside themselves (a frame loop) and whose next frame is still to
-// come. How many frames such a loop runs is measured by the live screen bench.
+// Runs before the page's scripts: counts the chart's refreshes and the frames that drew them, and
+// keeps the frame callbacks that asked for the next frame from inside themselves (a frame loop) and
+// whose next frame is still to come. How many frames such a loop runs is measured by the live screen bench.
 function watchFrameLoops() {
   const loops = (window.__frameLoops = { seen: false, pending: 0, refreshes: 0, paints: 0 })
   new PerformanceObserver((list) => {
@@ -272,7 +272,6 @@ test('the live chart on the screen is the picture its layers drew, still and und
   )
   const still = await chartShots(page)
   assert.ok(still.shown.equals(still.own), 'the still chart on the screen differs from what its layers drew')
-
 
   // The pointer over the plot draws the axis pointer on the curve layer: the screen follows it.
   const box = await chart.boundingBox()
