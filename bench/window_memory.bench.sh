@@ -18,6 +18,12 @@
 # The installation is set to work offline first, so the first screen is the frame (Live Roast);
 # the other destinations are reached through the menu's accelerators, as a roaster's keyboard
 # does, and each is waited for until the window shows something else than before the key.
+# With QUILLMOR_BENCH_ENGINE_FLOOR=1 each run also measures the window with the script engine's
+# compilers off and every collection of its heap a full one (two switches of the engine itself,
+# set only here): its compiled code and its not yet collected garbage are then out of the figure,
+# so what is left is what the page itself, its loaded code and the engine's own pages hold. The
+# window never runs like this for a roaster; it is the floor of what settings of the page or of
+# the web view could still take away.
 # Usage: bench/window_memory.bench.sh <build dir>
 set -euo pipefail
 build=${1:?build dir}
@@ -27,6 +33,7 @@ reference=$build/bench/window_reference
 [[ -x $reference ]] || { echo "no $reference: configure the build with -DQUILLMOR_BUILD_BENCH=ON" >&2; exit 1; }
 runs=${QUILLMOR_BENCH_RUNS:-3}
 settle=${QUILLMOR_BENCH_SETTLE_S:-3}
+engine_floor=${QUILLMOR_BENCH_ENGINE_FLOOR:-}
 source "$root/bench/lib/process_tree_memory.sh"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
@@ -52,9 +59,72 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
+# Starts the window (with the environment given after the run's index and its kind), measures it on
+# the first screen and after every destination, and stops it. A run of kind "window" fills the
+# headline arrays; a run of kind "floor" fills the floor's.
+measure_window() {
+  local run=$1 kind=$2
+  shift 2
+  log=$home/$kind.log
+  DISPLAY=$display env "$@" "$binary" >"$log" 2>&1 &
+  pid=$!
+  wait_for_line "$log" "page reached the core" 60 || { echo "the page never reached the core" >&2; cat "$log" >&2; exit 1; }
+  window=""
+  for _ in $(seq 1 100); do
+    window=$(DISPLAY=$display xdotool search --name "^Ruzazoz$" 2>/dev/null | head -1 || true)
+    [[ -n $window ]] && break
+    sleep 0.1
+  done
+  [[ -n $window ]] || { echo "no window titled Ruzazoz" >&2; cat "$log" >&2; exit 1; }
+  sleep "$settle"
+  if [[ $kind == floor ]]; then
+    floor_first+=($(tree_distinct_kb "$pid"))
+  else
+    first+=($(tree_memory_kb "$pid" Pss))
+    first_rss+=($(tree_memory_kb "$pid" Rss))
+    first_own+=($(tree_distinct_kb "$pid"))
+    if ((run == 0)); then
+      echo "first screen, per process (PSS, RSS):"
+      tree_memory_table "$pid"
+      echo "first screen, pages counted once, per process and its largest mappings:"
+      tree_pages_table "$pid"
+    fi
+  fi
+
+  # Without a window manager the window takes keys only once it holds the input focus; keys are
+  # then typed through the X test extension, which GTK takes as a keyboard's.
+  for key in "${keys[@]}"; do
+    before=$(window_picture "$window")
+    DISPLAY=$display xdotool windowfocus --sync "$window" key --clearmodifiers "ctrl+$key"
+    shown=""
+    for _ in $(seq 1 300); do
+      [[ $(window_picture "$window") != "$before" ]] && { shown=1; break; }
+      sleep 0.05
+    done
+    [[ -n $shown ]] || { echo "Ctrl+$key did not change the window" >&2; cat "$log" >&2; exit 1; }
+    sleep "$settle"
+  done
+  if [[ $kind == floor ]]; then
+    floor_visited+=($(tree_distinct_kb "$pid"))
+  else
+    visited+=($(tree_memory_kb "$pid" Pss))
+    visited_rss+=($(tree_memory_kb "$pid" Rss))
+    visited_own+=($(tree_distinct_kb "$pid"))
+    if ((run == 0)); then
+      echo "after every destination, per process (PSS, RSS):"
+      tree_memory_table "$pid"
+      echo "after every destination, pages counted once, per process and its largest mappings:"
+      tree_pages_table "$pid"
+    fi
+  fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  pid=
+}
+
 # Schedule, roasts, inventory, green beans, coffee profiles, cuppings, buy green, and back to live.
 keys=(1 2 3 4 5 6 7 0)
 first=() visited=() first_rss=() visited_rss=() first_own=() visited_own=() headless=() bare_own=()
+floor_first=() floor_visited=()
 for ((i = 0; i < runs; i++)); do
   home=$work/home-$i
   mkdir -p "$home"
@@ -88,52 +158,10 @@ PY
   fi
   kill "$pid"; wait "$pid" 2>/dev/null || true
 
-  log=$home/window.log
-  DISPLAY=$display "$binary" >"$log" 2>&1 &
-  pid=$!
-  wait_for_line "$log" "page reached the core" 60 || { echo "the page never reached the core" >&2; cat "$log" >&2; exit 1; }
-  window=""
-  for _ in $(seq 1 100); do
-    window=$(DISPLAY=$display xdotool search --name "^Ruzazoz$" 2>/dev/null | head -1 || true)
-    [[ -n $window ]] && break
-    sleep 0.1
-  done
-  [[ -n $window ]] || { echo "no window titled Ruzazoz" >&2; cat "$log" >&2; exit 1; }
-  sleep "$settle"
-  first+=($(tree_memory_kb "$pid" Pss))
-  first_rss+=($(tree_memory_kb "$pid" Rss))
-  first_own+=($(tree_distinct_kb "$pid"))
-  if ((i == 0)); then
-    echo "first screen, per process (PSS, RSS):"
-    tree_memory_table "$pid"
-    echo "first screen, pages counted once, per process and its largest mappings:"
-    tree_pages_table "$pid"
+  measure_window "$i" window
+  if [[ -n $engine_floor ]]; then
+    measure_window "$i" floor JSC_useJIT=false JSC_useGenerationalGC=false
   fi
-
-  # Without a window manager the window takes keys only once it holds the input focus; keys are
-  # then typed through the X test extension, which GTK takes as a keyboard's.
-  for key in "${keys[@]}"; do
-    before=$(window_picture "$window")
-    DISPLAY=$display xdotool windowfocus --sync "$window" key --clearmodifiers "ctrl+$key"
-    shown=""
-    for _ in $(seq 1 300); do
-      [[ $(window_picture "$window") != "$before" ]] && { shown=1; break; }
-      sleep 0.05
-    done
-    [[ -n $shown ]] || { echo "Ctrl+$key did not change the window" >&2; cat "$log" >&2; exit 1; }
-    sleep "$settle"
-  done
-  visited+=($(tree_memory_kb "$pid" Pss))
-  visited_rss+=($(tree_memory_kb "$pid" Rss))
-  visited_own+=($(tree_distinct_kb "$pid"))
-  if ((i == 0)); then
-    echo "after every destination, per process (PSS, RSS):"
-    tree_memory_table "$pid"
-    echo "after every destination, pages counted once, per process and its largest mappings:"
-    tree_pages_table "$pid"
-  fi
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  pid=
 done
 
 mb() { echo $(($1 / 1024)); }
@@ -160,6 +188,16 @@ awk -v a="$fo" -v b="$h" 'BEGIN { printf "ratio window first screen, pages count
 awk -v a="$vo" -v b="$h" 'BEGIN { printf "ratio window after every destination, pages counted once/loopback host PSS: %.2f\n", a/b }'
 awk -v a="$fo" -v b="$bo" 'BEGIN { printf "ratio window first screen/reference window with an empty page, pages counted once: %.2f\n", a/b }'
 awk -v a="$vo" -v b="$bo" 'BEGIN { printf "ratio window after every destination/reference window with an empty page, pages counted once: %.2f\n", a/b }'
+if ((${#floor_first[@]})); then
+  ffo=$(printf '%s\n' "${floor_first[@]}" | median)
+  fvo=$(printf '%s\n' "${floor_visited[@]}" | median)
+  ffmin=$(printf '%s\n' "${floor_first[@]}" | minimum)
+  fvmin=$(printf '%s\n' "${floor_visited[@]}" | minimum)
+  echo "engine floor (compilers off, every collection full), pages counted once, first screen: median $(mb "$ffo") MB, min $(mb "$ffmin") MB (runs: ${floor_first[*]} kB)"
+  echo "engine floor (compilers off, every collection full), pages counted once, after every destination: median $(mb "$fvo") MB, min $(mb "$fvmin") MB (runs: ${floor_visited[*]} kB)"
+  awk -v a="$ffo" -v b="$bo" 'BEGIN { printf "ratio engine floor first screen/reference window with an empty page, pages counted once: %.2f\n", a/b }'
+  awk -v a="$fvo" -v b="$bo" 'BEGIN { printf "ratio engine floor after every destination/reference window with an empty page, pages counted once: %.2f\n", a/b }'
+fi
 awk -v f="$fo" -v v="$vo" 'BEGIN { printf "window pages counted once against its goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
 awk -v b="$bo" 'BEGIN { printf "reference window with an empty page against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", b/1024/200, b/1024/230 }'
 awk -v f="$f" -v v="$v" 'BEGIN { printf "window PSS (shared with other programs) against the same goals: first screen %.2fx of 200 MB, after every destination %.2fx of 230 MB\n", f/1024/200, v/1024/230 }'
