@@ -59,6 +59,28 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
+# Reads the running window's memory at one stage (first, visited) into that stage's arrays: for a
+# run of kind "floor" its pages counted once alone, otherwise its PSS, RSS and pages counted once,
+# with the tables per process in the first run.
+record_memory() {
+  local run=$1 kind=$2 stage=$3 label=$4
+  if [[ $kind == floor ]]; then
+    local -n floor_pages=floor_$stage
+    floor_pages+=($(tree_distinct_kb "$pid"))
+    return
+  fi
+  local -n stage_pss=$stage stage_rss=${stage}_rss stage_pages=${stage}_own
+  stage_pss+=($(tree_memory_kb "$pid" Pss))
+  stage_rss+=($(tree_memory_kb "$pid" Rss))
+  stage_pages+=($(tree_distinct_kb "$pid"))
+  if ((run == 0)); then
+    echo "$label, per process (PSS, RSS):"
+    tree_memory_table "$pid"
+    echo "$label, pages counted once, per process and its largest mappings:"
+    tree_pages_table "$pid"
+  fi
+}
+
 # Starts the window (with the environment given after the run's index and its kind), measures it on
 # the first screen and after every destination, and stops it. A run of kind "window" fills the
 # headline arrays; a run of kind "floor" fills the floor's.
@@ -77,19 +99,7 @@ measure_window() {
   done
   [[ -n $window ]] || { echo "no window titled Ruzazoz" >&2; cat "$log" >&2; exit 1; }
   sleep "$settle"
-  if [[ $kind == floor ]]; then
-    floor_first+=($(tree_distinct_kb "$pid"))
-  else
-    first+=($(tree_memory_kb "$pid" Pss))
-    first_rss+=($(tree_memory_kb "$pid" Rss))
-    first_own+=($(tree_distinct_kb "$pid"))
-    if ((run == 0)); then
-      echo "first screen, per process (PSS, RSS):"
-      tree_memory_table "$pid"
-      echo "first screen, pages counted once, per process and its largest mappings:"
-      tree_pages_table "$pid"
-    fi
-  fi
+  record_memory "$run" "$kind" first "first screen"
 
   # Without a window manager the window takes keys only once it holds the input focus; keys are
   # then typed through the X test extension, which GTK takes as a keyboard's.
@@ -104,19 +114,7 @@ measure_window() {
     [[ -n $shown ]] || { echo "Ctrl+$key did not change the window" >&2; cat "$log" >&2; exit 1; }
     sleep "$settle"
   done
-  if [[ $kind == floor ]]; then
-    floor_visited+=($(tree_distinct_kb "$pid"))
-  else
-    visited+=($(tree_memory_kb "$pid" Pss))
-    visited_rss+=($(tree_memory_kb "$pid" Rss))
-    visited_own+=($(tree_distinct_kb "$pid"))
-    if ((run == 0)); then
-      echo "after every destination, per process (PSS, RSS):"
-      tree_memory_table "$pid"
-      echo "after every destination, pages counted once, per process and its largest mappings:"
-      tree_pages_table "$pid"
-    fi
-  fi
+  record_memory "$run" "$kind" visited "after every destination"
   kill "$pid"; wait "$pid" 2>/dev/null || true
   pid=
 }
