@@ -163,6 +163,11 @@ PY
 done
 
 mb() { echo $(($1 / 1024)); }
+# One figure's line: its label, then the median and min of the runs in the named array, in MB.
+summary_line() {
+  local -n runs_kb=$2
+  echo "$1: median $(mb "$(printf '%s\n' "${runs_kb[@]}" | median)") MB, min $(mb "$(printf '%s\n' "${runs_kb[@]}" | minimum)") MB (runs: ${runs_kb[*]} kB)"
+}
 f=$(printf '%s\n' "${first[@]}" | median)
 v=$(printf '%s\n' "${visited[@]}" | median)
 h=$(printf '%s\n' "${headless[@]}" | median)
@@ -172,15 +177,12 @@ fr=$(printf '%s\n' "${first_rss[@]}" | median)
 vr=$(printf '%s\n' "${visited_rss[@]}" | median)
 fo=$(printf '%s\n' "${first_own[@]}" | median)
 vo=$(printf '%s\n' "${visited_own[@]}" | median)
-fomin=$(printf '%s\n' "${first_own[@]}" | minimum)
-vomin=$(printf '%s\n' "${visited_own[@]}" | minimum)
-echo "window pages counted once, first screen: median $(mb "$fo") MB, min $(mb "$fomin") MB (runs: ${first_own[*]} kB)"
-echo "window pages counted once, after every destination: median $(mb "$vo") MB, min $(mb "$vomin") MB (runs: ${visited_own[*]} kB)"
+summary_line "window pages counted once, first screen" first_own
+summary_line "window pages counted once, after every destination" visited_own
 echo "window PSS, first screen: median $(mb "$f") MB, min $(mb "$fmin") MB (runs: ${first[*]} kB); RSS median $(mb "$fr") MB"
 echo "window PSS, after every destination: median $(mb "$v") MB, min $(mb "$vmin") MB (runs: ${visited[*]} kB); RSS median $(mb "$vr") MB"
 bo=$(printf '%s\n' "${bare_own[@]}" | median)
-bomin=$(printf '%s\n' "${bare_own[@]}" | minimum)
-echo "reference window with an empty page, pages counted once: median $(mb "$bo") MB, min $(mb "$bomin") MB (runs: ${bare_own[*]} kB)"
+summary_line "reference window with an empty page, pages counted once" bare_own
 echo "loopback host PSS: median $(mb "$h") MB"
 awk -v a="$fo" -v b="$h" 'BEGIN { printf "ratio window first screen, pages counted once/loopback host PSS: %.2f\n", a/b }'
 awk -v a="$vo" -v b="$h" 'BEGIN { printf "ratio window after every destination, pages counted once/loopback host PSS: %.2f\n", a/b }'
@@ -189,10 +191,8 @@ awk -v a="$vo" -v b="$bo" 'BEGIN { printf "ratio window after every destination/
 if ((${#floor_first[@]})); then
   ffo=$(printf '%s\n' "${floor_first[@]}" | median)
   fvo=$(printf '%s\n' "${floor_visited[@]}" | median)
-  ffmin=$(printf '%s\n' "${floor_first[@]}" | minimum)
-  fvmin=$(printf '%s\n' "${floor_visited[@]}" | minimum)
-  echo "engine floor (compilers off, every collection full), pages counted once, first screen: median $(mb "$ffo") MB, min $(mb "$ffmin") MB (runs: ${floor_first[*]} kB)"
-  echo "engine floor (compilers off, every collection full), pages counted once, after every destination: median $(mb "$fvo") MB, min $(mb "$fvmin") MB (runs: ${floor_visited[*]} kB)"
+  summary_line "engine floor (compilers off, every collection full), pages counted once, first screen" floor_first
+  summary_line "engine floor (compilers off, every collection full), pages counted once, after every destination" floor_visited
   awk -v a="$ffo" -v b="$bo" 'BEGIN { printf "ratio engine floor first screen/reference window with an empty page, pages counted once: %.2f\n", a/b }'
   awk -v a="$fvo" -v b="$bo" 'BEGIN { printf "ratio engine floor after every destination/reference window with an empty page, pages counted once: %.2f\n", a/b }'
 fi
