@@ -44,24 +44,30 @@ test('a cloud failing on its side for 45 s uses up no tries, and the change goes
   const run = await startAll()
   const { page, cloud } = run
   try {
+    // This host's first-connect choice is made already. The page reads its settings as it starts,
+    // so it is opened again to know it; otherwise, with a change waiting, connecting asks for the
+    // choice and holds every change back until it is made.
     await invoke(page, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await page.reload({ waitUntil: 'load' })
+    await enterApp(page)
+
+    cloud.setRoute('POST', '/api/bridge/suppliers', { status: 500, body: { message: 'maintenance' } })
+    const outageStart = Date.now()
+    // Made before connecting, the change is there when connecting looks for local data.
+    await newSupplier(page, 'Outage supplier')
     await page.click('[data-testid="connection-pill"]')
     await page.click('[data-testid="cloud-connect"]')
     await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
     await page.click('[data-testid="connect-button"]')
     await page.waitForSelector('[data-testid="app-shell"]')
-
-    cloud.setRoute('POST', '/api/bridge/suppliers', { status: 500, body: { message: 'maintenance' } })
-    const outageStart = Date.now()
-    await newSupplier(page, 'Outage supplier')
     // The page is busy all the while: the window comes back into view every second, each time
     // asking for a drain pass, as a roaster switching windows would.
     while (Date.now() - outageStart < 45_000) {
       await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
       await new Promise((resolve) => setTimeout(resolve, 1000))
     }
-    const tries = cloud.calls('/api/bridge/suppliers').length
-    assert.ok(tries >= 2, `the cloud was asked ${tries} time(s) during the outage`)
+    const tries = cloud.calls('/api/bridge/suppliers').filter((r) => r.method === 'POST').length
+    assert.ok(tries >= 2, `the change was sent ${tries} time(s) during the outage`)
     const [waiting] = await pending(page)
     assert.equal(waiting.attempts, 0)
     assert.equal(waiting.last_error, 'server_error: HTTP 500')
