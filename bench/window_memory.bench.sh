@@ -22,8 +22,8 @@
 # compilers off and every collection of its heap a full one (two switches of the engine itself,
 # set only here): its compiled code and its not yet collected garbage are then out of the figure,
 # so what is left is what the page itself, its loaded code and the engine's own pages hold. The
-# window never runs like this for a roaster; it is the floor of what settings of the page or of
-# the web view could still take away.
+# window never runs like this for a roaster; it is the floor no setting of the web view or of the
+# engine takes the window below: only a lighter page would.
 # Usage: bench/window_memory.bench.sh <build dir>
 set -euo pipefail
 build=${1:?build dir}
