@@ -5,6 +5,7 @@ import { eventChip, eventLabelLayout, labelSide } from './eventLabelLayout.js'
 import { computeChartRor, smoothCurve } from './rateOfRise.js'
 import { backedBy, readableOn } from './readableText.js'
 import { DARK_THEME, LIGHT_THEME, THEMES } from '../modules/theme/themes.js'
+import { roastTimeText } from '../modules/roastTime.js'
 
 const LANES = [
   { key: 'gas', name: 'Gas', max: 100, areaOpacity: 0.18 },
@@ -54,12 +55,9 @@ export const THEME_CHART_COLORS = Object.freeze({
   }),
 })
 
-/** Minutes, a colon and two-digit seconds, both rounded down (59.6 s reads "0:59"). */
+/** A time on the chart as every roast time reads (59.6 s reads "0:59"). */
 export function formatChartTime(seconds) {
-  const whole = Math.floor(Number(seconds) || 0)
-  const minutes = Math.floor(whole / 60)
-  const rest = whole - minutes * 60
-  return `${minutes}:${String(rest).padStart(2, '0')}`
+  return roastTimeText(Number(seconds) || 0)
 }
 
 /** Plot rectangles: one plot with pixel margins, or the main plot and one 11% band per lane. */

@@ -137,7 +137,7 @@ describe('the roast view’s running texts', () => {
     await vi.waitFor(() => expect(labels()).toEqual(['50% · 1:40', '50% · 1:40']))
     expect(draws - before).toBe(1)
     await tickAt(201)
-    await vi.waitFor(() => expect(labels()).toEqual(['50% · 1:40', '50% · 1:41']))
+    await vi.waitFor(() => expect(labels()).toEqual(['49.8% · 1:40', '50.2% · 1:41']))
     expect(draws - before).toBe(1)
     wrapper.unmount()
   })

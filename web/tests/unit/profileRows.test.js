@@ -86,7 +86,7 @@ describe('profile screens', () => {
   it.each([
     [585, '9:45'],
     [585.4, '9:45'],
-    [599.6, '10:00'],
+    [599.6, '9:59'],
     [59, '0:59'],
     [null, '—'],
   ])('shows %s seconds as %s', (seconds, text) => {

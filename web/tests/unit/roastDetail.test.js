@@ -98,8 +98,8 @@ describe('a profile made from a roast', () => {
     expect(targets).toMatchObject({
       target_charge_temperature: 205,
       target_drop_temperature: 212.4,
-      target_first_crack_time_seconds: 585.2,
-      target_development_time_seconds: 700 - 585.2,
+      target_first_crack_time_seconds: 585,
+      target_development_time_seconds: 700 - 585,
       default_green_weight: 11.5,
       target_loss_percent: 14.1,
     })

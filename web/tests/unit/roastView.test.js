@@ -131,7 +131,8 @@ describe('roast view values', () => {
 
   it.each([
     [{ drying: 240, maillard: 180, development: 80 }, [48, 36, 16], [true, true, true]],
-    [{ drying: 300, maillard: 20, development: 0 }, [94, 6, 0], [true, false, false]],
+    [{ drying: 300, maillard: 20, development: 0 }, [93.8, 6.3, 0], [true, false, false]],
+    [{ drying: 192, maillard: 66, development: 66 }, [59.3, 20.4, 20.4], [true, true, true]],
     [{ drying: 0, maillard: 0, development: 0 }, [0, 0, 0], [false, false, false]],
   ])('phase bar for %j', (durations, pcts, labelled) => {
     const segments = phaseSegments(durations)

@@ -1,6 +1,6 @@
 // What the active roast view derives from the session, the schedule and the hardware: pure
 // functions, so the view only wires them to its state.
-import { roastTimeText } from '../roastTime.js'
+import { roastTimeText, secondsBetween } from '../roastTime.js'
 import { MISSING } from '../units/formatters.js'
 
 export const CHART_END_SECONDS = 780
@@ -167,22 +167,23 @@ export function setpointCurve({ setpoints, manual, now, idle, points }) {
   return curve
 }
 
-/** Drying, maillard and development as whole percentages and whether each shows its label. */
+/**
+ * Drying, maillard and development as shares of the roast in percent to one decimal, and whether
+ * each shows its label. Each share is worked out on its own from the phases' whole seconds, the
+ * way the roast detail works out the development ratio, so the development share reads the same
+ * figure there and here (a remainder of 100 less the rounded others would not).
+ */
 export function phaseSegments({ drying, maillard, development }) {
   const sum = drying + maillard + development
-  if (!(sum > 0)) return [
-    { key: 'drying', pct: 0, seconds: drying, labelled: false },
-    { key: 'maillard', pct: 0, seconds: maillard, labelled: false },
-    { key: 'development', pct: 0, seconds: development, labelled: false },
-  ]
-  const dryPct = Math.round((drying / sum) * 100)
-  const maillardPct = Math.round((maillard / sum) * 100)
-  const devPct = Math.max(0, 100 - dryPct - maillardPct)
+  const share = (seconds) => (sum > 0 ? Math.round((Math.max(0, seconds) / sum) * 1000) / 10 : 0)
   return [
-    { key: 'drying', pct: dryPct, seconds: drying },
-    { key: 'maillard', pct: maillardPct, seconds: maillard },
-    { key: 'development', pct: devPct, seconds: development },
-  ].map((segment) => ({ ...segment, labelled: segment.pct >= PHASE_LABEL_MIN_PCT }))
+    { key: 'drying', seconds: drying },
+    { key: 'maillard', seconds: maillard },
+    { key: 'development', seconds: development },
+  ].map((segment) => {
+    const pct = share(segment.seconds)
+    return { ...segment, pct, labelled: sum > 0 && pct >= PHASE_LABEL_MIN_PCT }
+  })
 }
 
 // The unit each shown metric carries; the labels are the catalogue's roast.live.sensors.<metric>.
@@ -214,6 +215,16 @@ export function sensorReadouts(channels) {
 /** m:ss of whole seconds (rounded down). */
 export function minutesSeconds(seconds) {
   return roastTimeText(Math.max(0, Number(seconds) || 0))
+}
+
+/** The development time beside first crack: "+m:ss" from the first crack's mark to `end`'s (the drop, else now). */
+export function developmentText(firstCrack, end) {
+  return `+${minutesSeconds(secondsBetween(firstCrack, end))}`
+}
+
+/** A phase bar segment's label: its share and its duration. */
+export function phaseLabel(segment) {
+  return `${segment.pct}% · ${minutesSeconds(segment.seconds)}`
 }
 
 /**

@@ -3,18 +3,16 @@
 import { toDateFieldValue } from '../../components/dateFieldText.js'
 import { shortDay } from '../dayText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
+import { roastTimeText } from '../roastTime.js'
 
 export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
 export const PROFILE_SORTS = Object.freeze(['newest', 'name'])
 
 const isNumber = (value) => typeof value === 'number' && Number.isFinite(value)
 
-/** Seconds as minutes, a colon and two-digit seconds (585 → "9:45"); the dash without a value. */
+/** Seconds as every roast time reads (585 → "9:45"); the dash without a plausible value. */
 export function formatMinutesSeconds(seconds) {
-  if (plausibleFigure(seconds, FIGURE_RANGES.seconds) === null) return '—'
-  const whole = Math.round(Math.abs(seconds))
-  const sign = seconds < 0 && whole > 0 ? '-' : ''
-  return `${sign}${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`
+  return plausibleFigure(seconds, FIGURE_RANGES.seconds) === null ? '—' : roastTimeText(seconds)
 }
 
 /**

@@ -2,6 +2,7 @@
 // Pure: the session hands in what it recorded. Key order is part of the record: the stored text
 // and the cloud body are the same text.
 import { PRE_ROLL_SECONDS } from '../live/liveSamples.js'
+import { markSecond, secondsBetween } from '../roastTime.js'
 
 const orNull = (value) => (value === undefined ? null : value)
 
@@ -113,22 +114,25 @@ export function scheduleStartPayload({ context, instanceUuid, uuid }) {
   }
 }
 
-/** Minutes and seconds, each floored and two digits: "00:00" for nothing. */
+/** Minutes and seconds of the roast clock, each two digits: "00:00" for nothing. */
 export function clockText(seconds) {
-  if (typeof seconds !== 'number' || !Number.isFinite(seconds)) return '00:00'
-  const whole = Math.max(0, Math.floor(seconds))
+  const whole = Math.max(0, markSecond(seconds) ?? 0)
   return `${String(Math.floor(whole / 60)).padStart(2, '0')}:${String(whole % 60).padStart(2, '0')}`
 }
 
-/** Drying, maillard and development in seconds from the event times and the current roast time. */
+/**
+ * Drying, maillard and development in whole seconds from the event times and the current roast
+ * time, each counted between the marks as the roast clock shows them.
+ */
 export function phaseDurations(timeOf, now) {
   const c = timeOf('charge') ?? 0
   const d = timeOf('dryEnd')
   const f = timeOf('firstCrackStart')
   const p = timeOf('drop')
+  const between = (from, to) => secondsBetween(from, to) ?? 0
   return {
-    drying: d !== null ? d - c : Math.max(0, now - c),
-    maillard: d !== null ? (f !== null ? f - d : Math.max(0, now - d)) : 0,
-    development: f !== null ? (p !== null ? p - f : Math.max(0, now - f)) : 0,
+    drying: d !== null ? between(c, d) : between(c, now),
+    maillard: d !== null ? (f !== null ? between(d, f) : between(d, now)) : 0,
+    development: f !== null ? (p !== null ? between(f, p) : between(f, now)) : 0,
   }
 }

@@ -1,4 +1,5 @@
 // A new coffee profile taken from a stored roast: its name proposal and the targets of its curve.
+import { markSecond, secondsBetween } from '../roastTime.js'
 import { MISSING } from '../units/formatters.js'
 import { parseWeightKg } from '../units/weightText.js'
 
@@ -34,8 +35,10 @@ export function profileTargets(payload, roast) {
   return {
     target_charge_temperature: charged ? charged.bt : null,
     target_drop_temperature: samples.length ? samples[samples.length - 1].bt : null,
-    target_first_crack_time_seconds: firstCrack,
-    target_development_time_seconds: firstCrack !== null && drop !== null && drop >= firstCrack ? drop - firstCrack : null,
+    // The profile keeps the times in whole seconds as the roast clock showed them, so the profile
+    // reads the first crack and the development the roast itself reads.
+    target_first_crack_time_seconds: markSecond(firstCrack),
+    target_development_time_seconds: firstCrack !== null && drop !== null && drop >= firstCrack ? secondsBetween(firstCrack, drop) : null,
     default_green_weight: isNumber(weight) ? weight : null,
     target_loss_percent: isNumber(loss) ? loss : null,
     curve_points: payload

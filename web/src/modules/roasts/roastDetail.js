@@ -2,6 +2,7 @@
 // figures of its analysis strip, and the roasts it can be compared with.
 import { curveFromSamples } from '../../chart/referenceCurve.js'
 import { chartEndSeconds } from '../profiles/profileTable.js'
+import { developmentPercent, secondsBetween } from '../roastTime.js'
 import { MISSING } from '../units/formatters.js'
 
 const isNumber = (value) => typeof value === 'number' && Number.isFinite(value)
@@ -58,19 +59,18 @@ export function turningPoint(curveSamples) {
 /** Drop less charge (a missing charge counts as 0); without a drop, the last sample's time. */
 export function totalRoastSeconds(events, samples) {
   const drop = eventTime(events, 'drop')
-  if (drop !== null) return drop - (eventTime(events, 'charge') ?? 0)
+  if (drop !== null) return secondsBetween(eventTime(events, 'charge') ?? 0, drop)
   const last = samples[samples.length - 1]
   return last && isNumber(last.t) ? last.t : null
 }
 
 /** Development after first crack as a share of the roast, in percent to one decimal; null without both marks. */
 export function developmentRatio(events) {
-  const drop = eventTime(events, 'drop')
-  const firstCrack = eventTime(events, 'firstCrackStart')
-  if (drop === null || firstCrack === null) return null
-  const span = drop - (eventTime(events, 'charge') ?? 0)
-  if (!(span > 0)) return null
-  return Math.round(((drop - firstCrack) / span) * 1000) / 10
+  return developmentPercent({
+    charge: eventTime(events, 'charge') ?? 0,
+    firstCrack: eventTime(events, 'firstCrackStart'),
+    drop: eventTime(events, 'drop'),
+  })
 }
 
 const hasMachine = (row) => Boolean(row.machine) && row.machine !== MISSING
