@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/start_notice.hpp"
 #include "lib/error.hpp"
 
 namespace quillmor {
@@ -14,12 +15,8 @@ namespace quillmor {
 // Whether opening failed on what is in the file (rather than on the folder, the disk or rights).
 bool database_damaged(const Error& error);
 
-struct DamagedDatabaseNotice {
-  std::string headline;  // one sentence
-  std::string body;      // the file, the snapshots' folder and the way back, on lines of their own
-  // Both, as standard error shows them.
-  std::string text() const { return headline + " " + body + "\n"; }
-};
+// The file, the snapshots' folder and the way back.
+using DamagedDatabaseNotice = StartNotice;
 
 DamagedDatabaseNotice damaged_database_notice(const std::filesystem::path& data_dir);
 

@@ -12,14 +12,17 @@
 
 #include "app/command_registry.hpp"
 #include "app/damaged_database.hpp"
+#include "app/folder_in_use.hpp"
 #include "context/app_context.hpp"
 #include "context/embedded_assets.hpp"
 #include "db/database.hpp"
+#include "db/restore_reset.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
 #include "app/setup_app.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/data_dir.hpp"
+#include "platform/data_folder_lock.hpp"
 #include "platform/opener.hpp"
 #include "shell/loopback_host.hpp"
 #include "shell/page_serving.hpp"
@@ -31,7 +34,7 @@ namespace {
 
 // Where the window would have opened, the notice is shown there too: a user who started the
 // program from the desktop has no terminal to read it in. Returns once the user closed it.
-void show_in_window(const DamagedDatabaseNotice& notice) {
+void show_in_window(const StartNotice& notice) {
   if (!shell::display_named()) return;
   auto window = shell::WindowModule::load(shell::WindowModule::default_file());
   if (!window) {
@@ -62,17 +65,38 @@ void show_in_window(const DamagedDatabaseNotice& notice) {
   std::exit(1);
 }
 
+// A second program on the folder stops before it opens the database or touches a file in it.
+[[noreturn]] void folder_in_use(const std::filesystem::path& data_dir, bool window_wanted) {
+  const auto notice = folder_in_use_notice(data_dir);
+  log::error(log::kLib, "another Quillmor is already running on this data folder",
+             {{"path", log::quoted(data_dir.string())}});
+  std::fflush(stdout);
+  std::cerr << notice.text() << std::flush;
+  if (window_wanted) show_in_window(notice);
+  std::exit(1);
+}
+
 struct Store {
   std::filesystem::path dir;
+  // Held for the life of the process.
+  platform::DataFolderLock lock;
   std::shared_ptr<db::Database> database;
 };
 
-Result<Store> open_store() {
+Result<Store> open_store(bool window_wanted) {
   auto dir = platform::resolve_data_dir();
   if (!dir) return dir.error();
+  auto lock = platform::DataFolderLock::take(*dir);
+  if (!lock) {
+    if (lock.error().kind() == platform::kDataFolderInUse) folder_in_use(*dir, window_wanted);
+    return lock.error();
+  }
   auto database = db::open_database(*dir);
   if (!database) return database.error();
-  return Store{*dir, *database};
+  if (auto s = db::record_finished_reset(**database); !s) {
+    log::warn(log::kDb, "could not write the reset log of the last reset", {{"error", s.error().one_line()}});
+  }
+  return Store{*dir, std::move(*lock), *database};
 }
 
 // An environment variable's value as the log shows it: quoted, empty when unset.
@@ -144,7 +168,7 @@ std::optional<StartOptions> parse_start_options(const std::vector<std::string>& 
 
 int run(const StartOptions& options) {
   log::init_logging();
-  auto store = open_store();
+  auto store = open_store(!options.headless);
   if (!store) {
     auto dir = platform::resolve_data_dir();
     fatal_database(store.error(), dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt, !options.headless);

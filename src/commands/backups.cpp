@@ -70,7 +70,9 @@ Result<Value> backup_restore(Call& call) {
   auto database = state_arg<db::Database>(call, "db");
   auto file = arg<std::string>(call, "file");
   auto actor = arg<std::string>(call, "actor");
-  auto safety = db::restore_backup(*database, file, actor);
+  // Absent reads as false: a restore over unsynced changes is refused with their count first.
+  auto force = optional_arg<bool>(call, "force").value_or(false);
+  auto safety = db::restore_backup(*database, file, actor, force);
   if (!safety) return safety.error();
   return db::to_value(*safety);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <set>
@@ -46,6 +47,25 @@ std::optional<std::string> read_schema_version(sqlite3* conn) {
   return stmt->text(0);
 }
 
+// The reason and time a snapshot's own name gives ("didadir-<reason>-<ms>.sqlite"), for one this
+// program made but could not record: a daily one stays daily (and is pruned as one), a safety
+// snapshot keeps its kind.
+std::optional<std::pair<std::string, std::int64_t>> named_reason_and_time(std::string_view name) {
+  name.remove_prefix(kSnapshotPrefix.size());
+  name.remove_suffix(kSnapshotSuffix.size());
+  const auto dash = name.rfind('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string reason(name.substr(0, dash));
+  if (reason != "manual" && reason != "daily" && reason != "weekly" && reason != "pre_restore" && reason != "pre_reset") {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(dash + 1);
+  std::int64_t at = 0;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), at);
+  if (failure != std::errc() || end != digits.data() + digits.size() || digits.empty() || at < 0) return std::nullopt;
+  return std::pair{reason, at};
+}
+
 BackupEntry adopted_entry(const fs::path& folder, const std::string& name) {
   BackupEntry e;
   e.file = name;
@@ -54,9 +74,14 @@ BackupEntry adopted_entry(const fs::path& folder, const std::string& name) {
   e.actor = "unknown";
   e.os_user = "unknown";
   struct stat info{};
-  if (::stat((folder / name).c_str(), &info) == 0) {
+  if (::lstat((folder / name).c_str(), &info) == 0) {
     e.created_at_ms = modified_ms_or_zero(info);
     e.size_bytes = static_cast<std::uint64_t>(info.st_size);
+  }
+  if (auto named = named_reason_and_time(name)) {
+    e.reason = named->first;
+    e.created_at_ms = named->second;
+    if (e.reason == "pre_reset") e.note = "automatic pre-reset snapshot";
   }
   return e;
 }
@@ -79,7 +104,40 @@ std::vector<BackupEntry> recorded_only(const std::vector<BackupEntry>& entries, 
   return recorded;
 }
 
+// A copy that fails may fail on damage the copy only brushed against: the live file is checked
+// then, so the answer says the database is damaged rather than only that the copy failed.
+Error with_damage_found(sqlite3* conn, const Error& failure) {
+  for (const auto& cause : failure.chain()) {
+    if (cause.find("malformed") != std::string::npos || cause.find("not a database") != std::string::npos) return failure;
+  }
+  auto check = Statement::prepare(conn, "PRAGMA quick_check(1)");
+  if (!check) return failure;
+  auto row = check->step();
+  if (!row) return failure;
+  if (*row && check->text(0) != "ok") return Error("database disk image is malformed (" + check->text(0) + ")", "sqlite");
+  return failure;
+}
+
+// link() refuses a name that appeared meanwhile, where rename() would replace it. A filesystem
+// without hard links (some network homes) gets a rename: the name was seen free just before, and
+// only this program writes snapshots in the folder.
+Status give_snapshot_its_name(const fs::path& partial, const fs::path& path) {
+  if (::link(partial.c_str(), path.c_str()) == 0) return {};
+  const int err = errno;
+  if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK && err != EXDEV) return os_error(err);
+  std::error_code ec;
+  if (fs::exists(path, ec)) return Error("a snapshot of that name already exists");
+  if (::rename(partial.c_str(), path.c_str()) != 0) return os_error(errno);
+  return {};
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> live_page_size(const fs::path& backups_folder) {
+  auto size = database_page_size(backups_folder.parent_path() / kDatabaseFileName);
+  if (!size) return std::nullopt;
+  return *size;
+}
 
 Result<fs::path> backups_dir() {
   auto data = platform::resolve_data_dir();
@@ -141,6 +199,7 @@ Result<std::vector<BackupEntry>> list_backups() {
   platform::remove_unfinished_writes(*folder / kResetLogFileName);
   auto manifest = read_manifest();
   if (!manifest) return manifest.error();
+  const auto page_size = live_page_size(*folder);
 
   std::vector<BackupEntry> entries;
   std::set<std::string> named;
@@ -153,7 +212,7 @@ Result<std::vector<BackupEntry>> list_backups() {
     if (!fs::exists(*folder / recorded.file, ec)) continue;
     named.insert(recorded.file);
     BackupEntry e = recorded;
-    if (auto whole = looks_whole(*folder / e.file); !whole) e.unusable = whole.error().display();
+    if (auto whole = looks_whole(*folder / e.file, page_size); !whole) e.unusable = whole.error().display();
     entries.push_back(std::move(e));
   }
 
@@ -168,7 +227,7 @@ Result<std::vector<BackupEntry>> list_backups() {
       // A file nobody recorded is checked whole before it is offered: it may be what an older
       // version left of a snapshot that failed or was killed half-way.
       BackupEntry e = adopted_entry(*folder, name);
-      if (auto checked = check_snapshot(*folder / name); !checked) {
+      if (auto checked = check_snapshot(*folder / name, page_size); !checked) {
         e.unusable = checked.error().display();
         unrecorded.insert(name);
       }
@@ -220,7 +279,7 @@ Result<BackupEntry> create_backup_snapshot(Database& database, const std::string
     // The target is a bound value, so no character of the path can change the statement.
     if (auto s = vacuum->bind(1, partial.string()).run(); !s) {
       remove_partial_snapshot(partial);
-      return Error(s.error()).context(kVacuumFailed);
+      return with_damage_found(conn, s.error()).context(kVacuumFailed);
     }
     schema_version = read_schema_version(conn);
   }
@@ -229,11 +288,9 @@ Result<BackupEntry> create_backup_snapshot(Database& database, const std::string
     remove_partial_snapshot(partial);
     return Error(s.error()).context(kVacuumFailed);
   }
-  // link() refuses a name that appeared meanwhile, where rename() would replace it.
-  if (::link(partial.c_str(), path.c_str()) != 0) {
-    const int err = errno;
+  if (auto s = give_snapshot_its_name(partial, path); !s) {
     remove_partial_snapshot(partial);
-    return os_error(err).context(kVacuumFailed);
+    return Error(s.error()).context(kVacuumFailed);
   }
   remove_partial_snapshot(partial);
   (void)sync_folder(*folder);
@@ -249,11 +306,20 @@ Result<BackupEntry> create_backup_snapshot(Database& database, const std::string
   entry.schema_version = schema_version;
   entry.note = note;
 
+  // The snapshot is made and whole from here on, so it is answered as made: a manifest that cannot
+  // be read or written loses only what the file name does not say (who, and the note), and the
+  // listing adopts the file by its name.
   auto entries = read_manifest();
-  if (!entries) return entries.error();
-  entries->push_back(entry);
-  sort_newest_first(*entries);
-  if (auto s = write_manifest(*entries); !s) return s.error();
+  Status recorded = entries ? Status{} : Status(entries.error());
+  if (entries) {
+    entries->push_back(entry);
+    sort_newest_first(*entries);
+    recorded = write_manifest(*entries);
+  }
+  if (!recorded) {
+    log::warn(log::kDb, "the snapshot is made but the manifest could not record it",
+              {{"file", log::quoted(file)}, {"error", recorded.error().one_line()}});
+  }
   return entry;
 }
 

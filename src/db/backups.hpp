@@ -20,6 +20,9 @@ inline constexpr const char* kVacuumFailed = "VACUUM INTO snapshot";
 Result<std::filesystem::path> backups_dir();
 Result<std::filesystem::path> manifest_path();
 
+// The page size of the live database beside the backups folder; nothing when it cannot be read.
+std::optional<std::uint32_t> live_page_size(const std::filesystem::path& backups_folder);
+
 // A bare name of a snapshot file: "didadir-…​.sqlite" without any folder part. Commands that
 // remove or restore a file by name accept nothing else, so no other file is ever touched.
 bool is_snapshot_file_name(std::string_view name);

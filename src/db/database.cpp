@@ -7,6 +7,7 @@
 #include "db/schema.hpp"
 #include "db/statement.hpp"
 #include "lib/logging.hpp"
+#include "lib/utf8.hpp"
 
 namespace quillmor::db {
 
@@ -75,8 +76,12 @@ Result<std::shared_ptr<Database>> open_database(const std::filesystem::path& dat
 }
 
 std::string current_os_user() {
-  if (const char* user = std::getenv("USER")) return user;
-  if (const char* user = std::getenv("USERNAME")) return user;
+  // A value that is not text cannot be recorded or answered (it made a finished snapshot or reset
+  // answer a JSON error), so it counts as unset.
+  for (const char* name : {"USER", "USERNAME"}) {
+    const char* user = std::getenv(name);
+    if (user && is_valid_utf8(user)) return user;
+  }
   return "unknown";
 }
 

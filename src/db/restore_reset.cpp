@@ -1,6 +1,8 @@
 #include "db/restore_reset.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -53,48 +55,60 @@ std::string refusal_text(std::int64_t pending) {
   return std::to_string(pending) + " change(s) haven't synced to the cloud yet. Sync first, or confirm the override.";
 }
 
-// The drop and rebuild, under the lock. Answers the number of tables dropped.
-Result<std::int64_t> drop_and_rebuild(sqlite3* conn) {
-  std::vector<std::string> names;
-  {
-    auto stmt = Statement::prepare(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-    if (!stmt) return stmt.error();
-    while (true) {
-      auto row = stmt->step();
-      if (!row) return row.error();
-      if (!*row) break;
-      names.push_back(stmt->text(0));
-    }
-  }
-  if (auto s = exec(conn, "PRAGMA foreign_keys = OFF;"); !s) return s.error();
-  for (const auto& name : names) {
-    const std::string sql = "DROP TABLE IF EXISTS " + quoted_identifier(name);
-    if (auto s = exec(conn, sql.c_str()); !s) {
-      (void)exec(conn, "PRAGMA foreign_keys = ON;");
-      return Error(s.error()).context("dropping table " + lossy_utf8(name));
-    }
-  }
-  if (auto s = exec(conn, "PRAGMA foreign_keys = ON;"); !s) return s.error();
-  if (auto s = migrate_schema(conn); !s) return Error(s.error()).context("rebuilding schema after reset");
-  return static_cast<std::int64_t>(names.size());
+std::string restore_refusal_text(std::int64_t pending) {
+  return std::to_string(pending) +
+         " change(s) haven't synced to the cloud yet; after the restore they are kept only in the safety backup. "
+         "Sync first, or confirm the override.";
 }
 
-Result<std::int64_t> count_tables(Database& database) {
-  auto guard = database.lock();
-  if (!guard) return guard.error();
-  auto stmt = Statement::prepare(guard->conn(),
-                                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-  if (!stmt) return stmt.error();
-  auto row = stmt->step();
-  if (!row) return row.error();
-  return *row ? stmt->int64(0) : std::int64_t{0};
+// Where a committed reset waits for its reset-log entry: written in the same transaction as the
+// erase, so the entry can never be missing for a reset that happened nor present for one that did
+// not. Keys beginning with "_" are the core's own; the page never sees them.
+constexpr const char* kPendingResetKey = "_reset_log_pending";
+
+// The erase and the rebuild as one transaction: a kill, a full disk or any failure before the
+// commit leaves every table as it was. Answers the number of tables dropped.
+Result<std::int64_t> drop_and_rebuild(sqlite3* conn, ResetEvent event) {
+  // The pragma has no effect inside a transaction, so it brackets it.
+  if (auto s = exec(conn, "PRAGMA foreign_keys = OFF;"); !s) return s.error();
+  auto rebuilt = [&]() -> Result<std::int64_t> {
+    auto transaction = Transaction::begin(conn);
+    if (!transaction) return transaction.error();
+    std::vector<std::string> names;
+    {
+      auto stmt = Statement::prepare(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+      if (!stmt) return stmt.error();
+      while (true) {
+        auto row = stmt->step();
+        if (!row) return row.error();
+        if (!*row) break;
+        names.push_back(stmt->text(0));
+      }
+    }
+    for (const auto& name : names) {
+      const std::string sql = "DROP TABLE IF EXISTS " + quoted_identifier(name);
+      if (auto s = exec(conn, sql.c_str()); !s) return Error(s.error()).context("dropping table " + lossy_utf8(name));
+    }
+    if (auto s = migrate_schema(conn); !s) return Error(s.error()).context("rebuilding schema after reset");
+    event.at_ms = now_ms();
+    event.tables_cleared = static_cast<std::int64_t>(names.size());
+    auto pending = Statement::prepare(conn, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)");
+    if (!pending) return Error(pending.error()).context("recording the reset");
+    if (auto s = pending->bind(1, kPendingResetKey).bind(2, to_value(event).dump()).run(); !s) {
+      return Error(s.error()).context("recording the reset");
+    }
+    if (auto s = transaction->commit(); !s) return Error(s.error()).context("committing the reset");
+    return event.tables_cleared;
+  }();
+  (void)exec(conn, "PRAGMA foreign_keys = ON;");
+  return rebuilt;
 }
 
 Error nothing_erased(const Error& failure) { return Error(failure.display() + "; nothing was erased"); }
 
 }  // namespace
 
-Result<BackupEntry> restore_backup(Database& database, const std::string& file, const std::string& actor) {
+Result<BackupEntry> restore_backup(Database& database, const std::string& file, const std::string& actor, bool force) {
   // Only snapshot files of the backups folder can be restored; anything else (the manifest, a
   // path elsewhere) is refused before anything happens.
   if (!is_snapshot_file_name(file)) return Error(not_a_snapshot_text(file));
@@ -105,7 +119,16 @@ Result<BackupEntry> restore_backup(Database& database, const std::string& file, 
   if (!std::filesystem::exists(source_path, ec)) return Error(kBackupFileGone);
   // A partial or damaged file would be copied over the live data as faithfully as a whole one
   // (a cut-off snapshot reads as an empty database): it is refused before anything is written.
-  if (auto checked = check_snapshot(source_path); !checked) return unusable_snapshot(checked.error());
+  if (auto checked = check_snapshot(source_path, live_page_size(*folder)); !checked) return unusable_snapshot(checked.error());
+  // Changes the cloud has not taken yet are replaced like everything else: the user hears how
+  // many before anything is replaced, as for a reset.
+  if (!force) {
+    auto guard = database.lock();
+    if (!guard) return guard.error();
+    auto pending = count_pending_outbox(guard->conn());
+    if (!pending) return pending.error();
+    if (*pending >= 1) return Error(restore_refusal_text(*pending));
+  }
 
   auto safety = create_backup_snapshot(database, "pre_restore", actor, "before restoring " + file);
   if (!safety) return safety.error();
@@ -149,6 +172,37 @@ Value to_value(const ResetOutcome& outcome) {
   return v;
 }
 
+Status record_finished_reset(Database& database) {
+  std::optional<ResetEvent> pending;
+  {
+    auto guard = database.lock();
+    if (!guard) return guard.error();
+    auto stmt = Statement::prepare(guard->conn(), "SELECT value FROM settings WHERE key = ?1");
+    if (!stmt) return Error(stmt.error()).context("reading the last reset");
+    stmt->bind(1, kPendingResetKey);
+    auto row = stmt->step();
+    if (!row) return Error(row.error()).context("reading the last reset");
+    if (!*row) return {};
+    auto parsed = parse_reset_log("[" + stmt->text(0) + "]");
+    if (parsed && parsed->size() == 1) pending = parsed->front();
+  }
+  if (pending) {
+    auto events = read_reset_log(UnparsableLog::keep_aside);
+    if (!events) return events.error();
+    const bool logged = std::any_of(events->begin(), events->end(),
+                                    [&](const ResetEvent& e) { return e.backup_file == pending->backup_file; });
+    if (!logged) {
+      events->push_back(*pending);
+      if (auto s = write_reset_log(*events); !s) return s.error();
+    }
+  }
+  auto guard = database.lock();
+  if (!guard) return guard.error();
+  auto forget = Statement::prepare(guard->conn(), "DELETE FROM settings WHERE key = ?1");
+  if (!forget) return Error(forget.error()).context("reading the last reset");
+  return forget->bind(1, kPendingResetKey).run();
+}
+
 Result<ResetOutcome> reset_database(Database& database, const std::string& actor, bool force) {
   {
     auto guard = database.lock();
@@ -161,35 +215,23 @@ Result<ResetOutcome> reset_database(Database& database, const std::string& actor
   auto safety = create_backup_snapshot(database, "pre_reset", actor, std::string("automatic pre-reset snapshot"));
   if (!safety) return safety.error();
 
-  // Who erased the data, and which snapshot brings it back, is on disk before anything is erased:
-  // a log that cannot be written stops the reset with the data untouched, and a reset that ran is
-  // never answered as a failure.
-  auto earlier = read_reset_log(UnparsableLog::keep_aside);
-  if (!earlier) return nothing_erased(earlier.error());
-  auto tables = count_tables(database);
-  if (!tables) return tables.error();
-  std::vector<ResetEvent> events = *earlier;
-  events.push_back(ResetEvent{now_ms(), actor, current_os_user(), safety->file, *tables});
-  if (auto s = write_reset_log(events); !s) return nothing_erased(s.error());
+  // A log that cannot be read now would not take the entry afterwards: nothing is erased then.
+  if (auto earlier = read_reset_log(UnparsableLog::keep_aside); !earlier) return nothing_erased(earlier.error());
 
   std::int64_t cleared = 0;
   {
     auto guard = database.lock();
-    auto dropped = guard ? drop_and_rebuild(guard->conn()) : Result<std::int64_t>(guard.error());
-    if (!dropped) {
-      // The log records finished resets only.
-      (void)write_reset_log(*earlier);
-      return dropped.error();
-    }
+    if (!guard) return guard.error();
+    auto dropped = drop_and_rebuild(guard->conn(), ResetEvent{0, actor, current_os_user(), safety->file, 0});
+    if (!dropped) return nothing_erased(dropped.error());
     cleared = *dropped;
   }
 
-  // The entry gets the time the rebuild finished; when that rewrite fails, the entry written
-  // before the erase stands.
-  events.back().at_ms = now_ms();
-  events.back().tables_cleared = cleared;
-  if (auto s = write_reset_log(events); !s) {
-    log::warn(log::kDb, "could not update the reset log after the reset", {{"error", s.error().display()}});
+  // The reset has happened, so it is answered as done; an entry that cannot be written now stays
+  // in the database and is written at the next start.
+  if (auto s = record_finished_reset(database); !s) {
+    log::warn(log::kDb, "could not write the reset log after the reset; it is written at the next start",
+              {{"error", s.error().one_line()}});
   }
   return ResetOutcome{std::move(*safety), cleared};
 }

@@ -254,7 +254,8 @@ CREATE TABLE IF NOT EXISTS chart_analyses (
 
 INSERT OR IGNORE INTO settings(key, value) VALUES('_schema_version', '5');
 INSERT OR IGNORE INTO settings(key, value) VALUES('_local_num_seq', '-1000');
-UPDATE settings SET value = '5' WHERE key = '_schema_version' AND value < '5';
+-- Compared as numbers: as text, '10' would sort before '5' and be taken back to it.
+UPDATE settings SET value = '5' WHERE key = '_schema_version' AND CAST(value AS INTEGER) < 5;
 )SQL";
 
 constexpr const char* kMigrations[] = {

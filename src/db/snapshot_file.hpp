@@ -4,7 +4,9 @@
 // the leftovers an unfinished one leaves behind, and the checks that tell a whole snapshot from a
 // damaged or partial one before anything relies on it.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,15 +36,21 @@ void remove_partial_snapshot_leftovers(const std::filesystem::path& folder);
 Status sync_file(const std::filesystem::path& path);
 Status sync_folder(const std::filesystem::path& folder);
 
-// Cheap signs that a file is no whole snapshot: empty, not starting as an SQLite database, shorter
-// than its header says, or with the journal of an unfinished write beside it. Reads the header
-// only; fine for every entry of every listing. The error is the reason, in words.
-Status looks_whole(const std::filesystem::path& path);
+// The page size a database file's header gives, once the file is seen to be a regular file (never
+// a FIFO, a device or a link), not empty, starting as an SQLite database and not shorter than its
+// header says. The error is the reason, in words.
+Result<std::uint32_t> database_page_size(const std::filesystem::path& path);
+
+// Cheap signs that a file is no whole snapshot: those above, the journal of an unfinished write
+// beside it, or a page size other than the live database's (which a copy back cannot change).
+// Reads the header only; fine for every entry of every listing. The error is the reason, in words.
+Status looks_whole(const std::filesystem::path& path, std::optional<std::uint32_t> live_page_size);
 
 // The full check, before a snapshot is relied on: the cheap signs, then the file opens read-only
-// as a database, passes SQLite's quick check and holds this program's settings with its schema
-// version. The file is never changed. The error is the reason, in words.
-Status check_snapshot(const std::filesystem::path& path);
+// as a database, passes SQLite's quick check, holds this program's settings with a schema version
+// this version reads, and the tables every version has had. The file is never changed. The error
+// is the reason, in words.
+Status check_snapshot(const std::filesystem::path& path, std::optional<std::uint32_t> live_page_size);
 
 // "that backup is damaged or incomplete: <reason>".
 Error unusable_snapshot(const Error& reason);

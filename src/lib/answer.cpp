@@ -4,6 +4,7 @@
 
 #include "lib/args.hpp"
 #include "lib/logging.hpp"
+#include "lib/storage_cause.hpp"
 
 namespace quillmor {
 
@@ -11,7 +12,7 @@ void answer(const Responder& responder, const Result<Value>& result) {
   if (result) {
     responder.ok(result.value());
   } else {
-    responder.err(result.error().display());
+    responder.err(answer_text(result.error()));
   }
 }
 

@@ -12,8 +12,8 @@
 
 namespace quillmor {
 
-// Answers a call with a command's outcome: its value, or its error's display text (for a chain of
-// context phrases, the outermost one).
+// Answers a call with a command's outcome: its value, or its error's outermost phrase with the
+// storage cause under it, if any (answer_text).
 void answer(const Responder& responder, const Result<Value>& result);
 
 // Answers with the exception being handled: an argument error with its own text, anything else

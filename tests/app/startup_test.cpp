@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <map>
 
 #include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
@@ -44,14 +45,37 @@ TEST(Startup, HeadlessServesCommandsOverTheSocket) {
   EXPECT_NE(out.find("INFO quillmor_didadir_lib::db: opening factory database path=\""), std::string::npos) << out;
 }
 
-TEST(Startup, SecondProcessOpensTheSameDatabase) {
+// Two programs on one folder lose each other's changes; the second start stops before it opens or
+// writes anything there, says why, and the first goes on as it was. Once the first has gone (even
+// killed), the folder is free again.
+TEST(Startup, SecondProgramOnTheSameFolderIsRefused) {
   HeadlessApp first;
+  IpcClient a(first.port(), first.token());
+  ASSERT_TRUE(a.call("settings_set", {{"key", "shared"}, {"value", "yes"}}).ok);
+  const auto data = first.data_dir();
+  auto folder_state = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::directory_iterator(data)) {
+      if (item.path().filename() != "didadir.sqlite-shm") files[item.path().filename().string()] = read(item.path());
+    }
+    return files;
+  };
+  const auto before = folder_state();
+
+  auto second = run_program({"--headless"}, {{"HOME", first.home().string()}});
+  EXPECT_NE(second.status, 0);
+  EXPECT_EQ(second.out.find("listening on"), std::string::npos) << second.out;
+  EXPECT_NE(second.err.find("Quillmor is already running on this data folder."), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find(data.string()), std::string::npos) << second.err;
+  EXPECT_EQ(second.out.find("opening factory database"), std::string::npos) << "it opened the database: " << second.out;
+  EXPECT_EQ(folder_state(), before);
+  EXPECT_EQ(a.call("settings_get", {{"key", "shared"}}).value, "yes");
+
+  first.kill_hard();
   HeadlessApp::Options options;
   options.home = first.home();
-  HeadlessApp second(options);
-  IpcClient a(first.port(), first.token());
-  IpcClient b(second.port(), second.token());
-  ASSERT_TRUE(a.call("settings_set", {{"key", "shared"}, {"value", "yes"}}).ok);
+  HeadlessApp after(options);
+  IpcClient b(after.port(), after.token());
   EXPECT_EQ(b.call("settings_get", {{"key", "shared"}}).value, "yes");
 }
 

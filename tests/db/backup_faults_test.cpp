@@ -125,7 +125,7 @@ TEST_F(BackupFaults, SnapshotKilledHalfWayIsNeverOfferedAndLeavesNoTrace) {
   // And the next snapshot is whole.
   auto next = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 3000);
   ASSERT_TRUE(next) << next.error().report();
-  EXPECT_TRUE(check_snapshot(next->path));
+  EXPECT_TRUE(check_snapshot(next->path, std::nullopt));
 }
 
 TEST_F(BackupFaults, LeftoversOfOlderVersionsAreListedAsUnusableAndNeverRestored) {
@@ -278,9 +278,10 @@ TEST_F(BackupFaults, ManifestThatIsAFolderIsSetAsideAndRebuilt) {
   auto listing = list_backups();
   ASSERT_FALSE(listing);
   EXPECT_EQ(listing.error().display(), unreadable);
+  // A snapshot made whole is answered as made even when the manifest cannot take it.
   auto creating = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 2000);
-  ASSERT_FALSE(creating);
-  EXPECT_EQ(creating.error().display(), unreadable);
+  ASSERT_TRUE(creating) << creating.error().report();
+  EXPECT_TRUE(check_snapshot(creating->path, std::nullopt));
   auto deleting = delete_backup(made->file);
   ASSERT_FALSE(deleting);
   EXPECT_EQ(deleting.error().display(), unreadable);

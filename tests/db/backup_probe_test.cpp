@@ -52,16 +52,18 @@ Connection open_file(const fs::path& file, int flags) {
   return conn;
 }
 
-// The roasts a database file holds, read without changing it; -1 when it cannot be read.
-std::int64_t roasts_in(const fs::path& file) {
+// A count a query makes in a database file, read without changing it; -1 when it cannot be read.
+std::int64_t count_in(const fs::path& file, const char* query) {
   auto conn = open_file(file, SQLITE_OPEN_READONLY);
   if (!conn) return -1;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(conn.get(), "SELECT COUNT(*) FROM roasts", -1, &stmt, nullptr) != SQLITE_OK) return -1;
+  if (sqlite3_prepare_v2(conn.get(), query, -1, &stmt, nullptr) != SQLITE_OK) return -1;
   const std::int64_t count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
   sqlite3_finalize(stmt);
   return count;
 }
+
+std::int64_t roasts_in(const fs::path& file) { return count_in(file, "SELECT COUNT(*) FROM roasts"); }
 
 class BackupProbe : public ::testing::Test {
  protected:
@@ -298,6 +300,98 @@ TEST_F(BackupProbe, FullDiskDuringBackupsAndRestoresLosesNoRoasts) {
 
   every_snapshot_restores_whole(check_round("after the full disks"));
   good_snapshot();
+}
+
+// A reset killed anywhere after its safety snapshot leaves the database either whole as it was
+// (roasts, settings and waiting outbox events alike) with no reset logged, or reset with the reset
+// logged; never some tables erased and others kept, and never a log that says done for a reset
+// that was not.
+TEST_F(BackupProbe, KillsDuringResetsLeaveNoHalfReset) {
+  seed(4000);
+  {
+    auto conn = open_file(database_file(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(conn);
+    const char* sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO sync_outbox(event_uuid, event_type, payload, created_at) SELECT 'e' || i, 'roast.create', '{}', i FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 22) "
+        "INSERT INTO settings(key, value) SELECT 'probe.' || i, 'v' FROM n;";
+    ASSERT_EQ(sqlite3_exec(conn.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn.get());
+  }
+  const char* kSettings = "SELECT COUNT(*) FROM settings WHERE key NOT LIKE '\\_%' ESCAPE '\\'";
+  const char* kPending = "SELECT COUNT(*) FROM sync_outbox WHERE completed_at IS NULL";
+  const Json reset_args = {{"actor", "Probe"}, {"force", true}};
+
+  auto reset_logged = [&] {
+    auto log = ipc->call("db_reset_log");
+    EXPECT_TRUE(log.ok) << log.value;
+    return log.ok ? log.value.size() : 0u;
+  };
+  // The reset's own safety snapshot, once it is in place: the erase comes after it.
+  fs::create_directories(backups());
+  auto pre_reset_files = [&] {
+    std::vector<std::string> files;
+    for (const auto& item : fs::directory_iterator(backups())) {
+      const std::string name = item.path().filename().string();
+      if (name.starts_with("didadir-pre_reset-") && name.ends_with(".sqlite")) files.push_back(name);
+    }
+    return files;
+  };
+  auto wait_for_new_safety_snapshot = [&](std::size_t before) {
+    const auto deadline = Clock::now() + kCopyTimeout;
+    while (pre_reset_files().size() <= before && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return Clock::now();
+  };
+  // Brings the data back from the reset's safety snapshot for the next round.
+  auto undo_reset = [&](const std::string& file) {
+    auto restored = ipc->call("db_backup_restore", {{"file", file}, {"actor", "Probe"}, {"force", true}}, kCopyTimeout);
+    ASSERT_TRUE(restored.ok) << restored.value;
+    ASSERT_EQ(roasts_in(database_file()), held());
+  };
+
+  // How long the erase takes after the safety snapshot is in place.
+  start();
+  std::chrono::microseconds erase_time{};
+  {
+    const auto snapshots = pre_reset_files().size();
+    const auto began = Clock::now();
+    const long id = ipc->send("db_reset", reset_args);
+    const auto snapshot_done = wait_for_new_safety_snapshot(snapshots);
+    auto answer = ipc->wait_answer(id, kCopyTimeout);
+    ASSERT_TRUE(answer && answer->ok) << (answer ? answer->value.dump() : "no answer");
+    erase_time = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - std::max(began, snapshot_done));
+    undo_reset(answer->value["backup"]["file"]);
+  }
+  kill_hard();
+
+  for (double point : kill_points()) {
+    SCOPED_TRACE("reset killed at " + std::to_string(point) + " of the erase");
+    start();
+    const auto logged_before = reset_logged();
+    const auto snapshots = pre_reset_files().size();
+    ipc->send("db_reset", reset_args);
+    wait_for_new_safety_snapshot(snapshots);
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(point * 1.5 * erase_time.count())));
+    kill_hard();
+    start();
+    const std::int64_t roasts = roasts_in(database_file());
+    const std::int64_t settings = count_in(database_file(), kSettings);
+    const std::int64_t pending = count_in(database_file(), kPending);
+    if (roasts == 0) {
+      EXPECT_EQ(settings, 0);
+      EXPECT_EQ(pending, 0);
+      EXPECT_EQ(reset_logged(), logged_before + 1) << "a reset that happened is not in the log";
+      auto log = ipc->call("db_reset_log");
+      ASSERT_TRUE(log.ok && !log.value.empty());
+      undo_reset(log.value[0]["backup_file"]);
+    } else {
+      EXPECT_EQ(roasts, held()) << "roasts lost without a whole reset";
+      EXPECT_EQ(settings, 22) << "settings lost without a whole reset";
+      EXPECT_EQ(pending, 200) << "outbox events lost without a whole reset";
+      EXPECT_EQ(reset_logged(), logged_before) << "the log names a reset that did not happen";
+    }
+    kill_hard();
+  }
 }
 
 }  // namespace

@@ -187,10 +187,11 @@ TEST_F(Backups, UnparsableManifestIsKeptAsideAndFilesAreAdoptedAgain) {
     if (e.file == "didadir-manual-9000.sqlite") {
       EXPECT_EQ(e, made);
     } else {
+      // What the name says is kept: the kind (so a daily one is still pruned as one) and the time.
       EXPECT_TRUE(e.file == "didadir-daily-7000.sqlite" || e.file == "didadir-weekly-8000.sqlite") << e.file;
-      EXPECT_EQ(e.reason, "manual");
+      EXPECT_EQ(e.reason, e.file == "didadir-daily-7000.sqlite" ? "daily" : "weekly");
+      EXPECT_EQ(e.created_at_ms, e.file == "didadir-daily-7000.sqlite" ? 7000 : 8000);
       EXPECT_EQ(e.actor, "unknown");
-      EXPECT_GT(e.created_at_ms, 1600000000000);  // the file's modification time
     }
   }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "db/backups.hpp"
@@ -142,6 +145,86 @@ TEST_F(RestoreReset, RestoreRefusesMissingAndForeignNamesWithoutASnapshot) {
     EXPECT_EQ(refused.error().display(), "\"" + bad + "\" is not a backup snapshot");
   }
   EXPECT_TRUE(listed().empty());
+}
+
+// Files in the backups folder that this version can never take back: each is listed as unusable
+// with its reason, a restore refuses it before any safety snapshot, and the live data stays. None
+// of them may hold the listing (a FIFO blocked the whole core), and a link never leads a restore
+// to a database outside the folder.
+TEST_F(RestoreReset, SnapshotsThisVersionCannotTakeBackAreRefused) {
+  sql("INSERT INTO settings(key, value) VALUES('theme', 'dark')");
+  auto good = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(good);
+  const fs::path elsewhere = home.data_dir() / "elsewhere.sqlite";
+  fs::copy_file(good->path, elsewhere);
+  fs::remove(good->path);
+  ASSERT_TRUE(delete_backup(good->file));
+
+  auto changed_copy = [&](const std::string& name, const std::string& change) {
+    fs::copy_file(elsewhere, folder() / name);
+    auto conn = open_connection(folder() / name);
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(exec(conn->get(), change.c_str()));
+  };
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"didadir-manual-2.sqlite", "it was made by a newer version of Quillmor (schema 10; this version reads up to 5)"},
+      {"didadir-manual-3.sqlite", "it lacks tables this version needs (schedules, roasts, sync_outbox)"},
+      {"didadir-manual-4.sqlite", "its pages are 65536 bytes and this database's 4096, so it cannot be copied back"},
+      {"didadir-manual-5.sqlite", "it is a link, not a file"},
+      {"didadir-manual-6.sqlite", "it is not a file"},
+  };
+  changed_copy(cases[0].file, "UPDATE settings SET value = '10' WHERE key = '_schema_version'");
+  {
+    auto conn = open_connection(folder() / cases[1].file);
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(exec(conn->get(), "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                  "INSERT INTO settings VALUES('_schema_version', '5')"));
+  }
+  changed_copy(cases[2].file, "PRAGMA page_size = 65536; VACUUM;");
+  fs::create_symlink(elsewhere, folder() / cases[3].file);
+  ASSERT_EQ(mkfifo((folder() / cases[4].file).c_str(), 0600), 0);
+
+  auto entries = listed();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto entry = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry& e) { return e.file == c.file; });
+    ASSERT_NE(entry, entries.end());
+    EXPECT_EQ(entry->unusable, c.reason);
+    auto refused = restore_backup(*database, c.file, "Ana", true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "that backup is damaged or incomplete: " + c.reason);
+  }
+  EXPECT_EQ(setting("theme"), "dark");
+  EXPECT_EQ(setting("_schema_version"), "5");
+  for (const auto& e : listed()) EXPECT_NE(e.reason, "pre_restore") << "a safety snapshot for a refused restore";
+}
+
+// A restore replaces changes the cloud has not taken yet like everything else: it says how many
+// first, and goes ahead only when told to; they are then in the safety snapshot.
+TEST_F(RestoreReset, RestoreOverUnsyncedChangesSaysHowManyFirst) {
+  auto before = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+  ASSERT_TRUE(before);
+  add_outbox(3, 2);
+  auto refused = restore_backup(*database, before->file, "Ana");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "3 change(s) haven't synced to the cloud yet; after the restore they are kept only in the safety backup. "
+            "Sync first, or confirm the override.");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 5);
+  EXPECT_EQ(listed().size(), 1u) << "no safety snapshot for a restore that did not happen";
+
+  auto forced = restore_backup(*database, before->file, "Ana", true);
+  ASSERT_TRUE(forced) << forced.error().report();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
+  auto conn = open_connection(forced->path);
+  ASSERT_TRUE(conn);
+  auto stmt = Statement::prepare(conn->get(), "SELECT COUNT(*) FROM sync_outbox WHERE completed_at IS NULL");
+  ASSERT_TRUE(stmt && stmt->step());
+  EXPECT_EQ(stmt->int64(0), 3);
 }
 
 TEST_F(RestoreReset, ResetIsRefusedWhileChangesWaitUnlessForced) {

@@ -56,13 +56,13 @@ TEST(Schema, FreshDatabaseHasEveryTableIndexAndSeed) {
   EXPECT_EQ(count(conn, "SELECT count(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'"), 1);
 }
 
-TEST(Schema, ReopeningChangesNothingAndSeedsFollowTheTextRule) {
+TEST(Schema, ReopeningChangesNothingAndSchemaVersionsCompareAsNumbers) {
   TempDir dir;
   struct Case {
     const char* stored;
     const char* after;
   };
-  const Case cases[] = {{"3", "5"}, {"5", "5"}, {"9", "9"}, {"10", "5"}};
+  const Case cases[] = {{"3", "5"}, {"5", "5"}, {"9", "9"}, {"10", "10"}};
   for (const auto& c : cases) {
     {
       auto db = open_database(dir.path());
