@@ -49,18 +49,17 @@ void show_in_window(const StartNotice& notice) {
 [[noreturn]] void fatal_database(const Error& error, const std::optional<std::filesystem::path>& data_dir,
                                  bool window_wanted) {
   log::error(log::kLib, "failed to initialise factory database", {{"error", error.display()}});
-  const bool damaged = data_dir && database_damaged(error);
-  if (damaged) {
-    log::error(log::kDb, "the database file is damaged; it is kept as it is and the program stops",
+  const auto notice = data_dir ? database_notice(error, *data_dir) : std::nullopt;
+  if (notice) {
+    log::error(log::kDb, "the database file is damaged or missing; what is there is kept as it is and the program stops",
                {{"file", log::quoted((*data_dir / db::kDatabaseFileName).string())},
                 {"snapshots", log::quoted((*data_dir / "backups").string())}});
   }
   std::fflush(stdout);
   std::cerr << "failed to initialise factory database: " << error.report() << std::endl;
-  if (damaged) {
-    const auto notice = damaged_database_notice(*data_dir);
-    std::cerr << "\n" << notice.text() << std::flush;
-    if (window_wanted) show_in_window(notice);
+  if (notice) {
+    std::cerr << "\n" << notice->text() << std::flush;
+    if (window_wanted) show_in_window(*notice);
   }
   std::exit(1);
 }
@@ -91,6 +90,7 @@ Result<Store> open_store(bool window_wanted) {
     if (lock.error().kind() == platform::kDataFolderInUse) folder_in_use(*dir, window_wanted);
     return lock.error();
   }
+  if (auto expected = database_file_expected(*dir); !expected) return expected.error();
   auto database = db::open_database(*dir);
   if (!database) return database.error();
   if (auto s = db::record_finished_reset(**database); !s) {

@@ -7,6 +7,7 @@
 
 #include "records/row_mapper.hpp"
 #include "db/statement.hpp"
+#include "lib/bounded_json.hpp"
 #include "lib/uuid.hpp"
 
 namespace quillmor::records {
@@ -69,6 +70,9 @@ struct UpsertStatements {
 };
 
 Status upsert_mirror_row(UpsertStatements& sql, const RecordValues& row, std::optional<std::int64_t> pull_started_at) {
+  // Every later change of the row (a lot's status, a depletion) reads this text back; one nested
+  // past what readers accept would be stored and then stuck for good, so it is refused here.
+  if (json_nesting_depth(*row.text(kData)) > kMaxJsonDepth) return Error("row data: " + json_depth_problem());
   const auto cloud_id = *row.integer(kId);
   sql.lookup.reset().bind(1, cloud_id);
   auto found = sql.lookup.step();

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "support/headless_app.hpp"
@@ -133,6 +134,50 @@ TEST(Startup, DamagedDatabaseIsKeptAndTheWayBackIsShown) {
                                     std::string("To restore one")}) {
       EXPECT_NE(result.err.find(said), std::string::npos) << said << " in " << result.err;
     }
+  }
+}
+
+// Beside existing snapshots, an empty or missing database file is damage, not a first start: a new
+// empty database would hide the data, and its daily snapshots would push the good ones out. A
+// folder where the database or its log should be names the snapshots too. Nothing is changed.
+TEST(Startup, DatabaseFileMissingOrEmptyBesideSnapshotsIsDamage) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& data)> make;
+    std::string headline;
+  };
+  const Case cases[] = {
+      {"empty", [](const auto& data) { std::ofstream(data / "didadir.sqlite"); }, "The database file is damaged."},
+      {"missing", [](const auto&) {}, "The database file is missing."},
+      {"folder as the log", [](const auto& data) {
+         std::filesystem::copy_file(data / "backups" / "didadir-daily-1000.sqlite", data / "didadir.sqlite");
+         std::filesystem::create_directories(data / "didadir.sqlite-wal");
+       }, "The database file cannot be opened."},
+  };
+  // A real snapshot, made by the program.
+  TempDir source;
+  std::string snapshot;
+  {
+    HeadlessApp app({.home = source.path()});
+    IpcClient ipc(app.port(), app.token());
+    auto made = ipc.call("db_backup_create", {{"reason", "daily"}, {"actor", "A"}, {"note", nullptr}});
+    ASSERT_TRUE(made.ok) << made.value;
+    snapshot = read(made.value["path"].get<std::string>());
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    const auto data = home.path() / "data" / "io.Quillmor.Ruzazoz";
+    std::filesystem::create_directories(data / "backups");
+    std::ofstream(data / "backups" / "didadir-daily-1000.sqlite", std::ios::binary) << snapshot;
+    c.make(data);
+    auto result = run_program({"--headless"}, {{"HOME", home.path().string()}, {"XDG_DATA_HOME", (home.path() / "data").string()}});
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.out.find("listening on"), std::string::npos);
+    EXPECT_NE(result.err.find(c.headline), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find((data / "backups").string()), std::string::npos) << result.err;
+    EXPECT_EQ(read(data / "backups" / "didadir-daily-1000.sqlite"), snapshot);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data / "backups"), {}), 1) << "the snapshots were touched";
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/headless_app.hpp"
 #include "support/isolated_home.hpp"
+#include "support/small_filesystem.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmor {
@@ -77,6 +78,42 @@ TEST(BackupCommandsHeadless, SafetyNetOverTheSocket) {
   EXPECT_EQ(ipc.call("capture_screenshot").value, "main window not found");
   EXPECT_FALSE(ipc.call("print_page").ok);
   EXPECT_EQ(ipc.call("screenshot_permission", {{"prompt", false}}).value, true);
+}
+
+// A user name that is not text cannot be recorded; a backup and a reset that were done are
+// answered as done, with the user named "unknown".
+TEST(BackupCommandsHeadless, UserNameThatIsNotTextNeverTurnsADoneCommandIntoAnError) {
+  testing::HeadlessApp app({.env = {{"USER", "ro\xff\xfester"}, {"USERNAME", "\x01unset"}}});
+  testing::IpcClient ipc(app.port(), app.token());
+  auto created = ipc.call("db_backup_create", {{"reason", "manual"}, {"actor", "Ana"}, {"note", nullptr}});
+  ASSERT_TRUE(created.ok) << created.value;
+  EXPECT_EQ(created.value["os_user"], "unknown");
+  auto reset = ipc.call("db_reset", {{"actor", "Ana"}, {"force", true}});
+  ASSERT_TRUE(reset.ok) << reset.value;
+  auto log = ipc.call("db_reset_log");
+  ASSERT_TRUE(log.ok && log.value.size() == 1u) << log.value;
+  EXPECT_EQ(log.value[0]["os_user"], "unknown");
+}
+
+// On a full disk, a command's answer keeps its phrase and says why: the disk is full.
+TEST(BackupCommandsHeadless, FullDiskIsNamedInTheAnswer) {
+  testing::TempDir home;
+  const fs::path data = home.path() / ".local" / "share" / "io.Quillmor.Ruzazoz";
+  testing::SmallFilesystem disk(data, 8 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small filesystem needs root";
+  testing::HeadlessApp app({.home = home.path()});
+  testing::IpcClient ipc(app.port(), app.token());
+  ASSERT_TRUE(ipc.call("settings_set", {{"key", "theme"}, {"value", "dark"}}).ok);
+  disk.fill();
+  const std::string big(256 * 1024, 'x');
+  auto setting = ipc.call("settings_set", {{"key", "notes"}, {"value", big}});
+  EXPECT_FALSE(setting.ok);
+  EXPECT_EQ(setting.value, "writing setting: the disk is full");
+  auto backup = ipc.call("db_backup_create", {{"reason", "manual"}, {"actor", "Ana"}, {"note", nullptr}});
+  EXPECT_FALSE(backup.ok);
+  EXPECT_EQ(backup.value, "VACUUM INTO snapshot: the disk is full");
+  disk.empty();
+  EXPECT_EQ(ipc.call("settings_get", {{"key", "theme"}}).value, "dark");
 }
 
 // A desktop without a file manager: the opener that fails and the opener that is not there at all
