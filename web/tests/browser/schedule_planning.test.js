@@ -60,7 +60,9 @@ test('connected: 12 kg × 4 from a 50 kg cloud lot, planned at 14:05 for today, 
     await setWeight(page, 0, 12)
     await page.locator('[data-testid="roast-count"] input').fill('4')
     assert.match(await page.locator('[data-testid="whole-lot"]').textContent(), /Use the whole lot \(4\)/)
-    assert.match(await page.locator('[data-testid="series-summary"]').textContent(), /4 roasts of 12\.0 kg = 48\.0 kg green\. 2\.0 kg left in this lot\./)
+    assert.match(await page.locator('[data-testid="series-summary"]').textContent(), /4 roasts of 12\.00 kg = 48\.00 kg green\. 2\.00 kg left in this lot\./)
+    // The total beside the summary is the same green.
+    assert.match(await page.locator('[data-testid="roast-total"]').textContent(), /Total: 48\.00 kg/)
     await page.click('[data-testid="schedule-roast"]')
     await page.waitForSelector('[data-testid="schedule-roast-dialog"]', { state: 'detached' })
 

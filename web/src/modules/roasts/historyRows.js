@@ -5,6 +5,7 @@ import { localDateText } from '../cuppings/cuppingRows.js'
 import { roastNumber } from '../cuppings/roastChoices.js'
 import { shortDay } from '../dayText.js'
 import { MISSING } from '../units/formatters.js'
+import { weighedKgText } from '../units/weightText.js'
 
 const FINISHED = new Set(['done', 'roasted'])
 const NO_DATE = '9999-99-99'
@@ -74,7 +75,7 @@ export function storedRoastRow(summary, scores, scheduleCloudId = null) {
     {
       num,
       green: summary.beanName ?? MISSING,
-      weight: isNumber(summary.greenWeightKg) ? `${summary.greenWeightKg.toFixed(1)} kg` : MISSING,
+      weight: weighedKgText(summary.greenWeightKg) ?? MISSING,
       date,
       time,
       status: 'done',
@@ -168,8 +169,9 @@ export function roastRowView(row) {
     profile: given(row.profile) ?? MISSING,
     machine: given(row.machine) ?? MISSING,
     operator: given(row.operator) ?? MISSING,
-    weightIn: given(row.weight) ?? MISSING,
-    weightOut: isNumber(row.outKg) ? `${row.outKg.toFixed(1)} kg` : MISSING,
+    // What went into the roaster, as it was weighed; the planned weight until the batch was weighed.
+    weightIn: weighedKgText(row.actualGreenKg) ?? given(row.weight) ?? MISSING,
+    weightOut: weighedKgText(row.outKg) ?? MISSING,
     loss: isNumber(row.lossPct) ? `${row.lossPct.toFixed(1)}%` : MISSING,
     duration: formatDuration(row.durationSeconds),
     score: isNumber(row.score) ? row.score : 0,

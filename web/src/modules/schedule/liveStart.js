@@ -2,7 +2,7 @@
 // local schedule (never its negative number), and the next batch that is weighed and waiting.
 import { shallowRef } from 'vue'
 import { displayStatus } from '../displayStatus.js'
-import { parseWeightKg } from '../units/weightText.js'
+import { parseWeightKg, weighedKgText } from '../units/weightText.js'
 import { isLocalSchedule } from './scheduleRows.js'
 
 const orNull = (value) => (value === undefined || value === '' ? null : value)
@@ -26,6 +26,11 @@ export function startRequestFor(row) {
     targetGreenKg: Number.isFinite(row.actualGreenKg) ? row.actualGreenKg : planned > 0 ? planned : null,
     batchNumber: orNull(row.batchNumber),
   }
+}
+
+/** What goes into the roaster: the weighed weight as it was weighed, else the planned weight's text. */
+export function batchWeightText(row) {
+  return weighedKgText(row?.actualGreenKg) ?? row?.weight
 }
 
 /** The first weighed batch that has not started, earliest date and time first. */

@@ -88,6 +88,25 @@ export function remainderKg(primary, used) {
   return Math.max(0, primary.lot.available_kg - used * allocationKg(primary))
 }
 
+/**
+ * The plan's weights as the dialog shows them, all in kilograms to two decimals, so the figures
+ * beside each other read alike: the green the whole plan takes (each roast's total times the
+ * roasts), each roast's weight, the series' green and what it leaves in the lot.
+ */
+export function planWeightTexts(allocations, entered) {
+  const roasts = roastsUsed(allocations, entered)
+  const primary = primaryAllocation(allocations)
+  const perRoast = primary ? allocationKg(primary) : null
+  const kg = (value) => (value === null ? null : value.toFixed(2))
+  return {
+    roasts,
+    total: kg(totalKg(allocations) * roasts),
+    perRoast: kg(perRoast),
+    seriesTotal: kg(perRoast === null ? null : perRoast * roasts),
+    remainder: kg(remainderKg(primary, roasts)),
+  }
+}
+
 export function beanNameSnapshot(lot) {
   const name = (lot?.bean_name ?? '').trim()
   if (name) return name

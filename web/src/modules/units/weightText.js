@@ -17,3 +17,19 @@ export function parseWeightKg(text) {
   if (minus || !Number.isFinite(value)) return null
   return GRAM_WORDS.has(unit.toLowerCase()) ? value / 1000 : value
 }
+
+// A weighed weight carries the precision of the scale it was weighed on; more than grams is only
+// the noise of the number's arithmetic.
+const MAX_WEIGHED_DECIMALS = 3
+
+/**
+ * A weighed weight in kilograms as it was weighed: at least one decimal, and as many more (up to
+ * grams) as the weight holds, so 12.04 kg reads "12.04 kg", never "12.0 kg"; null for no weight.
+ */
+export function weighedKgText(kg) {
+  if (typeof kg !== 'number' || !Number.isFinite(kg)) return null
+  let decimals = 1
+  const close = (d) => Math.abs(Number(kg.toFixed(d)) - kg) < 1e-6
+  while (decimals < MAX_WEIGHED_DECIMALS && !close(decimals)) decimals += 1
+  return `${kg.toFixed(decimals)} kg`
+}
