@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { planWeightTexts } from '../../src/modules/schedule/roastPlan.js'
 import { batchWeightText } from '../../src/modules/schedule/liveStart.js'
+import { roastedFigures } from '../../src/modules/print/jobCardLabel.js'
 import { roastRowView, scheduleHistoryRow, storedRoastRow } from '../../src/modules/roasts/historyRows.js'
 
 const lot = (available) => ({ lot_id: 7, available_kg: available })
@@ -23,11 +24,13 @@ describe('a weighed batch reads its weighed weight on every screen', () => {
     [7.985, '7.985 kg'],
     [10.0000001, '10.0 kg'],
   ])('%s kg', (kg, text) => {
-    const row = { num: 41, green: 'Kochere', weight: '12.0 kg', status: 'done', weightState: 'weighed_out', actualGreenKg: kg, date: '2026-03-05', time: '09:00' }
+    const row = { num: 41, green: 'Kochere', weight: '12.0 kg', status: 'done', weightState: 'weighed_out', actualGreenKg: kg, actualRoastedKg: kg, date: '2026-03-05', time: '09:00' }
     const stored = roastRowView(storedRoastRow({ localUuid: 'u1', beanName: 'Kochere', greenWeightKg: kg, roastedWeightKg: kg, roastScheduleId: 41 }, new Map()))
     const fromSchedule = roastRowView(scheduleHistoryRow(row, new Map()))
-    // Next-up card and the live side list, the history row of a roast stored here and of one roasted elsewhere.
-    expect([batchWeightText(row), stored.weightIn, stored.weightOut, fromSchedule.weightIn]).toEqual([text, text, text, text])
+    // Next-up card, the live side list and the job card; the history row of a roast stored here and
+    // of one roasted elsewhere; the roasted weight on the job card and in the history.
+    const jobCardRoasted = `${roastedFigures(row).roastedWeightKg} kg`
+    expect([batchWeightText(row), stored.weightIn, fromSchedule.weightIn, stored.weightOut, fromSchedule.weightOut, jobCardRoasted]).toEqual(Array(6).fill(text))
   })
 
   it('falls back to the planned weight text until the batch is weighed', () => {

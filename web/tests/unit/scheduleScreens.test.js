@@ -217,9 +217,9 @@ describe('job cards', () => {
   })
 
   it.each([
-    [{ status: 'done', actualGreenKg: 12, actualRoastedKg: 10.2 }, { roasted: true, roastedWeightKg: '10.20', roastLossPct: '15.0' }],
+    [{ status: 'done', actualGreenKg: 12, actualRoastedKg: 10.2 }, { roasted: true, roastedWeightKg: '10.2', roastLossPct: '15.0' }],
     [{ status: 'roasted' }, { roasted: true, roastedWeightKg: '', roastLossPct: '' }],
-    [{ status: 'roasted', weight: '12.5 kg', actualRoastedKg: 10 }, { roasted: true, roastedWeightKg: '10.00', roastLossPct: '20.0' }],
+    [{ status: 'roasted', weight: '12.5 kg', actualRoastedKg: 10 }, { roasted: true, roastedWeightKg: '10.0', roastLossPct: '20.0' }],
     [{ status: 'planned' }, { roasted: false, roastedWeightKg: '', roastLossPct: '' }],
   ])('roasted figures of %o', (fields, figures) => {
     expect(roastedFigures(row(1, fields))).toEqual(figures)

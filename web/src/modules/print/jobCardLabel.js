@@ -1,7 +1,7 @@
 // What a job card shows for a schedule row.
 import { displayStatus } from '../displayStatus.js'
 import { parseLocalDay } from '../schedule/calendarDay.js'
-import { parseWeightKg } from '../units/weightText.js'
+import { parseWeightKg, weighedKgNumber } from '../units/weightText.js'
 import { roastLossPct } from '../schedule/weighing.js'
 
 export function isRoastedRow(row) {
@@ -17,7 +17,7 @@ export function roastedFigures(row) {
   const loss = roastedKg === null ? null : roastLossPct(green, roastedKg)
   return {
     roasted: true,
-    roastedWeightKg: roastedKg === null ? '' : roastedKg.toFixed(2),
+    roastedWeightKg: weighedKgNumber(roastedKg) ?? '',
     roastLossPct: loss === null ? '' : loss.toFixed(1),
   }
 }

@@ -23,13 +23,19 @@ export function parseWeightKg(text) {
 const MAX_WEIGHED_DECIMALS = 3
 
 /**
- * A weighed weight in kilograms as it was weighed: at least one decimal, and as many more (up to
- * grams) as the weight holds, so 12.04 kg reads "12.04 kg", never "12.0 kg"; null for no weight.
+ * The number of a weighed weight in kilograms as it was weighed: at least one decimal, and as many
+ * more (up to grams) as the weight holds, so 12.04 kg reads "12.04", never "12.0"; null for none.
  */
-export function weighedKgText(kg) {
+export function weighedKgNumber(kg) {
   if (typeof kg !== 'number' || !Number.isFinite(kg)) return null
   let decimals = 1
   const close = (d) => Math.abs(Number(kg.toFixed(d)) - kg) < 1e-6
   while (decimals < MAX_WEIGHED_DECIMALS && !close(decimals)) decimals += 1
-  return `${kg.toFixed(decimals)} kg`
+  return kg.toFixed(decimals)
+}
+
+/** A weighed weight in kilograms as it was weighed, with its unit ("12.04 kg"); null for none. */
+export function weighedKgText(kg) {
+  const number = weighedKgNumber(kg)
+  return number === null ? null : `${number} kg`
 }
