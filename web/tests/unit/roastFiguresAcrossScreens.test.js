@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { developmentText, minutesSeconds, phaseLabel, phaseSegments } from '../../src/modules/live/roastViewData.js'
 import { phaseDurations } from '../../src/modules/roasting/roastRecord.js'
-import { formatMinutesSeconds } from '../../src/modules/profiles/profileTable.js'
+import { formatMinutesSeconds, profileFigures } from '../../src/modules/profiles/profileTable.js'
+import { formatTemp as formatTempIn } from '../../src/modules/units/formatters.js'
 import { profileTargets } from '../../src/modules/roasts/profileFromRoast.js'
 import { formatDuration } from '../../src/modules/roasts/historyRows.js'
 import { developmentRatio, totalRoastSeconds } from '../../src/modules/roasts/roastDetail.js'
@@ -69,5 +70,23 @@ describe('one roast reads the same on every screen', () => {
     const development = seconds(shown.development.button)
     expect(development).toBe(seconds(shown.drop.live) - seconds(shown.firstCrack.live))
     expect(shown.ratio.detail).toBe(`${Math.round((development / seconds(shown.drop.live)) * 1000) / 10}%`)
+  })
+})
+
+describe('a profile saved from a roast reads as the roast did', () => {
+  it.each(['celsius', 'fahrenheit'])('in %s', (unit) => {
+    const payload = {
+      samples: [{ t: -20, bt: 180 }, { t: 0, bt: 94.7 }, { t: 324.3, bt: 157.54 }],
+      first_crack_start_seconds: 258.6,
+      drop_seconds: 324.3,
+      green_weight_kg: 12.04,
+      weight_loss_pct: 14.15,
+    }
+    const formatTemp = (celsius, options) => formatTempIn(celsius, unit, options)
+    const targets = profileTargets(payload, { weightIn: '—', loss: '—' })
+    const stored = { ...targets, target_first_crack_time_seconds: storedInteger(targets.target_first_crack_time_seconds), target_development_time_seconds: storedInteger(targets.target_development_time_seconds) }
+    const preview = profileFigures(targets, formatTemp)
+    expect(preview).toEqual(profileFigures(stored, formatTemp))
+    expect(preview).toMatchObject({ firstCrack: minutesSeconds(258.6), devTime: '1:06', greenWeight: '12.04 kg', charge: formatTempIn(94.7, unit) })
   })
 })

@@ -4,6 +4,7 @@ import { toDateFieldValue } from '../../components/dateFieldText.js'
 import { shortDay } from '../dayText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { roastTimeText } from '../roastTime.js'
+import { weighedKgText } from '../units/weightText.js'
 
 export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
 export const PROFILE_SORTS = Object.freeze(['newest', 'name'])
@@ -27,6 +28,24 @@ export function formatProfileTemp(celsius, formatTemp) {
 export function formatWithUnit(value, unit, decimals = null, range = FIGURE_RANGES.kilograms) {
   if (plausibleFigure(value, range) === null) return '—'
   return `${decimals === null ? value : value.toFixed(decimals)}${unit}`
+}
+
+/**
+ * A profile's target figures as every screen shows them (the coffee profiles list and detail, and
+ * the preview of a profile being saved from a roast), so a profile reads the same before and after
+ * it is saved: temperatures in the chosen unit (`formatTemp` of useUnits), times as roast times,
+ * the loss to one decimal and the green weight as it was weighed.
+ */
+export function profileFigures(profile, formatTemp) {
+  const greenKg = plausibleFigure(profile?.default_green_weight, FIGURE_RANGES.kilograms)
+  return {
+    charge: formatProfileTemp(profile?.target_charge_temperature, formatTemp),
+    drop: formatProfileTemp(profile?.target_drop_temperature, formatTemp),
+    firstCrack: formatMinutesSeconds(profile?.target_first_crack_time_seconds),
+    devTime: formatMinutesSeconds(profile?.target_development_time_seconds),
+    targetLoss: formatWithUnit(profile?.target_loss_percent, '%', 1, FIGURE_RANGES.percent),
+    greenWeight: greenKg === null ? '—' : weighedKgText(greenKg),
+  }
 }
 
 /** A stored time as its local calendar day, written as every screen writes a day ("Feb 2 2026"). */
