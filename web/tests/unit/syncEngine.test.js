@@ -4,6 +4,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
+import { createInventory } from '../../src/modules/inventory/createInventory.js'
 import { createSyncEngine, MAX_ATTEMPTS, RETRY_FIRST_WAIT_MS } from '../../src/modules/inventory/createSyncEngine.js'
 import { holdOutboxDrain, isDrainHeld } from '../../src/modules/inventory/drainHold.js'
 import { createDrainLease } from '../../src/modules/inventory/drainLease.js'
@@ -27,10 +28,9 @@ afterEach(() => {
 
 let pages = 0
 
-function engineUnderTest({ core = createMemoryInventoryCore(), connected = true } = {}) {
+function engineUnderTest({ core = createMemoryInventoryCore(), connected = true, refreshLocal = vi.fn(async () => {}), refreshOutbox } = {}) {
   const api = createCloudApi({ connection: { host: cloud.host, token: TOKEN }, timeoutMs: 5000 })
   const logger = { info: vi.fn(), warn: vi.fn() }
-  const refreshLocal = vi.fn(async () => {})
   const isConnected = ref(connected)
   const lease = createDrainLease({ native: core, holder: `page-${++pages}` })
   // The engine's clock and its wake-up timer, moved on by the test.
@@ -41,6 +41,7 @@ function engineUnderTest({ core = createMemoryInventoryCore(), connected = true 
     isShell: () => true,
     isConnected,
     refreshLocal,
+    refreshOutbox,
     logger,
     isHeld: isDrainHeld,
     lease,
@@ -490,5 +491,23 @@ describe('pull', () => {
     cloud.setRoute('GET', '/api/bridge/warehouse-locations', { body: { rows: [] } })
     await engine.pullCatalogue()
     expect(engine.syncError.value).toMatch(/warehouse-locations/)
+  })
+})
+
+describe('the waiting count', () => {
+  it('follows every event a module queues and asks a drain for, while the page is offline', async () => {
+    const core = createMemoryInventoryCore()
+    const noRows = async () => []
+    // The list the pending pill counts, as the inventory module keeps it for the page.
+    const inventory = createInventory({
+      native: { ...core, outboxPending: () => core.outboxPending(), listBeans: noRows, listSuppliers: noRows, listWarehouseLocations: noRows, listLots: noRows },
+      isShell: () => true,
+    })
+    const { engine } = engineUnderTest({ core, connected: false, refreshLocal: inventory.refreshLocal, refreshOutbox: inventory.refreshOutbox })
+    for (let i = 1; i <= 4; i++) {
+      core.enqueue('roast.complete', { n: i }, `roast-${i}`)
+      await engine.drainOutbox()
+      expect(inventory.lists.outbox.value.length, `after ${i} queued`).toBe(pending(core).length)
+    }
   })
 })

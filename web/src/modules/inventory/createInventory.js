@@ -65,6 +65,12 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
     })
   }
 
+  // The waiting events alone, for the count of what waits after a module queued one of its own.
+  async function refreshOutbox() {
+    if (!isShell()) return
+    lists.outbox.value = await loadList('outboxPending')
+  }
+
   async function afterChange({ drain = true } = {}) {
     await refreshLocal()
     if (drain) startDrain()
@@ -151,6 +157,7 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
       outbox: readonly(lists.outbox),
     },
     refreshLocal,
+    refreshOutbox,
     receive,
     createSupplier,
     createBean,

@@ -30,6 +30,7 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * isShell: () => whether the core is there
  * isConnected: a ref, true while connected
  * refreshLocal: reloads the inventory module's lists
+ * refreshOutbox: reloads its list of waiting events alone
  * kinds: the outbox kinds (outboxKinds.js)
  * isHeld: () => true while the drain must not send (drainHold.js)
  * lease: { acquire(), renew(), release() } → whether this page may drain (drainLease.js); every
@@ -44,6 +45,7 @@ export function createSyncEngine({
   isShell,
   isConnected,
   refreshLocal,
+  refreshOutbox = refreshLocal,
   kinds = OUTBOX_KINDS,
   isHeld = () => false,
   lease = SOLE_DRAINER,
@@ -60,6 +62,7 @@ export function createSyncEngine({
   const claimConflict = ref(null)
   const waitReasons = shallowRef(new Map())
   let draining = false
+  let recountAfterPass = false
   // Cloud ids the core was told of during this page's life, by the local uuid of their row; they
   // spare a reload of the lists for every parent a later event names.
   const learnedIds = new Map()
@@ -353,8 +356,26 @@ export function createSyncEngine({
     return new Set(pending.map((event) => event.event_uuid))
   }
 
+  // A drain is asked for right after a module queued an event: whether or not a pass can run now,
+  // the waiting events are read again, so the count of what waits never lags the outbox (a
+  // request during a pass reads them once more after it).
+  async function recountOutbox() {
+    try {
+      await refreshOutbox()
+    } catch (error) {
+      logger.warn('[outbox] reading the waiting events failed', error)
+    }
+  }
+
   async function drainOutbox() {
-    if (!active() || draining || isHeld()) return
+    if (draining) {
+      recountAfterPass = true
+      return
+    }
+    if (!active() || isHeld()) {
+      await recountOutbox()
+      return
+    }
     draining = true
     let leased = false
     let stillPending = null
@@ -375,6 +396,10 @@ export function createSyncEngine({
       } finally {
         draining = false
         if (stillPending) scheduleWake(stillPending)
+      }
+      if (recountAfterPass) {
+        recountAfterPass = false
+        await recountOutbox()
       }
     }
   }

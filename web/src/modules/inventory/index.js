@@ -54,6 +54,7 @@ function build() {
     isShell: isDesktopShell,
     isConnected: readyToSync,
     refreshLocal: inventory.refreshLocal,
+    refreshOutbox: inventory.refreshOutbox,
     isHeld: isDrainHeld,
     lease: createDrainLease({ native, holder: newUuidV4() }),
     accountKey: () => connectionAccountKey(connection),
