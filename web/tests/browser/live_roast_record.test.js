@@ -35,7 +35,14 @@ const clockSeconds = async (page) => {
   return m * 60 + s
 }
 
-test('a batch without machine, operator or profile is stored with what the toolbar showed; stale figures show as such; the clock stops at the drop and cooling ends after it', async () => {
+// Picks a name from one of the roast toolbar's pickers.
+async function pick(page, picker, name) {
+  await page.click(testId(picker))
+  await page.locator('.v-overlay--active .v-list-item', { hasText: name }).click()
+  await waitFor(async () => (await page.locator(testId(picker)).textContent()).includes(name), `${name} in the toolbar`)
+}
+
+test('a batch without machine, operator or profile shows none and is stored with what the roaster picked; stale figures show as such; the clock stops at the drop and cooling ends after it', async () => {
   const { page } = await openBatchPage(chromium.browser, program, {
     kg: 12,
     batch: 'SHOWN-REC-1',
@@ -45,9 +52,14 @@ test('a batch without machine, operator or profile is stored with what the toolb
   await page.reload({ waitUntil: 'load' })
   await simulatedSession(page)
   await startNextBatch(page, 'SHOWN-REC-1')
-  await waitFor(async () => (await page.locator(testId('profile-picker')).textContent()).includes('Pink Bourbon light'), 'the profile in the toolbar')
-  assert.match(await page.locator(testId('machine-picker')).textContent(), /Roaster 15/)
-  assert.match(await page.locator(testId('operator-picker')).textContent(), /Mia Roaster/)
+  // The batch names none: the toolbar shows none rather than whatever comes first on a list.
+  assert.match(await page.locator(testId('machine-picker')).textContent(), /No machine/)
+  assert.match(await page.locator(testId('operator-picker')).textContent(), /No operator/)
+  assert.match(await page.locator(testId('profile-picker')).textContent(), /No profile/)
+  await pick(page, 'machine-picker', 'Roaster 15')
+  await pick(page, 'operator-picker', 'Mia Roaster')
+  await pick(page, 'profile-picker', 'Pink Bourbon light')
+  await page.keyboard.press('Escape')
 
   await waitFor(async () => (await page.locator(testId('readout-bt')).textContent()).trim() !== '—', 'a reading', 30000)
   await page.click(testId('event-charge'))
@@ -80,6 +92,17 @@ test('a batch without machine, operator or profile is stored with what the toolb
   )
   const cooling = payload.events.find((event) => event.type === 'coolingEnd')
   assert.ok(cooling && cooling.time_seconds > payload.drop_seconds, `cooling end at ${cooling?.time_seconds} s, drop at ${payload.drop_seconds} s`)
+
+  // The next batch names none either: nothing of the roast before carries over to it.
+  await weighedBatch(page, 10, 'SHOWN-REC-2')
+  await page.click(testId('nav-schedule'))
+  await startNextBatch(page, 'SHOWN-REC-2')
+  assert.match(await page.locator(testId('machine-picker')).textContent(), /No machine/)
+  assert.match(await page.locator(testId('operator-picker')).textContent(), /No operator/)
+  assert.match(await page.locator(testId('profile-picker')).textContent(), /No profile/)
+  await page.click(testId('abort-roast'))
+  await page.click(testId('abort-cancel'))
+  await page.waitForSelector(testId('app-shell'))
   assert.deepEqual(page.pageErrors, [])
   await page.context().close()
 })
