@@ -337,15 +337,21 @@ TEST(SimulatedConnector, CurveValuesAndReconnect) {
 
   for (int t = 2; t <= 89; ++t) ASSERT_TRUE(sim.read({}).ok());
   EXPECT_NEAR(connectors::SimulatedConnector::bean_curve(89), 92.47, 0.01);
+  // The turn at 90 s goes on from where the cooling curve got to: a step there would spike the
+  // rate of rise of the one device every new user tries first.
   auto at90 = sim.read({});
-  EXPECT_DOUBLE_EQ((*at90)[0].value, 85.0);
+  EXPECT_NEAR((*at90)[0].value, 92.26, 0.01);
   EXPECT_EQ((*at90)[0].sequence_number, 89u);
   auto at91 = sim.read({});
-  EXPECT_NEAR((*at91)[0].value, 85.18, 0.001);
+  EXPECT_NEAR((*at91)[0].value, 92.44, 0.01);
+  for (int t = 1; t < 700; ++t) {
+    const double step = connectors::SimulatedConnector::bean_curve(t + 1) - connectors::SimulatedConnector::bean_curve(t);
+    EXPECT_LT(std::abs(step), 3.0) << "at " << t << " s";
+  }
 
-  EXPECT_NEAR(connectors::SimulatedConnector::bean_curve(600), 223.62, 0.01);
+  EXPECT_NEAR(connectors::SimulatedConnector::bean_curve(600), 230.88, 0.01);
   EXPECT_NEAR(connectors::SimulatedConnector::exhaust_curve(600), 222.00, 0.01);
-  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::bean_curve(658), 245.0);
+  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::bean_curve(640), 245.0);
   EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::bean_curve(5000), 245.0);
   EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::exhaust_curve(2250), 255.0);
   EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::gas_curve(1100), 20.0);

@@ -6,13 +6,23 @@
 
 namespace quillmor::hardware::connectors {
 
+namespace {
+
+constexpr double kTurnSeconds = 90.0;
+
+// The beans cooling towards the drum after the charge.
+double cooling_curve(double t) { return 85.0 + 95.0 * std::exp(-t / 35.0); }
+
+}  // namespace
+
 double SimulatedConnector::bean_curve(double t) {
   double bt;
-  if (t < 90.0) {
-    bt = 85.0 + 95.0 * std::exp(-t / 35.0);
+  if (t < kTurnSeconds) {
+    bt = cooling_curve(t);
   } else {
-    const double b = t - 90.0;
-    bt = 85.0 + 0.18 * b + 0.00018 * b * b;
+    // The rise starts where the cooling got to, so the curve has no step at the turn.
+    const double b = t - kTurnSeconds;
+    bt = cooling_curve(kTurnSeconds) + 0.18 * b + 0.00018 * b * b;
   }
   return std::min(bt, 245.0);
 }
