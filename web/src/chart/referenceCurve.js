@@ -1,5 +1,6 @@
 // A stored roast curve (samples and events) as the roast chart draws it: the curve arrays, one
 // marker per event and one dot per event on the bean temperature nearest to it.
+import { feedGapSeconds } from '../modules/feedGaps.js'
 import { roastTimeText } from '../modules/roastTime.js'
 
 const MARKER_COLOR_KEYS = {
@@ -14,10 +15,20 @@ const MARKER_COLOR_KEYS = {
 
 const orZero = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
 
+/** The chart's arrays of a stored curve; a gap in the feed gets one point of no values, drawn as a gap. */
 export function curveFromSamples(samples) {
   const curve = { timex: [], bt: [], et: [], ror: [], gas: [], fan: [], drum: [], target: [] }
+  const gap = feedGapSeconds(samples.map((sample) => orZero(sample.t)))
+  let previous = null
   for (const sample of samples) {
-    curve.timex.push(orZero(sample.t))
+    const t = orZero(sample.t)
+    if (previous !== null && t - previous > gap) {
+      curve.timex.push((previous + t) / 2)
+      for (const key of ['bt', 'et', 'ror', 'gas', 'fan', 'drum']) curve[key].push(NaN)
+      curve.target.push(0)
+    }
+    previous = t
+    curve.timex.push(t)
     curve.bt.push(typeof sample.bt === 'number' ? sample.bt : NaN)
     curve.et.push(orZero(sample.et))
     curve.ror.push(orZero(sample.ror))

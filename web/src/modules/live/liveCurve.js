@@ -1,5 +1,6 @@
 // The live curve handed to the chart: eight series of equal length. With a session offset (the feed
 // time of the charge) the curve starts PRE_ROLL_SECONDS before the charge, at negative times.
+import { liveFeedGapSeconds } from '../feedGaps.js'
 import { PRE_ROLL_SECONDS } from './liveSamples.js'
 
 const orZero = (value) => (value === null || value === undefined ? 0 : value)
@@ -22,8 +23,24 @@ export function fillLiveCurve(samples, offset, curve) {
   const o = offsetSeconds(offset)
   const from = o > 0 ? o - PRE_ROLL_SECONDS : -Infinity
   let n = 0
+  let previous = null
+  const gap = liveFeedGapSeconds(samples)
   for (const sample of samples) {
     if (!(sample.elapsedSeconds >= from)) continue
+    // A pause far longer than the feed's usual spacing is a gap, drawn as one by a point of no
+    // values between its edges.
+    if (previous !== null && sample.elapsedSeconds - previous > gap) {
+      curve.timex[n] = (previous + sample.elapsedSeconds) / 2 - o
+      curve.bt[n] = NaN
+      curve.et[n] = NaN
+      curve.ror[n] = NaN
+      curve.target[n] = 0
+      curve.gas[n] = NaN
+      curve.fan[n] = NaN
+      curve.drum[n] = NaN
+      n += 1
+    }
+    previous = sample.elapsedSeconds
     curve.timex[n] = sample.elapsedSeconds - o
     curve.bt[n] = sample.btC
     curve.et[n] = sample.etC

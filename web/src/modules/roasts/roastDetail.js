@@ -2,6 +2,7 @@
 // figures of its analysis strip, and the roasts it can be compared with.
 import { curveFromSamples } from '../../chart/referenceCurve.js'
 import { chartEndSeconds } from '../profiles/profileTable.js'
+import { bordersGap, feedGapSeconds } from '../feedGaps.js'
 import { developmentPercent, secondsBetween } from '../roastTime.js'
 import { MISSING } from '../units/formatters.js'
 
@@ -53,6 +54,10 @@ export function turningPoint(curveSamples) {
     if (isNumber(sample.bt) && (lowest < 0 || sample.bt < samples[lowest].bt)) lowest = i
   })
   if (lowest < 0 || lowest > 0.6 * samples.length) return null
+  // The lowest reading beside a gap in the feed is where the feed stopped or came back: the beans
+  // turned somewhere in the gap, where nothing was measured.
+  const times = samples.map((sample) => sample.t)
+  if (bordersGap(times, lowest, feedGapSeconds(times))) return null
   return { t: samples[lowest].t, bt: samples[lowest].bt }
 }
 
