@@ -108,6 +108,15 @@ test('a weighed batch roasts from the schedule on a line device and reaches the 
   assert.match(crack, /^0:(29|3[0-6]) \+0:0\d$/)
   assert.match(drop, /^0:(3[6-9]|4[0-4])$/)
 
+  // The development beside first crack is the drop less the first crack as both read, and the
+  // phase bar's development reads the same time.
+  const [crackAt, development] = crack.split(' +')
+  const secondsOf = (text) => text.split(':').reduce((m, s) => Number(m) * 60 + Number(s))
+  assert.equal(secondsOf(development), secondsOf(drop) - secondsOf(crackAt))
+  const phaseLabel = (await page.locator(`${testId('phase-development')} .phase-bar__label`).textContent()).trim()
+  const [developmentShare, phaseDevelopment] = phaseLabel.split(' · ')
+  assert.equal(phaseDevelopment, development)
+
   // The drop opens the weigh-out with the batch's green weight.
   await page.waitForSelector(testId('drop-dialog'))
   assert.equal((await page.locator(testId('drop-green-in')).textContent()).trim(), '12.00 kg')
@@ -133,6 +142,16 @@ test('a weighed batch roasts from the schedule on a line device and reaches the 
   assert.ok(payload.samples.length > 80, `the curve has ${payload.samples.length} points`)
   assert.ok(payload.samples[0].t >= -60 && payload.samples.some((s) => s.bt > 200))
   assert.equal(payload.dry_inventory_id, LOT_ID)
+
+  // The roast's detail reads the times and the development ratio the live view read.
+  await page.click(testId('nav-roasts'))
+  await page.click(testId(`roast-row-${roasts[0].localUuid}`))
+  await page.waitForSelector(testId('roast-event'))
+  const pills = await page.locator(testId('roast-event')).allInnerTexts()
+  assert.deepEqual(pills.slice(1), [`Dry End · ${dryEnd}`, `First Crack · ${crackAt}`, `Drop · ${drop}`])
+  const ratio = (await page.locator(`${testId('roast-strip-developmentRatio')} ${testId('value')}`).innerText()).trim()
+  assert.equal(ratio, developmentShare)
+  await page.click(testId('roast-detail-close'))
 
   // The batch's coffee left its lot once.
   assert.equal(await lotBalance(), 18000)
