@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
-import { ref, shallowRef } from 'vue'
+import { nextTick, ref, shallowRef } from 'vue'
 import { autoProfile, detectionTarget, templateFor } from '../../src/modules/hardware/autoDetect.js'
-import { channelsWithTested, errorBanner, errorMessage, statusDot, statusText } from '../../src/modules/hardware/connectStatus.js'
+import { channelsWithTested, duplicatedRoles, errorBanner, errorMessage, statusDot, statusText } from '../../src/modules/hardware/connectStatus.js'
 import {
   initialSelectedId,
   listWithSaved,
@@ -372,6 +372,50 @@ describe('hardware pane flows', () => {
     expect(pane.previewRows.value).toEqual([{ channelId: 'ch1', value: 177.32 }])
     hardware.channels.value = [{ channelId: 'ch1', value: 141.8 }]
     expect(pane.previewRows.value).toEqual([{ channelId: 'ch1', value: 141.8 }])
+  })
+
+  it('after Stop, or once the session has gone, the preview shows no reading as if it were current', async () => {
+    const hardware = fakeHardware({ presets: [tc4], test: async () => ({ ok: true, samples: [{ channelId: 'ch1', value: 177.32 }] }) })
+    const pane = useHardwarePane({ hardware })
+    await pane.open()
+    await pane.connect()
+    hardware.status.value = { state: 'connected', connector: 'usb_serial', message: null }
+    hardware.channels.value = [{ channelId: 'ch1', value: 141.8 }]
+    await pane.stop()
+    hardware.status.value = { state: 'idle', connector: '', message: null }
+    expect(pane.previewRows.value).toEqual([])
+    // A session that ends by itself leaves no current readings either.
+    await pane.connect()
+    hardware.status.value = { state: 'connected', connector: 'usb_serial', message: null }
+    hardware.channels.value = [{ channelId: 'ch1', value: 150.1 }]
+    await nextTick()
+    hardware.status.value = { state: 'disconnected', connector: 'usb_serial', message: 'unplugged' }
+    await nextTick()
+    expect(pane.previewRows.value).toEqual([])
+  })
+
+  it('switching the connection type takes the old connection\'s channels out of the mapping; choosing another profile keeps its own', async () => {
+    const sim = { id: 'default', name: 'Simulator', connector: 'simulated', channels: ['bt', 'et', 'gas', 'fan'].map((channelId) => ({ channelId, metric: channelId })) }
+    const hardware = fakeHardware({ presets: [sim, tc4] })
+    const pane = useHardwarePane({ hardware })
+    await pane.open()
+    pane.select('default')
+    await nextTick()
+    expect(pane.working.value.channels).toHaveLength(4)
+    pane.working.value.connector = 'tcp_socket'
+    await nextTick()
+    expect(pane.working.value.channels).toEqual([])
+    pane.select('default')
+    await nextTick()
+    expect(pane.working.value.channels).toHaveLength(4)
+  })
+
+  it.each([
+    [['bt', 'et', null], []],
+    [['bt', 'bt', 'et'], ['bt']],
+    [['et', 'bt', 'et', 'bt', null, null], ['bt', 'et']],
+  ])('roles %j given to more than one channel: %j', (roles, duplicated) => {
+    expect(duplicatedRoles(roles.map((metric, i) => ({ channelId: `c${i}`, metric })))).toEqual(duplicated)
   })
 
   it('a token the credential store cannot keep still connects for this run and says so', async () => {

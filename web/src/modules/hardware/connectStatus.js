@@ -52,6 +52,19 @@ const SIMULATOR_ROLES = Object.freeze({ bt: 'bt', et: 'et', gas: 'gas', fan: 'ai
  * The working profile's channel table with a row for every tested channel it lacked; a new row
  * has no role, except a simulator channel in a simulator profile, which takes its natural one.
  */
+/** The roles (metrics) that more than one channel is given, in name order: each should have one. */
+export function duplicatedRoles(channels) {
+  const seen = new Set()
+  const twice = new Set()
+  for (const channel of Array.isArray(channels) ? channels : []) {
+    const role = channel?.metric
+    if (!role) continue
+    if (seen.has(role)) twice.add(role)
+    seen.add(role)
+  }
+  return [...twice].sort()
+}
+
 export function channelsWithTested(channels, samples, connector = null) {
   const next = [...(Array.isArray(channels) ? channels : [])]
   for (const sample of Array.isArray(samples) ? samples : []) {

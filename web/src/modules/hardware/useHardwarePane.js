@@ -1,7 +1,7 @@
 // The state and actions of the Preferences hardware pane: the profile list and the working copy,
 // guided setup, save, duplicate, import and export, and the connection actions (auto-detect,
 // connect, stop, register discovery, diagnostics). The pane's components only show this.
-import { computed, ref, shallowRef } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import { autoProfile, candidateDevices, detectionTarget, templateFor } from './autoDetect.js'
 import { channelsWithTested, errorBanner, errorMessage, isConnectedState, statusDot, statusText } from './connectStatus.js'
 import { t } from '../../i18n/index.js'
@@ -78,11 +78,24 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
     errorBanner({ testResult: testResult.value, lastError: hardware.lastError.value, status: hardware.status.value }),
   )
   // While a session runs its own readings are shown; the test's snapshot only until they come.
+  // Without a session nothing is current: the last readings of one that stopped are not shown, and
+  // neither is the snapshot of the test that started it.
   const previewRows = computed(() => {
     const live = hardware.channels.value
     if (connected.value && live.length > 0) return live
-    return testSamples.value.length > 0 ? testSamples.value : live
+    return testSamples.value
   })
+  watch(connected, (now, before) => {
+    if (before && !now) testSamples.value = []
+  })
+  // The channels belong to the connection they were read from: another connection type starts
+  // with none of them (its own come with its first test), where choosing a profile brings its own.
+  watch(
+    () => [working.value, working.value?.connector],
+    ([profile, connector], [previousProfile, previousConnector]) => {
+      if (profile && profile === previousProfile && connector !== previousConnector) profile.channels = []
+    },
+  )
 
   function clearTest() {
     testResult.value = null
@@ -238,6 +251,7 @@ export function useHardwarePane({ hardware = useHardware(), now = Date.now, logg
 
   async function stop() {
     saving.value = true
+    testSamples.value = []
     try {
       await hardware.stop()
     } catch (error) {
