@@ -119,7 +119,8 @@ test('a weighed batch roasts from the schedule on a line device and reaches the 
 
   // The drop opens the weigh-out with the batch's green weight.
   await page.waitForSelector(testId('drop-dialog'))
-  assert.equal((await page.locator(testId('drop-green-in')).textContent()).trim(), '12.00 kg')
+  // The green weight as it was weighed, as every screen shows it.
+  assert.equal((await page.locator(testId('drop-green-in')).textContent()).trim(), '12.0 kg')
   await page.locator(`${testId('drop-roasted')} input`).fill('10.2')
   assert.equal((await page.locator(testId('drop-loss')).textContent()).trim(), '15.0% roast loss')
   await page.click(testId('drop-save'))
