@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { planWeightTexts } from '../../src/modules/schedule/roastPlan.js'
 import { batchWeightText } from '../../src/modules/schedule/liveStart.js'
 import { roastedFigures } from '../../src/modules/print/jobCardLabel.js'
+import { weightLossPct } from '../../src/modules/roasting/roastRecord.js'
 import { roastRowView, scheduleHistoryRow, storedRoastRow } from '../../src/modules/roasts/historyRows.js'
 
 const lot = (available) => ({ lot_id: 7, available_kg: available })
@@ -35,5 +36,20 @@ describe('a weighed batch reads its weighed weight on every screen', () => {
 
   it('falls back to the planned weight text until the batch is weighed', () => {
     expect(batchWeightText({ weight: '12.0 kg' })).toBe('12.0 kg')
+  })
+})
+
+describe('a roast loss reads the same on every screen', () => {
+  it.each([
+    [8, 6.74, '15.8'],
+    [12, 10.2, '15.0'],
+    [10.02, 8.5, '15.2'],
+    [12.04, 10.32, '14.3'],
+  ])('%s kg in, %s kg out', (green, roasted, text) => {
+    const row = { num: 7, green: 'Kochere', weight: `${green} kg`, status: 'done', weightState: 'weighed_out', actualGreenKg: green, actualRoastedKg: roasted }
+    const stored = roastRowView(storedRoastRow({ localUuid: 'u', greenWeightKg: green, roastedWeightKg: roasted, weightLossPct: weightLossPct(green, roasted) }, new Map()))
+    // The weigh-out's figure as it is stored, the history of a roast stored here and of one
+    // roasted elsewhere, and the job card.
+    expect([stored.loss, roastRowView(scheduleHistoryRow(row, new Map())).loss, `${roastedFigures(row).roastLossPct}%`]).toEqual(Array(3).fill(`${text}%`))
   })
 })

@@ -3,6 +3,7 @@
 // and the cloud body are the same text.
 import { PRE_ROLL_SECONDS } from '../live/liveSamples.js'
 import { markSecond, secondsBetween } from '../roastTime.js'
+import { roastLossPct } from '../schedule/weighing.js'
 
 const orNull = (value) => (value === undefined ? null : value)
 
@@ -21,7 +22,7 @@ const isoOrNull = (ms) => (typeof ms === 'number' && Number.isFinite(ms) ? new D
 /** Loss in percent with one decimal, or null without both weights. */
 export function weightLossPct(greenKg, roastedKg) {
   if (!(greenKg > 0) || typeof roastedKg !== 'number' || !Number.isFinite(roastedKg)) return null
-  return Math.round(((greenKg - roastedKg) / greenKg) * 1000) / 10
+  return roastLossPct(greenKg, roastedKg)
 }
 
 // The roast's own curve: from the pre-roll before the charge to the drop, in rising time. The

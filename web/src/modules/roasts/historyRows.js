@@ -6,6 +6,7 @@ import { roastNumber } from '../cuppings/roastChoices.js'
 import { shortDay } from '../dayText.js'
 import { MISSING } from '../units/formatters.js'
 import { weighedKgText } from '../units/weightText.js'
+import { roastLossPct } from '../schedule/weighing.js'
 
 const FINISHED = new Set(['done', 'roasted'])
 const NO_DATE = '9999-99-99'
@@ -101,7 +102,7 @@ export function storedRoastRow(summary, scores, scheduleCloudId = null) {
 
 function lossOf(green, roasted) {
   if (!isNumber(green) || !isNumber(roasted) || green <= 0 || roasted === 0) return null
-  return Math.round(((green - roasted) / green) * 1000) / 10
+  return roastLossPct(green, roasted)
 }
 
 /** A finished schedule row that has no stored roast here (roasted elsewhere, or before roasts were kept). */

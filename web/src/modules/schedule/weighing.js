@@ -17,7 +17,10 @@ export function weighDifference(actualKg, scheduledKg) {
   return { delta, text, beyond: Math.abs(delta) > weighTolerance(scheduledKg) + 1e-9 }
 }
 
-/** Roast loss in percent to one decimal (halves upward), or null without a green weight. */
+/**
+ * Roast loss in percent to one decimal (halves upward), or null without a green weight: the one
+ * rule of every screen and of the stored roast, so a loss never reads 15.7 % on one and 15.8 % on another.
+ */
 export function roastLossPct(greenKg, roastedKg) {
   if (!(greenKg > 0) || !Number.isFinite(roastedKg)) return null
   const pct = ((greenKg - roastedKg) / greenKg) * 100
