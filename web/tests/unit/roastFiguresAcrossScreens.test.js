@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { developmentText, minutesSeconds, phaseLabel, phaseSegments } from '../../src/modules/live/roastViewData.js'
-import { phaseDurations } from '../../src/modules/roasting/roastRecord.js'
+import { phaseDurations, roastCompletePayload } from '../../src/modules/roasting/roastRecord.js'
 import { formatMinutesSeconds, profileFigures } from '../../src/modules/profiles/profileTable.js'
 import { formatTemp as formatTempIn } from '../../src/modules/units/formatters.js'
 import { profileTargets } from '../../src/modules/roasts/profileFromRoast.js'
@@ -31,6 +31,14 @@ function screens({ dryEnd, firstCrack, drop }) {
   const development = bar.find((segment) => segment.key === 'development')
   const targets = profileTargets(payload, { weightIn: '—', loss: '—' })
   const [barRatio, barTime] = phaseLabel(development).split(' · ')
+  const record = roastCompletePayload({
+    uuid: 'r',
+    context: {},
+    events: events.map(({ type, time_seconds: timeSeconds }) => ({ type, timeSeconds, timestampMs: 1 })),
+    setpoints: [],
+    samples: [],
+    chargeDriverElapsed: 0,
+  })
   return {
     firstCrack: {
       live: minutesSeconds(firstCrack),
@@ -50,7 +58,7 @@ function screens({ dryEnd, firstCrack, drop }) {
       saveDialog: formatMinutesSeconds(targets.target_development_time_seconds),
       profileList: formatMinutesSeconds(storedInteger(targets.target_development_time_seconds)),
     },
-    ratio: { detail: `${developmentRatio(events)}%`, phaseBar: barRatio },
+    ratio: { detail: `${developmentRatio(events)}%`, phaseBar: barRatio, stored: `${Math.round(record.development_ratio * 1000) / 10}%` },
   }
 }
 

@@ -61,8 +61,10 @@ export function roastCompletePayload(session, { instanceUuid = null, roastedWeig
   const timeOf = (type) => eventOf(type)?.timeSeconds ?? null
   const total = timeOf('drop') ?? 0
   const firstCrack = timeOf('firstCrackStart')
+  // From the marks' whole seconds, as every screen works the ratio out.
+  const wholeTotal = markSecond(total)
   const developmentRatio =
-    firstCrack !== null && total > 0 ? Math.min(1, Math.max(0, (total - firstCrack) / total)) : null
+    firstCrack !== null && wholeTotal > 0 ? Math.min(1, Math.max(0, secondsBetween(firstCrack, total) / wholeTotal)) : null
   const green = orNull(context.targetGreenKg)
   const roasted = typeof roastedWeightKg === 'number' && Number.isFinite(roastedWeightKg) ? roastedWeightKg : null
   return {
