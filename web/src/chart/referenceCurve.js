@@ -48,6 +48,17 @@ function nearestIndex(timex, at) {
   return best
 }
 
+// Whether a moment falls where the curve has no reading: beside a point without one (a gap in the
+// feed is such a point), unless it is a reading's own moment.
+function unmeasuredAt(curve, at) {
+  const { timex, bt } = curve
+  let before = -1
+  while (before + 1 < timex.length && timex[before + 1] <= at) before += 1
+  if (before >= 0 && timex[before] === at) return !Number.isFinite(bt[before])
+  const after = before + 1
+  return (before >= 0 && !Number.isFinite(bt[before])) || (after < timex.length && !Number.isFinite(bt[after]))
+}
+
 /**
  * events: [{ type, time_seconds }]; shortLabel(type): the marker's short text; colors: the chart
  * colour refs' values by key (charge, dryEnd, firstCrack, drop).
@@ -62,7 +73,9 @@ export function eventMarks(curve, events, shortLabel, colors) {
     const label = shortLabel(String(event.type ?? ''))
     const time = roastTimeText(at)
     markers.push({ at, label: `${label} · ${time}`, color })
-    if (curve.timex.length) {
+    // No dot for an event marked where nothing was measured: the reading at the edge of a gap is
+    // not the bean temperature of that moment.
+    if (curve.timex.length && !unmeasuredAt(curve, at)) {
       const bt = curve.bt[nearestIndex(curve.timex, at)]
       if (Number.isFinite(bt)) dots.push({ x: at, y: bt, color, label: `${label} ${time}` })
     }

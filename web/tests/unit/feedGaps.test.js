@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { curveFromSamples } from '../../src/chart/referenceCurve.js'
+import { curveFromSamples, eventMarks } from '../../src/chart/referenceCurve.js'
 import { buildLiveCurve } from '../../src/modules/live/liveCurve.js'
 import { turningPoint } from '../../src/modules/roasts/roastDetail.js'
 
@@ -33,5 +33,13 @@ describe('a gap in the feed', () => {
     expect(turningPoint(roast)).toBeNull()
     const seen = [...Array.from({ length: 40 }, (_, t) => ({ t, bt: 200 - 3 * t })), ...Array.from({ length: 200 }, (_, k) => ({ t: 40 + k, bt: 83.4 + k * 0.4 }))]
     expect(turningPoint(seen)).toEqual({ t: 39, bt: 83 })
+  })
+
+  it('puts no event dot on the edge of a gap when the event was marked inside it', () => {
+    const curve = curveFromSamples(roast)
+    const events = [{ type: 'dryEnd', time_seconds: 30 }, { type: 'dryEnd', time_seconds: 52 }, { type: 'firstCrackStart', time_seconds: 120 }]
+    const { markers, dots } = eventMarks(curve, events, (type) => type, {})
+    expect(markers).toHaveLength(3)
+    expect(dots.map((dot) => dot.x)).toEqual([120])
   })
 })
