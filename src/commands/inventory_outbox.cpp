@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/db_command.hpp"
 #include "commands/outbox_lease.hpp"
 #include "commands/text_answer.hpp"
+#include "lib/app.hpp"
 #include "lib/args.hpp"
 #include "lib/clock.hpp"
 #include "lib/uuid.hpp"
@@ -74,7 +76,25 @@ void register_outbox_commands(CommandTable& table) {
   table.add("inventory_outbox_use_account", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
     auto account = arg<std::string>(call, "account");
-    return with_lock(*database, [&](sqlite3* conn) { return records::use_sync_account(conn, account); });
+    auto take = optional_arg<bool>(call, "take").value_or(true);
+    std::vector<records::AccountAlias> aliases;
+    if (auto found = call.args.find("aliases"); found != call.args.end() && found->is_array()) {
+      for (const auto& alias : *found) {
+        if (!alias.is_object() || !alias.value("host", Json()).is_string() || !alias.value("name", Json()).is_string()) {
+          return Error("each alias needs a host and a name").context("choosing the account");
+        }
+        aliases.push_back({alias["host"].get<std::string>(), alias["name"].get<std::string>()});
+      }
+    }
+    auto answer =
+        with_lock(*database, [&](sqlite3* conn) { return records::use_sync_account(conn, account, aliases, take); });
+    // Every page on this core follows the account the tables now hold.
+    if (answer && call.app && ((*answer)["switched"].get<bool>() || (*answer)["previous"].is_null())) {
+      Value payload = Value::object();
+      payload["account"] = account;
+      call.app->events.emit("sync:account-changed", payload);
+    }
+    return answer;
   });
 
   // One drain per core: the lease belongs to this command table, so to this core and its run.

@@ -62,8 +62,10 @@ Status park_table(sqlite3* conn, std::string_view table, const std::vector<Colum
 }
 
 // A row parked before a column was added gets that column's default.
+// `merging`: the tables hold the account's rows already (rows it parked under an old key come back
+// beside them); a row the tables hold again, as pulled since, stays as it is there.
 Status unpark_table(sqlite3* conn, std::string_view table, const std::vector<Column>& columns,
-                    const std::string& account) {
+                    const std::string& account, bool merging = false) {
   std::string names;
   std::string values;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -76,7 +78,7 @@ Status unpark_table(sqlite3* conn, std::string_view table, const std::vector<Col
     values += columns[i].fallback ? "COALESCE(" + value + ", " + *columns[i].fallback + ")" : value;
   }
   const std::string table_name(table);
-  const std::string unpark = "INSERT INTO " + quoted(table_name) + " (" + names + ") SELECT " + values +
+  const std::string unpark = std::string(merging ? "INSERT OR IGNORE INTO " : "INSERT INTO ") + quoted(table_name) + " (" + names + ") SELECT " + values +
                              " FROM parked_rows WHERE account = ?1 AND table_name = ?2 ORDER BY rowid";
   if (auto s = db::run(conn, "restoring account rows", unpark, account, table); !s) return s;
   return db::run(conn, "restoring account rows", "DELETE FROM parked_rows WHERE account = ?1 AND table_name = ?2",
@@ -96,9 +98,9 @@ Status park_settings(sqlite3* conn, const std::string& account) {
                  std::string(kAccountSettings));
 }
 
-Status unpark_settings(sqlite3* conn, const std::string& account) {
+Status unpark_settings(sqlite3* conn, const std::string& account, bool merging = false) {
   if (auto s = db::run(conn, "restoring account settings",
-                       "INSERT OR REPLACE INTO settings (key, value) "
+                       std::string(merging ? "INSERT OR IGNORE" : "INSERT OR REPLACE") + " INTO settings (key, value) "
                        "SELECT json_extract(row_json, '$.key'), json_extract(row_json, '$.value') FROM parked_rows "
                        "WHERE account = ?1 AND table_name = 'settings' ORDER BY rowid",
                        account);
@@ -118,17 +120,63 @@ Result<std::optional<std::string>> account_in_use(sqlite3* conn) {
   return std::optional<std::string>{stmt->text(0)};
 }
 
+// An old key "host|name" that names the alias: the host in any letter case, the name exactly.
+constexpr const char* kOldKeyMatches =
+    "instr(%1, '|') > 0 AND lower(substr(%1, 1, instr(%1, '|') - 1)) = lower(?2) "
+    "AND substr(%1, instr(%1, '|') + 1) = ?3 AND %1 <> ?1";
+
+std::string old_key_matches(const std::string& column) {
+  std::string sql = kOldKeyMatches;
+  for (auto at = sql.find("%1"); at != std::string::npos; at = sql.find("%1", at)) sql.replace(at, 2, column);
+  return sql;
+}
+
+Status take_over_old_keys(sqlite3* conn, const std::string& account, const AccountAlias& alias) {
+  if (auto s = db::run(conn, "renaming the account's events",
+                       "UPDATE sync_outbox SET account = ?1 WHERE " + old_key_matches("account"), account, alias.host,
+                       alias.name);
+      !s) {
+    return s;
+  }
+  if (auto s = db::run(conn, "renaming the account's parked rows",
+                       "UPDATE parked_rows SET account = ?1 WHERE " + old_key_matches("account"), account, alias.host,
+                       alias.name);
+      !s) {
+    return s;
+  }
+  return db::run(conn, "renaming the account in use",
+                 "UPDATE settings SET value = ?1 WHERE key = '_sync_account' AND " + old_key_matches("value"), account,
+                 alias.host, alias.name);
+}
+
 }  // namespace
 
-Result<Value> use_sync_account(sqlite3* conn, const std::string& account) {
+Result<Value> use_sync_account(sqlite3* conn, const std::string& account, const std::vector<AccountAlias>& aliases,
+                               bool take) {
   if (account.empty()) return Error("an account is needed").context("choosing the account");
   return in_transaction(conn, "starting account txn", "committing account change", [&]() -> Result<Value> {
+    for (const auto& alias : aliases) {
+      if (auto s = take_over_old_keys(conn, account, alias); !s) return s.error();
+    }
     auto previous = account_in_use(conn);
     if (!previous) return previous.error();
     Value answer = Value::object();
     answer["previous"] = *previous ? Value(**previous) : Value(nullptr);
     answer["switched"] = false;
-    if (*previous && **previous == account) return answer;
+    if (*previous && **previous == account) {
+      // Rows the account parked under an old key while another key was in use come back.
+      for (auto table : kAccountTables) {
+        auto columns = columns_of(conn, table);
+        if (!columns) return columns.error();
+        if (auto s = unpark_table(conn, table, *columns, account, true); !s) return s.error();
+      }
+      if (auto s = unpark_settings(conn, account, true); !s) return s.error();
+      return answer;
+    }
+    if (*previous && !take) {
+      answer["refused"] = true;
+      return answer;
+    }
     if (*previous) {
       for (auto table : kAccountTables) {
         auto columns = columns_of(conn, table);

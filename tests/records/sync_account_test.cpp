@@ -106,5 +106,33 @@ TEST(SyncAccount, TeamAndPlannerSettingsTravelWithTheirAccount) {
   EXPECT_EQ(settings(), Json::parse(R"([["team.v2", "[{\"name\":\"Ben\"}]"], ["theme", "dark"]])"));
 }
 
+// Keys once were the host as typed and the tenant's display name. The account keyed on what stays
+// the same takes over every old key of its own (the host in any letter case, the same name), in
+// the events, the parked rows and the account in use; an old key of another tenant stays its own.
+TEST(SyncAccount, AnAccountTakesOverItsOldKeys) {
+  RecordsHarness h;
+  use_account(h, "Cloud.Example|Alpha");
+  alpha_records(h);
+  use_account(h, "cloud.example|Beta");
+  h.ok("inventory_outbox_enqueue_generic", {{"eventType", "cupping.upsert"}, {"payloadJson", "{}"}});
+  use_account(h, "CLOUD.example|Alpha");
+  h.ok("inventory_outbox_enqueue_generic", {{"eventType", "coffee_profile.upsert"}, {"payloadJson", "{}"}});
+
+  const Json alpha_alias = Json::parse(R"([{"host":"cloud.example","name":"Alpha"}])");
+  auto answer = h.ok("inventory_outbox_use_account", {{"account", "cloud.example#7"}, {"aliases", alpha_alias}});
+  EXPECT_FALSE(answer["switched"].get<bool>()) << "the account in use was Alpha under an old key";
+  EXPECT_EQ(pending_accounts(h), (std::vector<std::string>{"cloud.example#7", "cloud.example|Beta", "cloud.example#7"}));
+  EXPECT_EQ(h.scalar("SELECT count(*) FROM parked_rows"), 0) << "Alpha's rows parked under the first spelling of its host are back";
+  EXPECT_EQ(h.ok("inventory_suppliers_list").size(), 1u);
+  EXPECT_EQ(h.ok("inventory_beans_list").size(), 1u);
+  EXPECT_EQ(h.scalar("SELECT count(*) FROM parked_rows WHERE account = 'cloud.example|Beta'"), 0);
+
+  // A page that works for another account than the one in use never switches the tables back.
+  auto refused = h.ok("inventory_outbox_use_account", {{"account", "cloud.example#8"}, {"take", false}});
+  EXPECT_EQ(refused, Json::parse(R"({"previous":"cloud.example#7","switched":false,"refused":true})"));
+  EXPECT_EQ(h.scalar("SELECT count(*) FROM parked_rows WHERE account = 'cloud.example#8'"), 0);
+  EXPECT_FALSE(h.call("inventory_outbox_use_account", {{"account", "x#1"}, {"aliases", Json::parse(R"([{"host":1}])")}}).ok);
+}
+
 }  // namespace
 }  // namespace quillmor::testing

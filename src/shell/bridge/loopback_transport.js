@@ -12,9 +12,18 @@
       return token ? url + '?token=' + encodeURIComponent(token) : url;
     }
 
+    // Once the core is gone (the program ended, or started again with another token), no socket
+    // opens again: the page is told, so it can say so rather than show what it last read as current.
+    function coreLost() {
+      if (typeof window.dispatchEvent !== 'function' || typeof window.Event !== 'function') return;
+      window.dispatchEvent(new window.Event('quillmor:core-lost'));
+    }
+
     function open() {
+      var opened = false;
       socket = new window.WebSocket(address());
       socket.onopen = function () {
+        opened = true;
         var waiting = queue;
         queue = [];
         waiting.forEach(function (text) { socket.send(text); });
@@ -32,6 +41,13 @@
         socket = null;
         queue = [];
         fail('the connection to the application closed');
+        if (!opened) {
+          coreLost();
+          return;
+        }
+        // A socket that worked and closed: one more try tells a core that is still there from one
+        // that went.
+        open();
       };
     }
 

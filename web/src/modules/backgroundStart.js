@@ -9,14 +9,21 @@ import { useHardware } from './hardware/index.js'
 import { startLaunchProfile } from './hardware/launchStart.js'
 import { useRoastPlannerSettings } from './planner/index.js'
 import { useSettings } from './settings/index.js'
+import { accountLabel, watchAccountSwitches, whenAccountFollowed } from './sync/syncAccount.js'
 import { useTeam } from './team/index.js'
 import { checkForUpdate } from './updateCheck.js'
 import { checkForUpdate as nativeCheckForUpdate } from '../native/updates.js'
 
-/** The team and the roast planner follow the connection from now on (each store lives for the page). */
-export function followConnection() {
+/**
+ * The team and the roast planner follow the connection from now on (each store lives for the page),
+ * and the page follows the account another page of the program connects to; `onFollowed` gets the
+ * account's name as the user reads it.
+ */
+export function followConnection({ onFollowed = () => {} } = {}) {
   useTeam()
   useRoastPlannerSettings()
+  watchAccountSwitches()
+  whenAccountFollowed((account) => onFollowed(accountLabel(account)))
 }
 
 /**

@@ -28,6 +28,14 @@ export function listenEvent(event, handler) {
   return ipc.listen(event, handler)
 }
 
+// Runs the handler once the page's way to the core is gone for good (the program ended or started
+// again); a page in the program's own window never loses it. Answers a function that stops it.
+export function onCoreLost(handler) {
+  if (typeof window === 'undefined') return () => {}
+  window.addEventListener('quillmor:core-lost', handler)
+  return () => window.removeEventListener('quillmor:core-lost', handler)
+}
+
 // The product version the application states everywhere.
 export function appVersion() {
   return invokeCommand('plugin:app|version')

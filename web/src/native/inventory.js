@@ -59,9 +59,11 @@ export const outboxDiscardOne = (eventUuid) => invokeCommand('inventory_outbox_d
 // The core's one-drain-at-a-time lease: { granted } for `holder`, renewed by the holder while it drains.
 export const outboxLease = (holder, ttlMs) => invokeCommand('inventory_outbox_lease', { holder, ttlMs })
 export const outboxLeaseRelease = (holder) => invokeCommand('inventory_outbox_lease_release', { holder })
-// Names the cloud account ("host|tenant") the page works for: { previous, switched }. The core swaps
-// the record tables over to that account's own rows when they held another's.
-export const outboxUseAccount = (account) => invokeCommand('inventory_outbox_use_account', { account })
+// Names the cloud account the page works for: { previous, switched, refused? }. The core swaps the
+// record tables over to that account's own rows when they held another's (only with `take`), and
+// first gives the account its events and rows kept under older keys that `aliases` name.
+export const outboxUseAccount = (account, { aliases = [], take = true } = {}) =>
+  invokeCommand('inventory_outbox_use_account', { account, aliases, take })
 export const outboxEnqueueGeneric = (eventType, payloadJson, localUuid = null) =>
   invokeCommand('inventory_outbox_enqueue_generic', { eventType, payloadJson, localUuid })
 

@@ -1,5 +1,6 @@
-// Two pages on one core with the same lot open: a change saved on one page reaches the other's open
-// lot dialog without wiping what the user there is typing, and says that the lot changed elsewhere.
+// Two pages on one core with the same lot (or bean) open: a change saved on one page reaches the
+// other's open dialog without wiping what the user there is typing, and says that the record
+// changed elsewhere; a save there never puts the old values back.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
@@ -78,6 +79,64 @@ test('a lot changed on another page keeps the unsaved input of its open dialog a
     await waitFor(async () => (await storedLot(first)).notes === 'Bags 1-4 behind the door', 'the notes stored')
     assert.equal((await storedLot(first)).lot_number, 'L-1-RELABELLED')
     await first.waitForSelector(testId('lot-changed-elsewhere'), { state: 'detached' })
+    for (const page of pages) assert.deepEqual(page.pageErrors, [])
+  } finally {
+    for (const page of pages) await page.context().close()
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+test('a bean changed on another page keeps the unsaved input of its open form, and a save there keeps the other page\'s name', async () => {
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  seedCatalogue(cloud.store, { beans: [{ data: { name: 'Gesha', country: 'Panama' } }] })
+  const first = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  const pages = [first]
+  const openBean = async (page) => {
+    await page.click(testId('nav-green-beans'))
+    await page.locator(testId('green-beans-row')).first().click()
+    await page.waitForSelector(testId('bean-detail'))
+    await page.click(testId('bean-edit'))
+  }
+  const beanField = (page, id) => page.locator(`${testId('bean-detail')} ${testId(id)} input`)
+  const cloudBean = () => cloud.store.catalogue.beans[0].data
+  try {
+    await enterApp(first)
+    await invoke(first, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await first.click(testId('connection-pill'))
+    await first.click(testId('cloud-connect'))
+    await first.locator(`${testId('connection-input')} input`).fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await first.click(testId('connect-button'))
+    await first.waitForSelector(testId('app-shell'))
+    await waitFor(async () => (await invoke(first, 'inventory_beans_list')).length === 1, 'the bean pulled')
+
+    // Page one: the bean's form open, the producer typed and not saved yet.
+    await openBean(first)
+    await beanField(first, 'bean-producer').fill('Finca Alta')
+
+    // Page two: the same bean renamed and saved, and sent to the cloud.
+    const second = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+    pages.push(second)
+    await second.waitForSelector(testId('app-shell'))
+    await openBean(second)
+    await beanField(second, 'bean-name').fill('Gesha Reserve')
+    await second.click(testId('bean-detail-save'))
+    await waitFor(() => cloudBean().name === 'Gesha Reserve', 'the new name in the cloud', 30_000)
+
+    // Page one takes the new name into its untouched field, keeps its typing and says why.
+    await waitFor(async () => {
+      if ((await beanField(first, 'bean-name').inputValue()) === 'Gesha Reserve') return true
+      await first.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
+      return false
+    }, 'the new name shown on page one', 30_000)
+    assert.equal(await beanField(first, 'bean-producer').inputValue(), 'Finca Alta')
+    assert.match(await first.locator(testId('bean-changed-elsewhere')).innerText(), /This bean was changed elsewhere/)
+
+    // Its save keeps both: the other page's name and this page's producer, in the cloud too.
+    await first.click(testId('bean-detail-save'))
+    await waitFor(() => cloudBean().producer === 'Finca Alta', "page one's producer in the cloud", 30_000)
+    assert.equal(cloudBean().name, 'Gesha Reserve')
     for (const page of pages) assert.deepEqual(page.pageErrors, [])
   } finally {
     for (const page of pages) await page.context().close()

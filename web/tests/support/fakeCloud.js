@@ -15,6 +15,11 @@
 //   const cloud = await startFakeCloud({ tokens: { qmr_live_a: 'Alpha', qmr_live_b: 'Beta' } })
 //   cloud.storeOf('Beta')  // each tenant has its own records, ids from 1000 as every tenant's
 //   cloud.callsOf('Beta')  // the requests made with a token of that tenant
+//   // hello names each tenant with an id (1, 2, ... in the order given) and its name; a tenant
+//   // given as { name, id: null } has no id to give, and one renamed keeps its id and records:
+//   const cloud = await startFakeCloud({ tokens: { qmr_live_a: { name: 'Alpha', id: 41 } } })
+//   cloud.renameTenant('Alpha', 'Alpha GmbH')
+//   cloud.revokeToken('qmr_live_a')  // answered 401 from now on
 //   cloud.setDown(true)  // every request cut without an answer (an outage), until setDown(false)
 //   ... cloud.requests ...
 //   await cloud.close()
@@ -38,7 +43,7 @@ const DEFAULT_ROUTES = [
     path: '/api/bridge/hello',
     handle: (req) =>
       req.authorised
-        ? { status: 200, body: { tenant: { name: req.tenantName } } }
+        ? { status: 200, body: { tenant: req.tenantCard } }
         : { status: 401, body: { message: 'This connection token is not recognised.' } },
   },
 ]
@@ -62,9 +67,20 @@ function safeReaddir(dir) {
   }
 }
 
+// token → tenant name (the tenant's records are kept by the name it was given), and the card hello
+// answers for each tenant: { id, name }, without an id for a tenant given none.
 function tokenTable(tokens) {
-  if (Array.isArray(tokens)) return new Map(tokens.map((token) => [token, DEFAULT_TENANT_NAME]))
-  return new Map(Object.entries(tokens ?? {}))
+  const entries = Array.isArray(tokens) ? tokens.map((token) => [token, DEFAULT_TENANT_NAME]) : Object.entries(tokens ?? {})
+  const accepted = new Map()
+  const cards = new Map()
+  for (const [token, given] of entries) {
+    const name = typeof given === 'string' ? given : given.name
+    accepted.set(token, name)
+    if (cards.has(name)) continue
+    const id = typeof given === 'string' || given.id === undefined ? cards.size + 1 : given.id
+    cards.set(name, id === null ? { name } : { id, name })
+  }
+  return { accepted, cards }
 }
 
 function compilePath(path) {
@@ -125,7 +141,7 @@ function parseJsonOrUndefined(text) {
  *   (server.secret) so that only this cloud's pages can subscribe there
  */
 export async function startFakeCloud({ tokens = [], origin = null, realtimeSecret = REALTIME_TEST_APP_SECRET } = {}) {
-  const accepted = tokenTable(tokens)
+  const { accepted, cards } = tokenTable(tokens)
   const requests = []
   // Each tenant (roastery) keeps its records apart, numbered from the same first ids as every
   // other tenant's, as the cloud's do. `store` is the first tenant's (cloud.store in tests).
@@ -235,6 +251,7 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     const authorised = token !== null && accepted.has(token)
     const tenantName = authorised ? accepted.get(token) : null
     record.tenantName = tenantName
+    record.tenantCard = tenantName === null ? null : (cards.get(tenantName) ?? { name: tenantName })
     const found = findRoute(req.method, url.pathname, tenantName)
     if (!found) {
       await send(res, authorised ? { status: 404, body: { message: 'Not found.' } } : { status: 401, body: { message: 'Unauthenticated.' } })
@@ -309,6 +326,14 @@ export async function startFakeCloud({ tokens = [], origin = null, realtimeSecre
     /** Requests other than CORS preflights, optionally only those to one path. */
     calls(path) {
       return requests.filter((r) => r.method !== 'OPTIONS' && (path === undefined || r.path === path))
+    },
+    /** The tenant (by the name it was given) is called `displayName` from now on; nothing else changes. */
+    renameTenant(tenant, displayName) {
+      cards.set(tenant, { ...(cards.get(tenant) ?? {}), name: displayName })
+    },
+    /** The token is no longer accepted: every request with it is answered 401. */
+    revokeToken(token) {
+      accepted.delete(token)
     },
     /** The calls that carried a token of this tenant. */
     callsOf(tenant) {

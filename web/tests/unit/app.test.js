@@ -191,10 +191,11 @@ describe('start-up', () => {
     await mountApp()
     // The launch tasks come once the first screen has been painted.
     await vi.waitFor(() => expect(bridge.log).toContain('invoke db_backups_prune'))
-    // The hardware intake's own subscriptions, made by the launch start, are checked with the intake.
+    // The hardware intake's own subscriptions, made by the launch start, are checked with the intake,
+    // and the following of another window's account switch with the sync.
     const order = bridge.log.filter(
       (line) =>
-        (line.startsWith('listen') && !/ (roast|hardware):/.test(line)) ||
+        (line.startsWith('listen') && !/ (roast|hardware|sync):/.test(line)) ||
         /hardware_start|check_for_update|db_backup/.test(line),
     )
     expect(order).toEqual([

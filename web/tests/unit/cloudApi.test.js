@@ -144,7 +144,7 @@ describe('cloud client over HTTP', () => {
     const client = api()
     await expect(client.hello(cloud.host, TOKEN, 'f2d5c1f4-6a1b-4c3d-9e8f-0a1b2c3d4e5f')).resolves.toEqual({
       ok: true,
-      data: { tenant: { name: 'Hill Roasters' } },
+      data: { tenant: { id: 1, name: 'Hill Roasters' } },
     })
     await expect(client.hello(cloud.host, 'qmr_live_unknown')).resolves.toMatchObject({
       ok: false,

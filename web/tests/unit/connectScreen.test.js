@@ -191,13 +191,18 @@ describe('ConnectScreen', () => {
 })
 
 describe('first-connect reconcile decision', () => {
-  it('asks about local data only while the host has no finished reconcile', async () => {
-    const settings = { get: (key) => ({ 'reconcile.completed_for.done.example': '1' })[key] ?? null }
+  it('asks about local data only while neither the account nor its host of old has a choice made', async () => {
+    const settings = {
+      get: (key) => ({ 'reconcile.completed_for.done.example': '1', 'reconcile.completed_for.cloud.example#7': '1' })[key] ?? null,
+    }
     const hasLocalData = vi.fn(async () => true)
-    await expect(reconcileNeeded('done.example', { settings, hasLocalData })).resolves.toBe(false)
+    await expect(reconcileNeeded({ account: 'done.example#3', host: 'done.example' }, { settings, hasLocalData })).resolves.toBe(false)
+    await expect(reconcileNeeded({ account: 'cloud.example#7', host: 'Cloud.Example' }, { settings, hasLocalData })).resolves.toBe(false)
     expect(hasLocalData).not.toHaveBeenCalled()
-    await expect(reconcileNeeded('new.example', { settings, hasLocalData })).resolves.toBe(true)
-    await expect(reconcileNeeded('new.example', { settings, hasLocalData: async () => false })).resolves.toBe(false)
+    await expect(reconcileNeeded({ account: 'cloud.example#8', host: 'cloud.example' }, { settings, hasLocalData })).resolves.toBe(true)
+    await expect(reconcileNeeded({ account: 'new.example', host: 'new.example' }, { settings, hasLocalData: async () => false })).resolves.toBe(false)
+    // A core that cannot tell is no answer: the caller neither asks nor takes the choice as made.
+    await expect(reconcileNeeded({ account: 'new.example', host: 'new.example' }, { settings, hasLocalData: async () => Promise.reject('closed') })).rejects.toBe('closed')
   })
 })
 

@@ -211,22 +211,28 @@ describe('local changes', () => {
     expect(startDrain).not.toHaveBeenCalled()
   })
 
-  it('lists parsed rows, hides archived suppliers and inactive locations, and counts a failed list as empty', async () => {
+  it('lists parsed rows and hides archived suppliers and inactive locations; a failed list changes no list and is said', async () => {
     const { bridge } = bridgeWith({
       suppliers: [mirrorRow('s1', 1, { name: 'A' }), mirrorRow('s2', 2, { name: 'B', archived_at: '2026-01-01' })],
       locations: [mirrorRow('w1', 1, { is_active: false }), mirrorRow('w2', 2, { is_active: 0 })],
       beans: [mirrorRow('b1', null, '[not json')],
+      lots: [mirrorRow('l1', 5, { weight_balance: 100 })],
     })
-    bridge.invoke = ((inner) => (cmd, args) => (cmd === 'inventory_dry_inventory_list' ? Promise.reject('boom') : inner(cmd, args)))(
-      bridge.invoke,
-    )
     const { inventory, logger } = inventoryUnderTest()
     await inventory.refreshLocal()
     expect(inventory.views.suppliers.value.map((s) => s.local_uuid)).toEqual(['s1'])
     expect(inventory.views.locations.value.map((l) => l.local_uuid)).toEqual(['w2'])
     expect(inventory.views.beans.value[0].data).toEqual({})
-    expect(inventory.views.lots.value).toEqual([])
-    expect(logger.warn).toHaveBeenCalledWith('[useInventory] listLots unavailable, using fallback', 'boom')
+    expect(inventory.views.readFailed.value).toBe(false)
+
+    // The core goes away mid-answer: what was read stays, and the failure is known.
+    bridge.invoke = ((inner) => (cmd, args) => (cmd === 'inventory_outbox_pending' ? Promise.reject('the connection to the application closed') : inner(cmd, args)))(
+      bridge.invoke,
+    )
+    await inventory.refreshLocal()
+    expect(inventory.views.lots.value.map((l) => l.local_uuid)).toEqual(['l1'])
+    expect(inventory.views.readFailed.value).toBe(true)
+    expect(logger.warn).toHaveBeenCalledWith('[useInventory] outboxPending failed; the lists stay as last read', 'the connection to the application closed')
   })
 })
 

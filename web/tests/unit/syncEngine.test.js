@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { ref } from 'vue'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { createInventory } from '../../src/modules/inventory/createInventory.js'
-import { createSyncEngine, MAX_ATTEMPTS, RETRY_FIRST_WAIT_MS } from '../../src/modules/inventory/createSyncEngine.js'
+import { createSyncEngine, LONG_FAILURE_RUN, MAX_ATTEMPTS, RETRY_FIRST_WAIT_MS } from '../../src/modules/inventory/createSyncEngine.js'
 import { holdOutboxDrain, isDrainHeld } from '../../src/modules/inventory/drainHold.js'
 import { createDrainLease } from '../../src/modules/inventory/drainLease.js'
 import { catalogueOf, seedCatalogue } from '../support/cloudRoutes/catalogue.js'
@@ -28,8 +28,15 @@ afterEach(() => {
 
 let pages = 0
 
-function engineUnderTest({ core = createMemoryInventoryCore(), connected = true, refreshLocal = vi.fn(async () => {}), refreshOutbox } = {}) {
-  const api = createCloudApi({ connection: { host: cloud.host, token: TOKEN }, timeoutMs: 5000 })
+function engineUnderTest({
+  core = createMemoryInventoryCore(),
+  connected = true,
+  refreshLocal = vi.fn(async () => {}),
+  refreshOutbox,
+  token = TOKEN,
+  onTokenRejected = () => {},
+} = {}) {
+  const api = createCloudApi({ connection: { host: cloud.host, token }, timeoutMs: 5000 })
   const logger = { info: vi.fn(), warn: vi.fn() }
   const isConnected = ref(connected)
   const lease = createDrainLease({ native: core, holder: `page-${++pages}` })
@@ -45,6 +52,7 @@ function engineUnderTest({ core = createMemoryInventoryCore(), connected = true,
     logger,
     isHeld: isDrainHeld,
     lease,
+    onTokenRejected,
     now: () => clock.at,
     setTimer: (_callback, ms) => {
       clock.wakeIn = ms
@@ -137,7 +145,9 @@ describe('drain', () => {
     expect(waits.slice(0, 5)).toEqual([5_000, 10_000, 20_000, 40_000, 60_000])
     expect(Math.max(...waits)).toBe(60_000)
     expect(core.outbox.find((e) => e.event_uuid === uuid)).toMatchObject({ attempts: 0, completed_at: null })
+    // Six minutes and more of failures make a long run, which the details name.
     expect(engine.waitReasons.value.get(uuid)).toMatchObject({ kind: 'retrying' })
+    expect(engine.waitReasons.value.get(uuid).failures).toBeGreaterThanOrEqual(LONG_FAILURE_RUN)
 
     failing = false
     const healedAt = clock.at
@@ -146,6 +156,27 @@ describe('drain', () => {
     expect(pending(core)).toEqual([])
     expect(clock.at - healedAt).toBeLessThanOrEqual(60_000)
     expect(writes().length).toBeGreaterThan(MAX_ATTEMPTS)
+  })
+
+  it('a token the cloud no longer takes uses no try and sends nothing more: every change waits, named so', async () => {
+    const onTokenRejected = vi.fn()
+    const { engine, core } = engineUnderTest({ token: 'qmr_live_revoked', onTokenRejected })
+    const first = core.enqueue('supplier.upsert', { name: 'One' }, core.addRow('suppliers', { name: 'One' }))
+    const second = core.enqueue('supplier.upsert', { name: 'Two' }, core.addRow('suppliers', { name: 'Two' }))
+    for (let pass = 0; pass < MAX_ATTEMPTS + 1; pass++) await engine.drainOutbox()
+    expect(core.outbox.map((e) => e.attempts)).toEqual([0, 0])
+    expect(core.outbox[0].last_error).toMatch(/^invalid_token: /)
+    expect(writes().length).toBe(MAX_ATTEMPTS + 1)
+    expect(onTokenRejected).toHaveBeenCalled()
+    expect([first, second].map((uuid) => engine.waitReasons.value.get(uuid))).toEqual([{ kind: 'token' }, { kind: 'token' }])
+  })
+
+  it('records a refusal with the cloud\'s own words', async () => {
+    const { engine, core } = engineUnderTest()
+    core.enqueue('supplier.upsert', { name: 'Taken' }, core.addRow('suppliers', { name: 'Taken' }))
+    cloud.setRoute('POST', '/api/bridge/suppliers', { status: 422, body: { message: 'The name has already been taken.', errors: { name: ['The name has already been taken.'], city: ['Too long.'] } } })
+    await engine.drainOutbox()
+    expect(core.outbox[0]).toMatchObject({ attempts: 1, last_error: 'server_error: HTTP 422 — The name has already been taken. Too long.' })
   })
 
   it('defers a child of an unsent parent and leaves capped events alone until a retry', async () => {

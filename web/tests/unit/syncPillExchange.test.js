@@ -1,5 +1,6 @@
-// The header's sync pill says "All synced" only while nothing waits and the last exchange with the
-// cloud worked: beside a failed pull it says nothing rather than something untrue.
+// The header's sync pill says "All synced" only while nothing waits and the sync's own last exchange
+// with the cloud worked: beside a failed pull it says nothing rather than something untrue, and a
+// failed read of the waiting changes is said as such, never as nothing waiting.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick, ref } from 'vue'
@@ -12,14 +13,14 @@ import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { setConnection } from '../support/fakeConnection.js'
 import SyncStatusPill from '../../src/components/sync/SyncStatusPill.vue'
 
-const world = vi.hoisted(() => ({ api: null }))
+const world = vi.hoisted(() => ({ api: null, inventory: null }))
 vi.mock('../../src/modules/connection/index.js', async () => {
   const { fakeConnection } = await import('../support/fakeConnection.js')
   return { useConnection: () => fakeConnection }
 })
 vi.mock('../../src/modules/cloud/index.js', () => ({ useCloudApi: () => world.api }))
 vi.mock('../../src/modules/inventory/index.js', () => ({
-  useInventory: () => ({ outbox: ref([]), refreshLocal: async () => {}, waitReasons: ref(new Map()), retryEvent: async () => {} }),
+  useInventory: () => world.inventory,
   retryAllOutbox: async () => {},
 }))
 
@@ -53,14 +54,33 @@ describe('last exchange with the cloud', () => {
     expect(api.lastExchangeOk.value).toBe(false)
   })
 
-  it('the pill says "All synced" only after an exchange that worked', async () => {
+  it('the pill says "All synced" only after the sync\'s own exchange worked, and never on a failed read', async () => {
     setConnection({ mode: 'connected', host: 'cloud.example' })
-    world.api = { lastExchangeOk: ref(false) }
+    // Another screen's request worked: that is no word on the sync.
+    world.api = { lastExchangeOk: ref(true) }
+    world.inventory = {
+      outbox: ref([]),
+      localReadFailed: ref(false),
+      lastSyncAt: ref(null),
+      syncError: ref(null),
+      refreshLocal: async () => {},
+      waitReasons: ref(new Map()),
+      retryEvent: async () => {},
+    }
     wrapper = mount(SyncStatusPill, { attachTo: document.body, global: { plugins: [createVuetify({ components, directives }), i18n] } })
-    await nextTick()
-    expect(document.querySelector('[data-testid="sync-pill"]')).toBeNull()
-    world.api.lastExchangeOk.value = true
-    await nextTick()
-    expect(document.querySelector('[data-testid="sync-pill"]').textContent.trim()).toBe('All synced')
+    const pill = () => document.querySelector('[data-testid="sync-pill"]')
+    const cases = [
+      [{ lastSyncAt: null }, null],
+      [{ lastSyncAt: 1000, syncError: 'network_error: Failed to fetch' }, null],
+      [{ syncError: null }, ['synced', 'All synced']],
+      [{ localReadFailed: true }, ['unknown', 'Sync state unknown']],
+      [{ localReadFailed: false, outbox: [{ event_uuid: 'e', attempts: 0, created_at: 1 }] }, ['pending', '1 pending']],
+    ]
+    for (const [change, expected] of cases) {
+      for (const [key, value] of Object.entries(change)) world.inventory[key].value = value
+      await nextTick()
+      if (expected === null) expect(pill(), JSON.stringify(change)).toBeNull()
+      else expect([pill()?.dataset.state, pill()?.textContent.trim()], JSON.stringify(change)).toEqual(expected)
+    }
   })
 })

@@ -55,6 +55,11 @@ describe('pill and details', () => {
   it.each([
     ['server_error: HTTP 500', 'syncErrors.server{"status":500}'],
     ['server_error: HTTP 422', 'syncErrors.refused{"status":422}'],
+    // The cloud's own words for a refusal are the sentence; a timeout or a slow-down is no refusal.
+    ['server_error: HTTP 422 — The name has already been taken.', 'syncAccount.refusedWith{"message":"The name has already been taken."}'],
+    ['server_error: HTTP 409 — <b>Locked</b>', 'syncAccount.refusedWith{"message":"<b>Locked</b>"}'],
+    ['server_error: HTTP 408', 'syncAccount.busy{"status":408}'],
+    ['server_error: HTTP 429', 'syncAccount.busy{"status":429}'],
     ['server_error: HTTP', 'syncErrors.server{"status":"—"}'],
     ['network_error: Request timed out after 30 s.', 'syncErrors.network'],
     ['invalid_token: This connection token is not recognised.', 'syncErrors.invalidToken'],
@@ -172,7 +177,11 @@ describe('why an event waits', () => {
   it.each([
     [undefined, ''],
     [{ kind: 'behind', headUuid: 'e1', headType: 'schedule.weighed_out' }, 'syncWaiting.behind {"type":"syncDetails.types.scheduleWeighedOut"}'],
-    [{ kind: 'behind', headUuid: 'e1', headType: 'lot.update' }, 'syncWaiting.behind {"type":"lot.update"}'],
+    [{ kind: 'behind', headUuid: 'e1', headType: 'lot.update' }, 'syncWaiting.behind {"type":"syncAccount.kinds.lotUpdate"}'],
+    [{ kind: 'behind', headUuid: 'e1', headType: 'lot.move' }, 'syncWaiting.behind {"type":"lot.move"}'],
+    [{ kind: 'retrying', at: 1, failures: 3 }, 'syncWaiting.retrying'],
+    [{ kind: 'retrying', at: 1, failures: 12 }, 'syncAccount.stuck {"n":12}'],
+    [{ kind: 'token' }, 'syncAccount.tokenRevoked'],
     [{ kind: 'parent', parent: 'lots' }, 'syncWaiting.parent.lots'],
     [{ kind: 'parent', parent: 'nonsense' }, ''],
     [{ kind: 'offline' }, 'syncWaiting.offline'],

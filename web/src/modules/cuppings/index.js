@@ -6,7 +6,7 @@ import { cloudPath } from '../cloud/cloudUrl.js'
 import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
-import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 import { cuppingOutboxPayload, localCuppingInput, mapCloudCupping } from './cuppingRows.js'
 import { drainOutboxSoon } from '../inventory/index.js'
 
@@ -31,7 +31,7 @@ function cuppingRecords() {
     onTableChanged: (table, callback) => useRealtime().onTableChanged(table, callback),
     onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
-    beforePull: () => useSyncAccount(connectionAccountKey(useConnection())),
+    beforePull: () => enterConnectedAccount(),
   })
   // The list shows the records of the account the tables hold now.
   whenSyncAccountSwitched(() => void records.refreshLocal().catch(() => {}))

@@ -119,6 +119,26 @@ export function beanFormFrom(data) {
   }
 }
 
+const sameFormValue = (a, b) => (a ?? null) === (b ?? null)
+
+/**
+ * The open bean form brought up to the bean as now stored (stored: beanFormFrom of the new data),
+ * from the stored form it was last filled from or brought up to: a field the user has not typed in
+ * takes the stored value, a typed one stays. `elsewhere` is true when the stored bean changed in a
+ * way the form does not already hold (a save on another page, a pull).
+ */
+export function beanFormRebased(form, filledFrom, stored) {
+  const next = { ...form }
+  let storedChanged = false
+  let formDiffers = false
+  for (const key of Object.keys(stored)) {
+    if (sameFormValue(form[key], filledFrom[key])) next[key] = stored[key]
+    if (!sameFormValue(filledFrom[key], stored[key])) storedChanged = true
+    if (!sameFormValue(form[key], stored[key])) formDiffers = true
+  }
+  return { form: next, elsewhere: storedChanged && formDiffers }
+}
+
 const NUMBER_FIELDS = ['altitude_min', 'altitude_max', 'harvest_year', 'sca_score']
 const TEXT_FIELDS = ['producer', 'farm_name', 'variety', 'notes']
 

@@ -46,23 +46,33 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
     outbox: shallowRef([]),
   }
 
+  // Whether the last reload failed: the lists then still hold what was read before, and the screens
+  // must not take them for what the core holds now (an empty list is not "nothing waiting").
+  const readFailed = shallowRef(false)
+
   async function loadList(fn) {
     try {
       const rows = await native[fn]()
-      return Array.isArray(rows) ? rows : []
+      return Array.isArray(rows) ? rows : null
     } catch (error) {
-      logger.warn(`[useInventory] ${fn} unavailable, using fallback`, error)
-      return []
+      logger.warn(`[useInventory] ${fn} failed; the lists stay as last read`, error)
+      return null
     }
   }
 
-  // The five lists change together, so no screen sees a lot without its freshly listed bean.
+  // The five lists change together, so no screen sees a lot without its freshly listed bean; a
+  // reload where any of them failed changes none of them.
   async function refreshLocal() {
     if (!isShell()) return
     const answers = await Promise.all(LISTS.map(([, fn]) => loadList(fn)))
+    if (answers.some((rows) => rows === null)) {
+      readFailed.value = true
+      return
+    }
     LISTS.forEach(([name], i) => {
       lists[name].value = name === 'outbox' ? answers[i] : answers[i].map(parseMirrorRow)
     })
+    readFailed.value = false
   }
 
   // The waiting events alone, for the count of what waits after a module queued one of its own.
@@ -155,6 +165,7 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
       locations: computed(() => lists.locations.value.filter((row) => row.data.is_active !== false)),
       lots: readonly(lists.lots),
       outbox: readonly(lists.outbox),
+      readFailed: readonly(readFailed),
     },
     refreshLocal,
     refreshOutbox,

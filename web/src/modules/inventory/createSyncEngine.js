@@ -35,9 +35,9 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * isHeld: () => true while the drain must not send (drainHold.js)
  * lease: { acquire(), renew(), release() } → whether this page may drain (drainLease.js); every
  *   page on one core drains the same outbox, so only the lease holder sends
- * accountKey: () => the connected account's key (syncAccount.js), or null
- * useAccount: (key) => resolves once the core's tables hold that account's records; the engine
- *   neither pulls nor sends before it has
+ * onTokenRejected: () => called when the cloud no longer takes the connection's token
+ * useAccount: () => resolves with the connected account's key once the core's tables hold that
+ *   account's records (syncAccount.js); the engine neither pulls nor sends before it has
  */
 export function createSyncEngine({
   native,
@@ -49,8 +49,8 @@ export function createSyncEngine({
   kinds = OUTBOX_KINDS,
   isHeld = () => false,
   lease = SOLE_DRAINER,
-  accountKey = () => null,
-  useAccount = async () => true,
+  useAccount = async () => null,
+  onTokenRejected = () => {},
   logger = console,
   now = () => Date.now(),
   setTimer = setTimeout,
@@ -94,9 +94,7 @@ export function createSyncEngine({
   // The account the tables must hold before a pull or a pass: the connected one, told to the core
   // first. An event belongs to the account it was made under and goes to no other.
   async function enterAccount() {
-    const key = accountKey()
-    await useAccount(key)
-    return key
+    return useAccount()
   }
   const belongsTo = (event, key) => event.account === null || event.account === undefined || event.account === key
 
@@ -105,6 +103,7 @@ export function createSyncEngine({
   async function readCatalogue(path, failures) {
     const answer = await request(cloudPath(path), { method: 'GET' })
     if (!answer.ok) {
+      if (answer.error?.code === 'invalid_token') onTokenRejected()
       if (answer.error?.code !== 'no_connection') failures.push(answer.error)
       return null
     }
@@ -137,7 +136,13 @@ export function createSyncEngine({
     syncError.value = null
     try {
       const failures = []
-      await enterAccount()
+      try {
+        await enterAccount()
+      } catch (error) {
+        // The page follows the account another page switched the program to, and pulls for it then.
+        if (error?.account !== undefined) return
+        throw error
+      }
       // The core's clock before the reads: a change that reaches the cloud while they are out may
       // not be in their answers, and the core keeps the rows of such changes as they are here.
       const pullStartedAt = await native.pullStart()
@@ -265,6 +270,13 @@ export function createSyncEngine({
     // No answer at all: the cloud did not refuse this event, it was not reached. That is no
     // attempt; the event keeps its count and goes out when the cloud is back.
     if (error.code === 'network_error') return { outcome: 'offline' }
+    // The cloud no longer takes the token: no fault of the event. It keeps its tries and waits,
+    // with every other, until the user gives a new connection string.
+    if (error.code === 'invalid_token') {
+      await native.outboxNoteError(event.event_uuid, `${error.code}: ${error.message}`)
+      onTokenRejected()
+      return { outcome: 'tokenRejected' }
+    }
     if (kind.settleOnError?.(error, ctx)) {
       const refusal = error.body ?? {}
       claimConflict.value = {
@@ -281,7 +293,7 @@ export function createSyncEngine({
       noteRetry(event.event_uuid)
       return { outcome: 'retrying' }
     }
-    await native.outboxFail(event.event_uuid, `${error.code}: ${error.message}`)
+    await native.outboxFail(event.event_uuid, refusalText(error))
     return { outcome: 'failed' }
   }
 
@@ -329,7 +341,7 @@ export function createSyncEngine({
       }
       const retry = retries.get(event.event_uuid)
       if (retry && retry.nextAt > now()) {
-        reasons.set(event.event_uuid, { kind: 'retrying', at: retry.nextAt })
+        reasons.set(event.event_uuid, { kind: 'retrying', at: retry.nextAt, failures: retry.failures })
         hold(keys, event)
         continue
       }
@@ -345,10 +357,17 @@ export function createSyncEngine({
       }
       if (sent.outcome === 'sent') continue
       hold(keys, event)
-      if (sent.outcome === 'retrying') reasons.set(event.event_uuid, { kind: 'retrying', at: retries.get(event.event_uuid)?.nextAt ?? now() })
+      if (sent.outcome === 'retrying') {
+        const retry = retries.get(event.event_uuid)
+        reasons.set(event.event_uuid, { kind: 'retrying', at: retry?.nextAt ?? now(), failures: retry?.failures ?? 1 })
+      }
       if (sent.outcome === 'deferred') reasons.set(event.event_uuid, { kind: 'parent', parent: waitingFor(sent.text) })
       if (sent.outcome === 'offline') {
         for (const rest of pending.slice(i)) reasons.set(rest.event_uuid, { kind: 'offline' })
+        break
+      }
+      if (sent.outcome === 'tokenRejected') {
+        for (const rest of pending.slice(i)) reasons.set(rest.event_uuid, { kind: 'token' })
         break
       }
     }
@@ -434,8 +453,9 @@ export function createSyncEngine({
     },
     /** Why each still pending event waited in the last pass: Map event uuid → { kind: 'behind',
      *  headUuid, headType } | { kind: 'parent', parent: 'beans'|'suppliers'|'lots'|'schedules' } |
-     *  { kind: 'offline' } | { kind: 'retrying', at } (the cloud failed on its side; asked again at
-     *  `at` by itself) | { kind: 'account', account } (made under another cloud account). */
+     *  { kind: 'offline' } | { kind: 'retrying', at, failures } (the cloud failed on its side
+     *  `failures` times in a row; asked again at `at` by itself) | { kind: 'token' } (the cloud no
+     *  longer takes the token) | { kind: 'account', account } (made under another cloud account). */
     waitReasons: readonly(waitReasons),
     pullCatalogue,
     drainOutbox,
@@ -448,6 +468,34 @@ export function createSyncEngine({
 // with the event itself.
 function isCloudSideFailure(error) {
   return error.code === 'server_error' && (error.status >= 500 || error.status === 408 || error.status === 429)
+}
+
+// How many failures in a row on the cloud's side make a change one the user is told of by name.
+export const LONG_FAILURE_RUN = 10
+
+// The text a refusal is recorded with: the client's code and message, and the cloud's own words
+// for it when its answer gave some ("... has already been taken").
+export function refusalText(error) {
+  const base = `${error.code}: ${error.message}`
+  const said = cloudMessageOf(error.body)
+  return said ? `${base} — ${said}` : base
+}
+
+const MAX_CLOUD_MESSAGE = 300
+
+function cloudMessageOf(body) {
+  if (body === null || typeof body !== 'object') return ''
+  const parts = []
+  if (typeof body.message === 'string' && body.message.trim()) parts.push(body.message.trim())
+  if (body.errors !== null && typeof body.errors === 'object') {
+    for (const value of Object.values(body.errors)) {
+      for (const text of Array.isArray(value) ? value : [value]) {
+        if (typeof text === 'string' && text.trim() && !parts.includes(text.trim())) parts.push(text.trim())
+      }
+    }
+  }
+  const joined = parts.join(' ')
+  return joined.length > MAX_CLOUD_MESSAGE ? `${joined.slice(0, MAX_CLOUD_MESSAGE - 1)}…` : joined
 }
 
 function isText(value) {

@@ -15,7 +15,7 @@ import { createDrainLease } from './drainLease.js'
 import { createSyncEngine } from './createSyncEngine.js'
 import { startSyncTriggers } from './syncTriggers.js'
 import { isDrainHeld, whenDrainReleased } from './drainHold.js'
-import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 
 export { localPseudoId } from './pseudoId.js'
 export { balanceGrams, gramsFromKg, kgFromGrams } from './weights.js'
@@ -45,7 +45,8 @@ function start() {
 
 function build() {
   const connection = useConnection()
-  readyToSync = computed(() => connection.isConnected.value && Boolean(connection.token.value))
+  // A token the cloud no longer takes sends nothing more: the changes wait for a new string.
+  readyToSync = computed(() => connection.isConnected.value && Boolean(connection.token.value) && !connection.tokenRejected.value)
   const request = (path, init) => useCloudApi().request(path, init)
   inventory = createInventory({ native, isShell: isDesktopShell, startDrain: () => void engine.drainOutbox() })
   engine = createSyncEngine({
@@ -57,8 +58,8 @@ function build() {
     refreshOutbox: inventory.refreshOutbox,
     isHeld: isDrainHeld,
     lease: createDrainLease({ native, holder: newUuidV4() }),
-    accountKey: () => connectionAccountKey(connection),
-    useAccount: useSyncAccount,
+    useAccount: () => enterConnectedAccount(),
+    onTokenRejected: () => connection.markTokenRejected(),
   })
   whenDrainReleased(() => void engine.drainOutbox())
   // The lists show the records of the account the tables hold now.
@@ -80,6 +81,7 @@ export function useInventory() {
     locations: views.locations,
     lots: views.lots,
     outbox: views.outbox,
+    localReadFailed: views.readFailed,
     isLoading: engine.isLoading,
     lastSyncAt: engine.lastSyncAt,
     syncError: engine.syncError,

@@ -5,7 +5,7 @@ import { useRealtime } from '../realtime/index.js'
 import { useSettings } from '../settings/index.js'
 import { forPage } from '../pageScope.js'
 import { createRoastPlannerSettings } from './createRoastPlannerSettings.js'
-import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 
 export { PLANNER_DIRTY_KEY, PLANNER_KEY, createRoastPlannerSettings } from './createRoastPlannerSettings.js'
 export * from './plannerRecord.js'
@@ -23,7 +23,7 @@ export function useRoastPlannerSettings() {
       connection: useConnection(),
       api: useCloudApi(),
       realtime: useRealtime(),
-      enterAccount: () => useSyncAccount(connectionAccountKey(useConnection())),
+      enterAccount: () => enterConnectedAccount(),
       whenAccountSwitched: whenSyncAccountSwitched,
     }),
   )

@@ -54,6 +54,14 @@ const TYPE_LABEL_KEYS = {
   'schedule.weighed_out': 'syncDetails.types.scheduleWeighedOut',
   'coffee_profile.upsert': 'syncDetails.types.coffeeProfileUpsert',
   'cupping.upsert': 'syncDetails.types.cuppingUpsert',
+  'lot.update': 'syncAccount.kinds.lotUpdate',
+  'lot.writeoff': 'syncAccount.kinds.lotWriteoff',
+  'lot.delete': 'syncAccount.kinds.lotDelete',
+  'supplier.upsert': 'syncAccount.kinds.supplierUpsert',
+  'schedule.weigh_in_roasted': 'syncAccount.kinds.scheduleWeighInRoasted',
+  'schedule.cancel': 'syncAccount.kinds.scheduleCancel',
+  'schedule.start': 'syncAccount.kinds.scheduleStart',
+  'roast.complete': 'syncAccount.kinds.roastComplete',
 }
 
 /** The event's label: a catalogue text for the common kinds, else the raw type. */

@@ -71,6 +71,12 @@ export async function pushAllLocal({ native, request, account = null }) {
   return { pushed, failed, queued }
 }
 
+/** How many waiting changes of the account (key, as pushAllLocal) a clean overwrite deletes. */
+export async function changesOverwriteDeletes({ native, account = null }) {
+  const pending = await native.outboxPending()
+  return pending.filter((event) => belongsTo(event, account) && !KEPT_BY_OVERWRITE.has(event.event_type)).length
+}
+
 /**
  * Clears the local inventory and its events, keeping the queued events of records it does not hold
  * (under their own uuids, in the wipe's own transaction, so nothing is lost or sent twice).

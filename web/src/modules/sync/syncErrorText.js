@@ -19,6 +19,13 @@ export function parseSyncError(text) {
   return { code: match[1], status: status ? Number(status[1]) : null, detail: match[2] }
 }
 
+// The cloud's own words for a refusal, recorded after the status ("HTTP 422 — ... has already
+// been taken"), or the empty text.
+function cloudWords(detail) {
+  const at = detail.indexOf(' — ')
+  return at < 0 ? '' : detail.slice(at + 3).trim()
+}
+
 /**
  * The sentence for a recorded failure, or the empty text for none. `stopped`: the event is capped
  * and waits for the user's Retry, so the sentence must not promise another try.
@@ -27,7 +34,12 @@ export function syncErrorSentence(text, t, { stopped = false } = {}) {
   if (text === null || text === undefined || String(text).trim() === '') return ''
   const { code, status, detail } = parseSyncError(text)
   if (code === 'server_error') {
-    if (status !== null && status >= 400 && status < 500) return t('syncErrors.refused', { status })
+    // A timeout on the cloud's side or its asking to slow down: no refusal, asked again by itself.
+    if (status === 408 || status === 429) return t('syncAccount.busy', { status })
+    if (status !== null && status >= 400 && status < 500) {
+      const said = cloudWords(detail)
+      return said ? t('syncAccount.refusedWith', { message: said }) : t('syncErrors.refused', { status })
+    }
     return t(stopped ? 'syncErrors.serverStopped' : 'syncErrors.server', { status: status ?? '—' })
   }
   if (stopped && (code === 'network_error' || code === 'invalid_response')) return t('syncErrors.networkStopped')

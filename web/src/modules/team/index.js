@@ -6,7 +6,7 @@ import { useRealtime } from '../realtime/index.js'
 import { useSettings } from '../settings/index.js'
 import { forPage } from '../pageScope.js'
 import { createTeam } from './createTeam.js'
-import { connectionAccountKey, useSyncAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
 
 export { MAX_INVITE_ATTEMPTS, TEAM_ERRORS, TEAM_KEY, TEAM_OUTBOX_KEY, createTeam, memberFromCloudRow } from './createTeam.js'
 
@@ -25,7 +25,7 @@ export function useTeam() {
       api: useCloudApi(),
       realtime: useRealtime(),
       newUuid: newUuidV4,
-      enterAccount: () => useSyncAccount(connectionAccountKey(useConnection())),
+      enterAccount: () => enterConnectedAccount(),
       whenAccountSwitched: whenSyncAccountSwitched,
     }),
   )

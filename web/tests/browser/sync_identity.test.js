@@ -1,0 +1,197 @@
+// An account is who it is, not what it is called, through the real core and Chromium against the
+// fake cloud: a roastery renamed in the cloud keeps its waiting changes, a sign-out and sign-in
+// asks no first-connect question again, a revoked token uses no try and a new string sends what
+// waited; a second page that connects another account takes the first page along and says so; a
+// refusal says the cloud's own words as text; and a page whose core went away never reads "All
+// synced" nor shows its figures as current.
+import assert from 'node:assert/strict'
+import { after, before, test } from 'node:test'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
+import { startFakeCloud } from '../support/fakeCloud.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
+
+const testId = (id) => `[data-testid="${id}"]`
+let chromium
+
+before(async () => {
+  chromium = await launchBrowser()
+})
+after(async () => {
+  await chromium?.close()
+})
+
+async function connect(page, cloud, token, shownName) {
+  if ((await page.locator(testId('connection-input')).count()) === 0) {
+    await page.click(testId('connection-pill'))
+    await page.click(testId('cloud-connect'))
+  }
+  await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${token}@${cloud.host}`)
+  await page.click(testId('connect-button'))
+  await page.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), shownName)
+}
+
+async function disconnect(page) {
+  await page.click(testId('connection-pill'))
+  await page.click(testId('cloud-disconnect'))
+  await page.click(testId('cloud-disconnect-confirm'))
+  await page.waitForSelector(testId('connection-input'))
+}
+
+const pending = (page) => invoke(page, 'inventory_outbox_pending')
+const createSupplier = (page, name) =>
+  invoke(page, 'inventory_suppliers_create_local', { supplierData: JSON.stringify({ name }), outboxPayload: JSON.stringify({ name }) })
+const supplierNames = (store) => (store.catalogue?.suppliers ?? []).map((s) => s.data.name)
+// The page drains when it comes back into view.
+const nudge = (page) => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
+// Waits for the check, bringing the page back into view now and then: a drain that was already
+// running when a change was made does not see it, and the next would come only with the timer.
+async function drainedUntil(page, check, what, timeoutMs = 30_000) {
+  let nudgedAt = 0
+  return waitFor(async () => {
+    if (await check()) return true
+    if (Date.now() - nudgedAt > 1000) {
+      nudgedAt = Date.now()
+      await nudge(page)
+    }
+    return false
+  }, what, timeoutMs)
+}
+
+test('a renamed roastery, a sign-out and sign-in and a revoked token strand no change and use no try', async () => {
+  const ALPHA = 'Alpha Roastery'
+  const FIRST = 'qmr_live_alphaFirst-1'
+  const SECOND = 'qmr_live_alphaSecond-2'
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: { [FIRST]: { name: ALPHA, id: 41 }, [SECOND]: ALPHA }, origin: program.origin })
+  seedCatalogue(cloud.storeOf(ALPHA), { suppliers: [{ data: { name: 'Alpha supplier' } }] })
+  const page = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  try {
+    await enterApp(page)
+    // Nothing local on the first connect: no question, and the choice is kept for the account.
+    await connect(page, cloud, FIRST, ALPHA)
+    await waitFor(async () => (await invoke(page, 'settings_all'))[`reconcile.completed_for.${cloud.host}#41`] === '1', 'the choice kept')
+
+    // A change waits while the cloud is out of reach; meanwhile the roastery is renamed there.
+    cloud.setDown(true)
+    await createSupplier(page, 'Made before the rename')
+    await disconnect(page)
+    cloud.setDown(false)
+    cloud.renameTenant(ALPHA, 'Alpha Roastery GmbH')
+
+    // Signing in again: no first-connect question (it would offer to wipe the waiting change), and
+    // the change reaches its roastery by itself, once.
+    await connect(page, cloud, FIRST, 'Alpha Roastery GmbH')
+    await drainedUntil(page, async () => (await pending(page)).length === 0, 'the change sent to the renamed roastery')
+    assert.equal(await page.locator(testId('reconcile-wizard')).count(), 0)
+    assert.deepEqual(supplierNames(cloud.storeOf(ALPHA)), ['Alpha supplier', 'Made before the rename'])
+
+    // The token is revoked while changes wait: they use no try, and the connection says it needs
+    // a new string.
+    cloud.setDown(true)
+    await createSupplier(page, 'Made before the revocation')
+    await createSupplier(page, 'Made before the revocation too')
+    cloud.revokeToken(FIRST)
+    cloud.setDown(false)
+    await drainedUntil(page, async () => (await pending(page)).every((event) => event.last_error?.startsWith('invalid_token')), 'the revoked token answered')
+    await page.click(testId('connection-pill'))
+    await page.waitForSelector(testId('cloud-token-rejected'))
+    const waiting = await pending(page)
+    assert.deepEqual(waiting.map((event) => event.attempts), [0, 0])
+    assert.equal(cloud.calls('/api/bridge/suppliers').filter((r) => r.method === 'POST' && r.headers.authorization === `Bearer ${FIRST}`).length, 1)
+
+    // A new string sends them by themselves, each once, to the same roastery.
+    await page.click(testId('cloud-new-string'))
+    await connect(page, cloud, SECOND, 'Alpha Roastery GmbH')
+    await waitFor(async () => (await pending(page)).length === 0, 'the waiting changes sent with the new string', 30_000)
+    assert.deepEqual(supplierNames(cloud.storeOf(ALPHA)), ['Alpha supplier', 'Made before the rename', 'Made before the revocation', 'Made before the revocation too'])
+    assert.equal(await page.locator(testId('reconcile-wizard')).count(), 0)
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await page.context().close()
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+test('a page follows the account another page connects the program to, and says so', async () => {
+  const ALPHA = { token: 'qmr_live_alphaPage-1', name: 'Alpha Roasters' }
+  const BETA = { token: 'qmr_live_betaPage-2', name: 'Beta Roasters' }
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: { [ALPHA.token]: ALPHA.name, [BETA.token]: BETA.name }, origin: program.origin })
+  seedCatalogue(cloud.storeOf(ALPHA.name), { beans: [{ data: { name: 'Alpha bean' } }] })
+  seedCatalogue(cloud.storeOf(BETA.name), { beans: [{ data: { name: 'Beta bean' } }] })
+  const first = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  const pages = [first]
+  try {
+    await enterApp(first)
+    await invoke(first, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await connect(first, cloud, ALPHA.token, ALPHA.name)
+    await waitFor(async () => (await invoke(first, 'inventory_beans_list')).some((row) => JSON.parse(row.data).name === 'Alpha bean'), "Alpha's bean pulled")
+
+    // The second page starts on the program's connection, signs out there and connects Beta.
+    const second = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+    pages.push(second)
+    await second.waitForSelector(testId('app-shell'))
+    await disconnect(second)
+    await connect(second, cloud, BETA.token, BETA.name)
+
+    // The first page now works for Beta too, and says so: what it makes goes where it shows.
+    await first.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), BETA.name)
+    await first.waitForSelector('text=Another Ruzazoz window connected to Beta Roasters')
+    await waitFor(async () => (await invoke(first, 'inventory_beans_list')).map((row) => JSON.parse(row.data).name).join() === 'Beta bean', "Beta's bean shown")
+    await first.click(testId('nav-green-beans'))
+    await first.waitForSelector('text=Beta bean')
+    assert.equal(await first.locator('text=Alpha bean').count(), 0)
+    await createSupplier(first, 'Made on the first page')
+    await drainedUntil(first, () => supplierNames(cloud.storeOf(BETA.name)).includes('Made on the first page'), 'the change sent to the account the page shows')
+    // Neither page switches the program back: Alpha got no write at all.
+    await drainedUntil(second, async () => (await pending(first)).length === 0, 'nothing left waiting')
+    assert.deepEqual(
+      cloud.callsOf(ALPHA.name).filter((r) => r.method !== 'GET' && r.path !== '/api/bridge/hello' && !r.path.startsWith('/api/bridge/broadcasting/')),
+      [],
+    )
+    for (const page of pages) assert.deepEqual(page.pageErrors, [])
+  } finally {
+    for (const page of pages) await page.context().close()
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+test("a refusal shows the cloud's own words as text, and a page whose core went away says so and never reads all synced", async () => {
+  const TOKEN = 'qmr_live_refusals-1'
+  const program = await startProgram()
+  const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
+  const words = '<img src=x onerror="window.__marked=1">Name has already been taken.'
+  cloud.setRoute('POST', '/api/bridge/suppliers', { status: 422, body: { message: words, errors: { name: ['Name has already been taken.'] } } })
+  const page = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  try {
+    await enterApp(page)
+    await invoke(page, 'settings_set', { key: `reconcile.completed_for.${cloud.host}`, value: '1' })
+    await connect(page, cloud, TOKEN, 'Fake Roastery')
+    await createSupplier(page, 'Taken name')
+    await drainedUntil(page, async () => (await pending(page))[0]?.attempts > 0, 'the refusal recorded')
+    await page.waitForSelector(`${testId('sync-pill')}[data-state="pending"]`)
+    await page.click(testId('sync-pill'))
+    await page.waitForSelector(testId('sync-details-row'))
+    const row = await page.locator(testId('sync-details-row')).first().innerText()
+    assert.match(row, /^Supplier\t/)
+    assert.ok(row.includes(`Quillmor refused this change: ${words}`), row)
+    assert.equal(await page.evaluate(() => window.__marked), undefined)
+    await page.keyboard.press('Escape')
+    await page.waitForSelector(testId('sync-details'), { state: 'detached' })
+    assert.match(await page.locator(testId('sync-pill')).innerText(), /1 pending/)
+
+    // The core goes away: the pill never turns to "All synced", and the page says what happened.
+    await program.stop()
+    await drainedUntil(page, () => page.locator(`${testId('sync-pill')}[data-state="unknown"]`).count(), 'the pill saying it does not know')
+    assert.doesNotMatch(await page.locator(testId('sync-pill')).innerText(), /All synced/)
+    await page.waitForSelector(testId('core-lost'))
+    assert.match(await page.locator(testId('core-lost')).innerText(), /Open the program again/)
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await page.context().close()
+    await cloud.close()
+    await program.stop().catch(() => {})
+  }
+})
