@@ -210,7 +210,8 @@ test('first connect with local data: Sync pushes what the cloud can take at once
     await page.click('[data-testid="reconcile-continue"]')
     await page.waitForSelector('[data-testid="reconcile-wizard"]', { state: 'hidden' })
 
-    assert.equal((await invoke(page, 'settings_all'))[`reconcile.completed_for.${cloud.host}`], '1')
+    // The choice is kept for the account: the host and the tenant id the cloud gave.
+    assert.equal((await invoke(page, 'settings_all'))[`reconcile.completed_for.${cloud.host}#1`], '1')
     await waitUntil(() => outboxEmpty(page), 'the drain to send the bean and the lot')
     // Each local record took its cloud id, so the pull after the push matched instead of adding.
     const suppliers = await invoke(page, 'inventory_suppliers_list')

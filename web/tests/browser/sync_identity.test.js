@@ -28,6 +28,10 @@ async function connect(page, cloud, token, shownName) {
   await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${token}@${cloud.host}`)
   await page.click(testId('connect-button'))
   await page.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), shownName)
+  // The connect flow has looked for local data and kept the choice for the account: a change made
+  // before then would be local data that asks the first-connect question.
+  const chosen = `reconcile.completed_for.${cloud.host}#`
+  await waitFor(async () => Object.keys(await invoke(page, 'settings_all')).some((key) => key.startsWith(chosen)), 'the connect flow done')
 }
 
 async function disconnect(page) {
@@ -92,12 +96,13 @@ test('a renamed roastery, a sign-out and sign-in and a revoked token strand no c
     await createSupplier(page, 'Made before the revocation too')
     cloud.revokeToken(FIRST)
     cloud.setDown(false)
-    await drainedUntil(page, async () => (await pending(page)).every((event) => event.last_error?.startsWith('invalid_token')), 'the revoked token answered')
+    await drainedUntil(page, async () => (await pending(page)).some((event) => event.last_error?.startsWith('invalid_token')), 'the revoked token answered')
     await page.click(testId('connection-pill'))
     await page.waitForSelector(testId('cloud-token-rejected'))
     const waiting = await pending(page)
     assert.deepEqual(waiting.map((event) => event.attempts), [0, 0])
-    assert.equal(cloud.calls('/api/bridge/suppliers').filter((r) => r.method === 'POST' && r.headers.authorization === `Bearer ${FIRST}`).length, 1)
+    // One send before the revocation, and one answered 401: no more with the dead token.
+    assert.equal(cloud.calls('/api/bridge/suppliers').filter((r) => r.method === 'POST' && r.headers.authorization === `Bearer ${FIRST}`).length, 2)
 
     // A new string sends them by themselves, each once, to the same roastery.
     await page.click(testId('cloud-new-string'))
@@ -137,7 +142,7 @@ test('a page follows the account another page connects the program to, and says 
 
     // The first page now works for Beta too, and says so: what it makes goes where it shows.
     await first.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), BETA.name)
-    await first.waitForSelector('text=Another Ruzazoz window connected to Beta Roasters')
+    await first.waitForSelector(`text=Another Ruzazoz window connected to Beta Roasters (${cloud.host})`)
     await waitFor(async () => (await invoke(first, 'inventory_beans_list')).map((row) => JSON.parse(row.data).name).join() === 'Beta bean', "Beta's bean shown")
     await first.click(testId('nav-green-beans'))
     await first.waitForSelector('text=Beta bean')

@@ -85,9 +85,10 @@ export class AccountElsewhereError extends Error {
 
 async function enter(connection, key, take) {
   const aliases = unref(connection.formerNames).map((name) => ({ host: unref(connection.host), name }))
+  // Sent first, on the same way to the core: a page that follows this switch names the account from it.
+  void rememberName(key, connection).catch((error) => console.warn('[sync] keeping the account name failed', error))
   const answer = await outboxUseAccount(key, { aliases, take })
   if (answer?.refused) throw new AccountElsewhereError(answer.previous)
-  await rememberName(key, connection).catch((error) => console.warn('[sync] keeping the account name failed', error))
   if (!answer?.switched) return
   // The core swapped the account's settings too (its team and roast-planner record).
   await useSettings().loadAll()
