@@ -78,7 +78,10 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
   // The waiting events alone, for the count of what waits after a module queued one of its own.
   async function refreshOutbox() {
     if (!isShell()) return
-    lists.outbox.value = await loadList('outboxPending')
+    const rows = await loadList('outboxPending')
+    // A failed read is no empty outbox: the count stays as last read, and is known to be stale.
+    if (rows === null) readFailed.value = true
+    else lists.outbox.value = rows
   }
 
   async function afterChange({ drain = true } = {}) {
