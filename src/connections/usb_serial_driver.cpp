@@ -77,7 +77,7 @@ std::optional<std::string> poll_loop(SerialLink& link, EventBus& events, const s
       events.emit("roast:sample", to_json(sample));
       previous = PreviousSample{sample.elapsed_seconds, sample.bt_c};
     } else if (auto trimmed = trim_unicode_whitespace(text); !trimmed.empty()) {
-      log::debug(log::kUsbSerial, "unparseable TC4 line, skipped", {{"line", std::string(trimmed)}});
+      log::debug(log::kUsbSerial, "unparseable TC4 line, skipped", {{"line", bounded_excerpt(trimmed)}});
     }
 
     const auto spent = Clock::now() - started;

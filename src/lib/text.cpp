@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "lib/utf8.hpp"
+
 namespace quillmor {
 namespace {
 
@@ -70,6 +72,38 @@ std::string debug_quoted(std::string_view text) {
     }
   }
   out.push_back('"');
+  return out;
+}
+
+std::string bounded_excerpt(std::string_view bytes, std::size_t limit) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size() && at < limit) {
+    const unsigned char c = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = utf8_sequence_length(bytes, at);
+    if (length > 1) {
+      if (at + length > limit) break;  // a character is shown whole or not at all
+      out.append(bytes.substr(at, length));
+      at += length;
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (length == 0 || c < 0x20 || c == 0x7f) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+          out += buffer;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+    ++at;
+  }
+  if (at < bytes.size()) out += "... (" + std::to_string(bytes.size() - at) + " more bytes)";
   return out;
 }
 

@@ -14,4 +14,9 @@ std::string_view trim_unicode_whitespace_end(std::string_view text);
 // and \0 by name, other control characters as \u{hex}; every other byte as it is.
 std::string debug_quoted(std::string_view text);
 
+// What a log line or an error may quote of bytes from outside (a device's line, a reader's
+// complaint that quotes its input): at most `limit` bytes of it, control characters and bytes that
+// are not UTF-8 escaped (\n, \x00 ...), and what was left out counted: "... (N more bytes)".
+std::string bounded_excerpt(std::string_view bytes, std::size_t limit = 160);
+
 }  // namespace quillmor

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/strict_json.hpp"
+#include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
 namespace quillmor {
@@ -22,6 +23,23 @@ TEST(LossyUtf8, ReplacesEachIllFormedPrefixOnce) {
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(lossy_utf8(in), out);
     EXPECT_EQ(is_valid_utf8(in), in == out);
+  }
+}
+
+// What a device sent reaches a log line as valid, one-line text of bounded length.
+TEST(BoundedExcerpt, EscapesWhatIsNoTextAndCountsWhatItLeavesOut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"25.1,180", "25.1,180"},
+      {"caf\xC3\xA9\r\n", "caf\xC3\xA9\\r\\n"},
+      {"a\xFF\xFE" "b", "a\\xff\\xfeb"},
+      {std::string("\0\x1b", 2), "\\x00\\x1b"},
+      {std::string(10, '9'), "99999999... (2 more bytes)"},
+      {"1234567\xC3\xA9", "1234567... (2 more bytes)"},  // a character is never cut in two
+  };
+  for (const auto& [in, out] : cases) {
+    const auto excerpt = bounded_excerpt(in, 8);
+    EXPECT_EQ(excerpt, out);
+    EXPECT_TRUE(is_valid_utf8(excerpt));
   }
 }
 

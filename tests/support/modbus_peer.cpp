@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace quillmor::testing {
@@ -29,6 +31,12 @@ void ModbusPeer::set_holding(std::uint16_t address, std::uint16_t value) {
 void ModbusPeer::set_input(std::uint16_t address, std::uint16_t value) {
   std::lock_guard lock(mapping_mutex_);
   mapping_->tab_input_registers[address] = value;
+}
+
+void ModbusPeer::answer_exception(std::uint8_t code, int count) {
+  std::lock_guard lock(mapping_mutex_);
+  exception_code_ = code;
+  exceptions_left_ = count;
 }
 
 void ModbusPeer::start(modbus_t* context) {
@@ -57,7 +65,12 @@ bool ModbusPeer::answer_one(bool& link_lost) {
   }
   std::lock_guard lock(mapping_mutex_);
   ++requests_;  // counted before the reply leaves, so a client that has its answer sees the count
-  modbus_reply(context_, query, rc, mapping_);
+  if (exceptions_left_ > 0) {
+    --exceptions_left_;
+    modbus_reply_exception(context_, query, exception_code_);
+  } else {
+    modbus_reply(context_, query, rc, mapping_);
+  }
   return true;
 }
 
@@ -113,6 +126,16 @@ PtyBridge::PtyBridge() {
       if (!moved) ::usleep(2000);
     }
   });
+}
+
+void PtyBridge::noise_to_left(std::string_view bytes) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!bytes.empty() && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{left_.controller_fd(), POLLOUT, 0};
+    if (::poll(&pfd, 1, 50) <= 0) continue;
+    const ssize_t n = ::write(left_.controller_fd(), bytes.data(), std::min<std::size_t>(bytes.size(), 256));
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 PtyBridge::~PtyBridge() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/pty_pair.hpp"
@@ -21,6 +22,9 @@ class ModbusPeer {
   virtual ~ModbusPeer();
   void set_holding(std::uint16_t address, std::uint16_t value);
   void set_input(std::uint16_t address, std::uint16_t value);
+  // The next `count` requests are answered with this exception code (11: the device behind a
+  // gateway did not answer) instead of their registers.
+  void answer_exception(std::uint8_t code, int count);
   // Requests answered so far.
   int requests() const { return requests_.load(); }
 
@@ -35,6 +39,8 @@ class ModbusPeer {
   modbus_t* context_ = nullptr;
   modbus_mapping_t* mapping_ = nullptr;
   std::mutex mapping_mutex_;
+  std::uint8_t exception_code_ = 0;  // under mapping_mutex_
+  int exceptions_left_ = 0;          // under mapping_mutex_
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::thread thread_;
@@ -61,6 +67,9 @@ class PtyBridge {
   ~PtyBridge();
   const std::string& left_path() const { return left_.device_path(); }
   const std::string& right_path() const { return right_.device_path(); }
+  // Bytes on the line that only the left end hears, as noise on the wire would give; returns once
+  // the line has taken them all, or after a few seconds when nobody reads them.
+  void noise_to_left(std::string_view bytes) const;
 
  private:
   PtyPair left_;
@@ -75,6 +84,8 @@ class ModbusRtuPeer final : public ModbusPeer {
   ModbusRtuPeer();
   ~ModbusRtuPeer() override;
   const std::string& device_path() const { return bridge_.left_path(); }
+  // Noise that reaches the program and not the unit.
+  void noise_to_program(std::string_view bytes) const { bridge_.noise_to_left(bytes); }
 
  private:
   void serve() override;

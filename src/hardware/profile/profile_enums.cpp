@@ -18,4 +18,18 @@ std::string_view write_temp_unit_field(TempUnit unit) { return enum_name(unit); 
 
 std::string_view write_metric_name(ChannelMetric metric) { return enum_name(metric); }
 
+bool is_temperature_metric(ChannelMetric metric) {
+  switch (metric) {
+    case ChannelMetric::bt:
+    case ChannelMetric::et:
+    case ChannelMetric::ibts:
+    case ChannelMetric::exhaust:
+    case ChannelMetric::inlet:
+    case ChannelMetric::drum:
+    case ChannelMetric::ambient:
+    case ChannelMetric::cooling_tray: return true;
+    default: return false;
+  }
+}
+
 }  // namespace quillmor::hardware

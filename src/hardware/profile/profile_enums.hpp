@@ -97,4 +97,8 @@ std::string_view connector_status_name(ConnectorKind kind);
 std::string_view write_temp_unit_field(TempUnit unit);
 std::string_view write_metric_name(ChannelMetric metric);
 
+// Whether the role is a temperature: those decide a tick's quality, and a value outside what a
+// roaster's probes can show is no reading of them.
+bool is_temperature_metric(ChannelMetric metric);
+
 }  // namespace quillmor::hardware

@@ -2,6 +2,7 @@
 
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
+#include "lib/text.hpp"
 
 namespace quillmor::hardware {
 
@@ -45,7 +46,9 @@ void emit_hardware_error(const AppHandle& app, SessionDiagnostics& diagnostics, 
   payload["kind"] = std::string(connector_error_code(error.kind));
   payload["detail"] = error.message;
   emit_event(app, kErrorEvent, payload);
-  log::warn(log::kHardware, "hardware error", {{"code", std::string(connector_error_code(error.kind))}, {"error", text}});
+  // Error texts may quote what a device sent: the log keeps a bounded, escaped excerpt.
+  log::warn(log::kHardware, "hardware error",
+            {{"code", std::string(connector_error_code(error.kind))}, {"error", bounded_excerpt(text, 400)}});
 }
 
 }  // namespace quillmor::hardware

@@ -54,19 +54,6 @@ std::string_view protocol_type_for(const HardwareProfile& profile) {
   return "simulated";
 }
 
-bool is_temperature_metric(ChannelMetric metric) {
-  switch (metric) {
-    case ChannelMetric::bt:
-    case ChannelMetric::et:
-    case ChannelMetric::ibts:
-    case ChannelMetric::exhaust:
-    case ChannelMetric::inlet:
-    case ChannelMetric::drum:
-    case ChannelMetric::ambient:
-    case ChannelMetric::cooling_tray: return true;
-    default: return false;
-  }
-}
 
 // The built-in simulator's own channels and the roles they play when a profile maps none: a first
 // run with the default profile (whose table is empty) must still draw bean and exhaust curves.

@@ -7,6 +7,7 @@
 
 #include "hardware/connectors/base/hardware_sample.hpp"
 #include "hardware/profile/profile.hpp"
+#include "hardware/profile/profile_enums.hpp"
 #include "hardware/session/roast_tick.hpp"
 #include "hardware/session/signal_processing.hpp"
 
@@ -14,9 +15,6 @@ namespace quillmor::hardware {
 
 // The wire protocol name written into every reading of a session.
 std::string_view protocol_type_for(const HardwareProfile& profile);
-
-// Whether the role is a temperature (those decide the tick's quality).
-bool is_temperature_metric(ChannelMetric metric);
 
 // The role a built-in simulator channel plays in a profile with an empty channel table.
 std::optional<ChannelMetric> natural_simulator_role(std::string_view channel_id);

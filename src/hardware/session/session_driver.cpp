@@ -11,15 +11,25 @@
 #include "hardware/session/signal_processing.hpp"
 #include "lib/clock.hpp"
 #include "lib/logging.hpp"
+#include "lib/text.hpp"
 
 namespace quillmor::hardware {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One message the device sent could not be read (not JSON, say): the link itself is fine, so the
+// One message the device sent could not be read (not JSON, say), or a Modbus unit answered a
+// request with an exception (a gateway whose device restarts): the link itself is fine, so the
 // session reports it and goes on with the next read.
-bool is_message_fault(ConnectorErrorKind kind) { return kind == ConnectorErrorKind::parse_error; }
+bool is_message_fault(ConnectorErrorKind kind) {
+  return kind == ConnectorErrorKind::parse_error || kind == ConnectorErrorKind::modbus_protocol;
+}
+
+// A fault thrown from inside a connector or the reading path: the page hears of it as an I/O
+// error, and the session connects again as after any broken link.
+ConnectorError unexpected_fault(std::string_view what) {
+  return ConnectorError{ConnectorErrorKind::io, "unexpected fault: " + bounded_excerpt(what)};
+}
 
 bool is_retryable_read_error(ConnectorErrorKind kind) {
   switch (kind) {
@@ -62,7 +72,18 @@ class SessionDriver {
     }
     session_start_ = Clock::now();
     if (stopping()) return stop_sequence();
-    while (connect_phase() && read_phase()) {
+    while (true) {
+      std::optional<ConnectorError> fault;
+      try {
+        while (connect_phase() && read_phase()) {
+        }
+        return;
+      } catch (const std::exception& e) {
+        fault = unexpected_fault(e.what());
+      } catch (...) {
+        fault = unexpected_fault("unknown");
+      }
+      if (!recover_from_fault(*fault)) return;
     }
   }
 
@@ -170,6 +191,29 @@ class SessionDriver {
         return false;
       }
     }
+  }
+
+  // After a thrown fault nothing about the link can be trusted: it is closed, the page is told,
+  // and the session connects again (or ends when the policy gives up). Answers false when the
+  // session has ended.
+  bool recover_from_fault(const ConnectorError& error) {
+    emit_hardware_error(ctx_.app, *ctx_.diagnostics, error);
+    try {
+      connector_->disconnect();
+    } catch (...) {
+      // The link is dropped with the connector's next connect in any case.
+    }
+    emit_hardware_status(ctx_.app, status_name_, SessionState::disconnected, error.text());
+    set_diagnostics_state(*ctx_.diagnostics, SessionState::disconnected);
+    first_connection_ = false;
+    // As after a broken link: one that had given readings connects again at once; one that gave
+    // nothing counts as a failed attempt, so a fault that comes back every time cannot spin.
+    if (!readings_since_connect_) return back_off(error);
+    if (stopping()) {
+      stop_sequence();
+      return false;
+    }
+    return true;
   }
 
   bool handle_read_error(const ConnectorError& error) {

@@ -6,6 +6,7 @@
 #include "hardware/profile/profile_enums.hpp"
 #include "hardware/session/thread_name.hpp"
 #include "lib/logging.hpp"
+#include "lib/text.hpp"
 
 namespace quillmor::hardware {
 
@@ -92,13 +93,25 @@ Status HardwareSupervisor::start(const AppHandle& app, const HardwareProfile& pr
         std::atomic<bool>& alive;
         ~MarkEnded() { alive.store(false); }
       } mark{*alive};
+      // The loop turns every fault of a connection into an error and a reconnect; what still
+      // escapes it ends the session, and the page is told so rather than left showing the link.
+      const AppHandle app = context.app;
+      const auto diagnostics = context.diagnostics;
+      const auto status_name = connector_status_name(context.profile.connector);
+      auto report = [&](std::string_view what) {
+        const ConnectorError error{ConnectorErrorKind::io, "session ended by an unexpected fault: " +
+                                                               bounded_excerpt(what)};
+        log::error(log::kHardware, "hardware session ended by an unexpected fault",
+                   {{"thread", full_name}, {"error", error.message}});
+        emit_hardware_error(app, *diagnostics, error);
+        emit_hardware_status(app, status_name, SessionState::error, error.text());
+      };
       try {
         hardware_driver_loop(std::move(context));
       } catch (const std::exception& e) {
-        log::error(log::kHardware, "hardware session ended by an unexpected fault",
-                   {{"thread", full_name}, {"error", e.what()}});
+        report(e.what());
       } catch (...) {
-        log::error(log::kHardware, "hardware session ended by an unexpected fault", {{"thread", full_name}});
+        report("unknown");
       }
     });
   } catch (const std::system_error& e) {

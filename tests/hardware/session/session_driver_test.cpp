@@ -4,10 +4,13 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "hardware/session/session_driver.hpp"
 #include "support/loopback_web_servers.hpp"
+#include "support/modbus_peer.hpp"
 #include "support/session_test_support.hpp"
 
 namespace quillmor::hardware {
@@ -139,13 +142,14 @@ TEST(SessionDriver, RetryableReadErrorReconnectsInOrder) {
 // which is never "error".
 TEST(SessionDriver, FatalReadErrorEndsWithErrorStatus) {
   auto script = std::make_shared<ConnectorScript>();
-  script->reads.push_back(ConnectorError{ConnectorErrorKind::modbus_protocol, "exception code 2"});
+  script->reads.push_back(ConnectorError{ConnectorErrorKind::permission_denied, "/dev/ttyUSB0: permission denied"});
   DriverRun run(quick_profile(), script);
   ASSERT_TRUE(run.ended_within(5s));
   EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "error"}));
-  EXPECT_EQ(run.events().named("hardware:status").back().payload["message"], "[modbus_protocol] exception code 2");
+  EXPECT_EQ(run.events().named("hardware:status").back().payload["message"],
+            "[permission_denied] /dev/ttyUSB0: permission denied");
   EXPECT_EQ(run.snapshot().state, "connected");
-  EXPECT_EQ(run.snapshot().last_error, "[modbus_protocol] exception code 2");
+  EXPECT_EQ(run.snapshot().last_error, "[permission_denied] /dev/ttyUSB0: permission denied");
   std::lock_guard lock(script->mutex);
   EXPECT_EQ(script->disconnect_calls, 1);
   EXPECT_EQ(script->connect_calls, 1);
@@ -160,6 +164,8 @@ TEST(SessionDriver, HttpAnswersThatAreNotJsonAreReportedAndPollingGoesOn) {
       case 0: return testing::CannedResponse{200, ""};
       case 1: return testing::CannedResponse{200, "<html><body>Sign in to the network</body></html>"};
       case 2: return testing::CannedResponse{200, R"({"bt": NaN})"};
+      // A number past what any reading can hold, a megabyte of digits long.
+      case 3: return testing::CannedResponse{200, "{\"bt\": " + std::string(1 << 20, '9') + "}"};
       default: return testing::CannedResponse{200, R"({"bt": 187.5})"};
     }
   });
@@ -172,10 +178,125 @@ TEST(SessionDriver, HttpAnswersThatAreNotJsonAreReportedAndPollingGoesOn) {
   ASSERT_TRUE(run.events().wait_count("roast:tick", 1, 20s));
   run.stop_and_wait();
   const auto errors = run.events().named("hardware:error");
-  ASSERT_EQ(errors.size(), 3u);
-  for (const auto& error : errors) EXPECT_EQ(error.payload["kind"], "parse_error");
+  ASSERT_EQ(errors.size(), 4u);
+  for (const auto& error : errors) {
+    EXPECT_EQ(error.payload["kind"], "parse_error");
+    // The page is told why in a sentence, not handed the device's megabyte back.
+    EXPECT_LT(error.payload["detail"].get<std::string>().size(), 400u);
+  }
   EXPECT_EQ(run.events().named("roast:tick").front().payload["btC"], 187.5);
   EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "idle"}));
+}
+
+// A pushing device that sends one message no reading can hold stays connected: the message is
+// reported and the next one is a reading.
+TEST(SessionDriver, AWebSocketMessageOfAMegabyteOfDigitsIsReportedAndReadingGoesOn) {
+  testing::LoopbackWebSocketServer device;
+  auto profile = quick_profile();
+  profile.connector = ConnectorKind::web_socket;
+  profile.read_interval_ms = 20;
+  profile.timeout_ms = 200;
+  profile.network.url = device.url("/");
+  profile.network.json_map = {{"bt", "Bean", "bt"}};
+  DriverRun run(profile, nullptr);  // the real connector
+  ASSERT_TRUE(device.wait_for_client(10s));
+  device.send_text(std::string(1 << 20, '9'));
+  ASSERT_TRUE(run.events().wait_count("hardware:error", 1, 20s));
+  std::optional<double> bean;
+  for (int i = 0; i < 100 && !bean; ++i) {
+    device.send_text(R"({"bt": 191.5})");
+    if (run.events().wait_count("roast:tick", 1, 200ms)) bean = run.events().named("roast:tick").front().payload["btC"];
+  }
+  run.stop_and_wait();
+  ASSERT_TRUE(bean);
+  EXPECT_EQ(*bean, 191.5);
+  const auto error = run.events().named("hardware:error").front().payload;
+  EXPECT_EQ(error["kind"], "parse_error");
+  EXPECT_LT(error["detail"].get<std::string>().size(), 400u);
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "idle"}));
+}
+
+// Whatever goes wrong inside a connector, the page hears of it and the session connects again.
+TEST(SessionDriver, AFaultThrownByTheConnectorIsReportedAndTheSessionReconnects) {
+  auto script = std::make_shared<ConnectorScript>();
+  std::atomic<bool> thrown{false};
+  script->read_after_script = [&thrown]() -> ConnectorResult<SampleBatch> {
+    if (!thrown.exchange(true)) throw std::runtime_error("number overflow parsing '" + std::string(1 << 20, '9') + "'");
+    return testing::sessions::one_bt_batch(150.0);
+  };
+  DriverRun run(quick_profile(), script);
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 1));
+  run.stop_and_wait();
+  const auto errors = run.events().named("hardware:error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].payload["kind"], "io");
+  EXPECT_LT(errors[0].payload["detail"].get<std::string>().size(), 400u);
+  const auto statuses = run.events().statuses();
+  EXPECT_EQ(std::vector<std::string>(statuses.begin(), statuses.begin() + 5),
+            (std::vector<std::string>{"connecting", "connected", "disconnected", "reconnecting", "connected"}));
+  EXPECT_EQ(run.snapshot().reconnects, 1u);
+}
+
+HardwareProfile modbus_session_profile(ConnectorKind kind) {
+  auto profile = quick_profile();
+  profile.connector = kind;
+  profile.read_interval_ms = 20;
+  profile.timeout_ms = 1000;  // roomy: a loaded machine must not turn answers into time-outs
+  profile.modbus.tcp_host = "127.0.0.1";
+  profile.modbus.slave_id = 1;
+  profile.serial.baud_rate = 9600;
+  ModbusRegister bt;
+  bt.channel_id = "bt";
+  bt.address = 0;
+  bt.reg_type = RegisterType::uint16;
+  bt.scale = 0.1;
+  profile.modbus.registers = {bt};
+  return profile;
+}
+
+// A gateway answers with an exception while the device behind it restarts: each is a failed read,
+// reported, and the session reads on over the same link.
+TEST(SessionDriver, ModbusExceptionRepliesAreFailedReadsAndReadingGoesOn) {
+  testing::ModbusTcpPeer gateway;
+  gateway.set_holding(0, 1955);
+  gateway.answer_exception(11, 3);
+  auto profile = modbus_session_profile(ConnectorKind::modbus_tcp);
+  profile.modbus.tcp_port = gateway.port();
+  DriverRun run(profile, nullptr);  // the real connector
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 1, 20s));
+  run.stop_and_wait();
+  const auto errors = run.events().named("hardware:error");
+  ASSERT_EQ(errors.size(), 3u);
+  for (const auto& error : errors) {
+    EXPECT_EQ(error.payload["kind"], "modbus_protocol");
+    EXPECT_EQ(error.payload["detail"], "exception code 11");
+  }
+  EXPECT_DOUBLE_EQ(run.events().named("roast:tick").front().payload["btC"].get<double>(), 195.5);
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connected", "idle"}));
+  EXPECT_EQ(run.snapshot().dropped_samples, 3u);
+}
+
+// A burst of noise on an RS-485 line: once it has passed, the session is back in step with the
+// unit at its next request, rather than failing request after request on the noise still waiting.
+TEST(SessionDriver, ModbusRtuGetsBackInStepAfterNoiseOnTheLine) {
+  testing::ModbusRtuPeer unit;
+  unit.set_holding(0, 1955);
+  auto profile = modbus_session_profile(ConnectorKind::modbus_rtu);
+  profile.serial.port = unit.device_path();
+  profile.serial.baud_rate = 0;  // a pseudo-terminal: the line speed is left alone
+  DriverRun run(profile, nullptr);
+  ASSERT_TRUE(run.events().wait_count("roast:tick", 1, 20s));
+  std::string noise(64 * 1024, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+  unit.noise_to_program(noise);  // returns once the line has taken it all
+  const auto errors_before = run.events().named("hardware:error").size();
+  const auto ticks_after_noise = run.events().named("roast:tick").size() + 3;
+  const bool resumed = run.events().wait_count("roast:tick", ticks_after_noise, 20s);
+  run.stop_and_wait();
+  EXPECT_TRUE(resumed) << "ticks: " << run.events().named("roast:tick").size();
+  // At most the request under way when the noise ended fails.
+  EXPECT_LE(run.events().named("hardware:error").size() - errors_before, 1u);
+  for (const auto& status : run.events().statuses()) EXPECT_NE(status, "error");
 }
 
 TEST(SessionDriver, RetryableErrorIsFatalWhenReconnectDisabled) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lib/bounded_json.hpp"
+#include "lib/text.hpp"
 
 namespace quillmor::hardware {
 namespace {
@@ -71,7 +72,7 @@ std::variant<Json, std::string> parse_device_json(std::string_view text) {
     // devices' users read the message and where it stands.
     std::string message = error.what();
     if (const auto colon = message.find(": "); colon != std::string::npos) message = message.substr(colon + 2);
-    message = short_problem(message);
+    message = bounded_excerpt(message);
     // Line from 1; column: the bytes of that line up to and including the one where reading stopped.
     std::size_t line = 1;
     std::size_t column = 0;
@@ -84,6 +85,14 @@ std::variant<Json, std::string> parse_device_json(std::string_view text) {
       }
     }
     return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+  } catch (const Json::exception& error) {
+    // A number past what a double holds ("number overflow parsing '999...'") is as unreadable as
+    // a syntax error: one bad message, never a fault that ends the session.
+    std::string_view message = error.what();
+    if (const auto bracket = message.find("] "); message.starts_with('[') && bracket != std::string_view::npos) {
+      message.remove_prefix(bracket + 2);
+    }
+    return bounded_excerpt(message);
   }
 }
 

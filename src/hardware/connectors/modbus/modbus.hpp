@@ -35,6 +35,8 @@ class ModbusConnector final : public Connector {
   ConnectorResult<std::vector<std::uint8_t>> exchange_rtu(const std::array<std::uint8_t, 5>& pdu);
   ConnectorResult<std::vector<std::uint8_t>> exchange_tcp(const std::array<std::uint8_t, 5>& pdu);
   std::chrono::milliseconds link_timeout() const;
+  // The first channel with the register's id gives its role, as the session maps it.
+  bool register_is_temperature(const ModbusRegister& reg) const;
 
   HardwareProfile profile_;
   bool tcp_;

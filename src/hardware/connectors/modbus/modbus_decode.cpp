@@ -1,6 +1,9 @@
 #include "hardware/connectors/modbus/modbus_decode.hpp"
 
 #include <bit>
+#include <cmath>
+
+#include "hardware/parsers/temperature_range.hpp"
 
 namespace quillmor::hardware {
 
@@ -47,6 +50,10 @@ std::optional<double> decode_modbus_register(const ModbusRegister& reg, ByteOrde
     }
   }
   return number * reg.scale + reg.offset;
+}
+
+bool modbus_reading_plausible(double value, bool temperature) {
+  return temperature ? plausible_temperature(value) : std::isfinite(value);
 }
 
 }  // namespace quillmor::hardware

@@ -40,6 +40,21 @@ std::optional<std::size_t> modbus_rtu_reply_length(std::span<const std::uint8_t>
   return 3 + static_cast<std::size_t>(received[2]) + 2;
 }
 
+std::optional<RtuFrameSpan> find_modbus_rtu_reply(std::span<const std::uint8_t> received, std::uint8_t unit,
+                                                  std::uint8_t function) {
+  for (std::size_t begin = 0; begin + 5 <= received.size(); ++begin) {
+    const auto rest = received.subspan(begin);
+    if (rest[0] != unit) continue;
+    if (rest[1] != function && rest[1] != static_cast<std::uint8_t>(function | 0x80)) continue;
+    const auto length = modbus_rtu_reply_length(rest);
+    if (!length || *length > rest.size()) continue;
+    const std::size_t body = *length - 2;
+    const std::uint16_t crc = modbus_crc16(rest.first(body));
+    if (crc == static_cast<std::uint16_t>(rest[body] | (rest[body + 1] << 8))) return RtuFrameSpan{begin, *length};
+  }
+  return std::nullopt;
+}
+
 ModbusReply modbus_parse_response(std::uint8_t function, std::span<const std::uint8_t> pdu) {
   if (pdu.empty()) return {{}, "empty PDU"};
   if (pdu[0] == static_cast<std::uint8_t>(function + 0x80)) {

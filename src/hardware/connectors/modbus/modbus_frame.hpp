@@ -30,6 +30,16 @@ std::array<std::uint8_t, 12> modbus_tcp_frame(std::uint16_t transaction, std::ui
 // unit, function, byte count, the data and the CRC. Absent while the bytes so far cannot tell.
 std::optional<std::size_t> modbus_rtu_reply_length(std::span<const std::uint8_t> received);
 
+// Where a whole RTU reply stands in bytes received after a request: the first place that holds the
+// unit's address, the function asked for (or its exception), a length that fits and a CRC that
+// holds. Noise before the reply is passed over. Absent while there is none yet.
+struct RtuFrameSpan {
+  std::size_t begin = 0;
+  std::size_t length = 0;  // address, PDU and CRC
+};
+std::optional<RtuFrameSpan> find_modbus_rtu_reply(std::span<const std::uint8_t> received, std::uint8_t unit,
+                                                  std::uint8_t function);
+
 // Register values from a reply PDU, or the protocol fault in the system's words.
 struct ModbusReply {
   std::vector<std::uint16_t> registers;

@@ -109,6 +109,59 @@ TEST(ModbusConnector, ReadsRegistersFromAnRtuUnitOnASerialLine) {
   expect_readings(batch, "modbus_rtu", 0);
 }
 
+ChannelMap role(std::string id, ChannelMetric metric) {
+  ChannelMap channel;
+  channel.channel_id = std::move(id);
+  channel.metric = metric;
+  return channel;
+}
+
+// What a unit holds when a probe is open or a value was never set (-999, the int16 extremes) is no
+// temperature, on either link; a value of another kind keeps its own range.
+TEST(ModbusConnector, ImpossibleTemperaturesAreNoReadings) {
+  testing::ModbusTcpPeer tcp_peer;
+  testing::ModbusRtuPeer rtu_peer;
+  for (testing::ModbusPeer* peer : {static_cast<testing::ModbusPeer*>(&tcp_peer), static_cast<testing::ModbusPeer*>(&rtu_peer)}) {
+    const bool tcp = peer == &tcp_peer;
+    peer->set_holding(0, 0xC479);  // -999.0 as a float
+    peer->set_holding(1, 0xC000);
+    peer->set_holding(2, 0x7FFF);
+    peer->set_holding(3, 0x8000);
+    peer->set_holding(4, 1955);
+    peer->set_holding(5, 1500);
+    auto profile = modbus_profile(tcp ? ConnectorKind::modbus_tcp : ConnectorKind::modbus_rtu);
+    profile.modbus.tcp_port = tcp_peer.port();
+    profile.serial.port = rtu_peer.device_path();
+    profile.serial.baud_rate = 9600;
+    profile.modbus.registers = {reg("bt", RegisterSpace::holding, 0, RegisterType::float32),
+                                reg("et", RegisterSpace::holding, 2, RegisterType::int16, 0.1),
+                                reg("stack", RegisterSpace::holding, 3, RegisterType::int16, 0.1),
+                                reg("drum", RegisterSpace::holding, 4, RegisterType::uint16, 0.1),
+                                reg("burner", RegisterSpace::holding, 5, RegisterType::uint16)};
+    profile.channels = {role("bt", ChannelMetric::bt), role("et", ChannelMetric::et),
+                        role("stack", ChannelMetric::exhaust), role("drum", ChannelMetric::drum),
+                        role("burner", ChannelMetric::power)};
+    ModbusConnector connector(profile, tcp);
+    ASSERT_TRUE(connector.connect().ok());
+    auto batch = connector.read({});
+    ASSERT_TRUE(batch.ok()) << batch.error().text();
+    std::vector<std::pair<std::string, double>> readings;
+    for (const auto& sample : *batch) readings.emplace_back(sample.channel_id, sample.value);
+    EXPECT_EQ(readings, (std::vector<std::pair<std::string, double>>{{"drum", 195.5}, {"burner", 1500}}))
+        << (tcp ? "tcp" : "rtu");
+    EXPECT_EQ(connector.last_raw(), "2 registers read");
+
+    peer->set_holding(0, 0x4348);  // 200.0
+    peer->set_holding(1, 0x0000);
+    auto fixed = connector.read({});
+    ASSERT_TRUE(fixed.ok()) << fixed.error().text();
+    ASSERT_EQ(fixed->size(), 3u);
+    EXPECT_EQ(fixed->front().channel_id, "bt");
+    EXPECT_DOUBLE_EQ(fixed->front().value, 200.0);
+    connector.disconnect();
+  }
+}
+
 TEST(ModbusConnector, ConnectRefusals) {
   struct Case {
     const char* host;
@@ -209,7 +262,8 @@ TEST(ModbusConnector, FaultyTcpReplies) {
   const Case cases[] = {
       {{0, 1, 0, 0, 0, 3, 1, 0x83, 0x02}, K::modbus_protocol, "exception code 2"},
       {{0, 1, 0, 0, 0, 3, 1, 0x90, 0x01}, K::modbus_protocol, "unexpected function 0x90"},
-      {{0, 1, 0, 0, 0, 1, 1}, K::modbus_protocol, "short MBAP length"},
+      // A header that cannot be a reply leaves the stream out of step: a link fault, reconnected.
+      {{0, 1, 0, 0, 0, 1, 1}, K::io, "short MBAP length"},
       {{0, 1, 0, 0, 0, 5, 1, 0x03, 0x04, 0x00}, K::io, "modbus tcp body: unexpected end of file"},
       {{0, 1, 0, 0}, K::io, "modbus tcp hdr: unexpected end of file"},
   };
