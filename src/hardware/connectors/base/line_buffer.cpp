@@ -14,22 +14,6 @@ void LineBuffer::clear() {
   skipped_ = 0;
 }
 
-void LineBuffer::drop_received() {
-  const std::size_t feed = data_.rfind('\n');
-  const bool feed_ahead = feed != std::string::npos && feed >= start_;
-  // A line feed still ahead ends whatever line was being skipped.
-  if (feed_ahead) {
-    skipping_ = false;
-    skipped_ = 0;
-  }
-  const std::size_t begun = data_.size() - (feed_ahead ? feed + 1 : start_);
-  start_ = data_.size();
-  if (begun > 0) {
-    skipping_ = true;
-    skipped_ += begun;
-  }
-}
-
 void LineBuffer::compact() {
   if (start_ == 0) return;
   if (start_ >= data_.size()) {

@@ -38,9 +38,6 @@ class LineBuffer {
 
   void append(std::string_view bytes);
   void clear();
-  // Forgets everything received so far: whole lines go, and a line already begun is dropped up to
-  // its line feed, so that its rest is not read as a line of its own.
-  void drop_received();
   std::size_t pending() const { return data_.size() - start_; }
 
  private:
@@ -49,7 +46,7 @@ class LineBuffer {
   std::size_t max_line_;
   std::string data_;
   std::size_t start_ = 0;
-  // Dropping the rest of an overlong or forgotten line until its line feed.
+  // Dropping the rest of an overlong line until its line feed.
   bool skipping_ = false;
   // Bytes dropped so far while skipping, since the last `too_long`.
   std::size_t skipped_ = 0;

@@ -37,6 +37,16 @@ void warn_overlong_line(std::string_view connector) {
             {{"connector", std::string(connector)}, {"limit", std::to_string(kMaxDeviceLine) + " bytes"}});
 }
 
+std::optional<std::string> take_earlier_answers(const LineParser& parser, LineBuffer& buffer) {
+  std::optional<std::string> newest_reading;
+  std::string line;
+  while (buffer.next_line_ready()) {
+    if (buffer.take_line(line) != LineBuffer::Take::line) break;
+    if (line_is_reading(parser, line)) newest_reading = line;
+  }
+  return newest_reading;
+}
+
 std::string newest_complete_line(const LineParser& parser, std::string first, LineBuffer& buffer) {
   std::string newest = std::move(first);
   std::string best;

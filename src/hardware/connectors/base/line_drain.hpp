@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,15 @@ void receive_waiting_bytes(int fd, LineBuffer& buffer);
 bool line_is_reading(const LineParser& parser, const std::string& line);
 
 // A line over kMaxDeviceLine without a line feed (a wrong baud rate, a noisy adapter) is one bad
-// message, not a broken link: it is skipped with this warning and the read gives an empty batch.
+// message, not a broken link: it is skipped with this warning, and the read goes on with what
+// follows it.
 void warn_overlong_line(std::string_view connector);
+
+// Before a poll, every complete line already waiting answered an earlier poll (or none). They are
+// taken, and the newest reading among them is answered: what the read falls back on when its own
+// poll goes unanswered, so that a board slower than the read time-out is reported a poll late
+// rather than never. A line already begun stays, to be completed by the bytes that follow.
+std::optional<std::string> take_earlier_answers(const LineParser& parser, LineBuffer& buffer);
 
 // A streaming device sends lines faster than the session reads them, so that one line per read
 // would fall further and further behind. Given the line a read just took, this consumes every

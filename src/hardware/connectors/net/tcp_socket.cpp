@@ -57,12 +57,13 @@ void TcpSocketConnector::disconnect() {
 
 ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
   const bool polled = parser_->poll_command().has_value();
+  // The answers to earlier polls that came after their reads gave up: the newest reading among
+  // them stands in when this poll goes unanswered too.
+  std::optional<std::string> earlier_answer;
   if (auto poll = parser_->poll_command(); poll && writer_) {
-    // A poll is answered by what the device sends after it: whatever came before (the late rest
-    // of a reply the last read gave up on, an echo, a comment) is forgotten.
     if (reader_) {
       receive_waiting_bytes(reader_->fd(), received_);
-      received_.drop_received();
+      earlier_answer = take_earlier_answers(*parser_, received_);
     }
     auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(poll->data()), poll->size());
     if (int err = send_all(writer_->fd(), bytes); err != 0) return connector_error_from_io("tcp write", err);
@@ -77,11 +78,18 @@ ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
   std::optional<std::string> without_reading;
   std::string line;
   char chunk[LineBuffer::kChunk];
+  // Nothing answered this poll in time: an earlier poll's late reading is still the newest there
+  // is; else the newest line that was no reading.
   auto give_up = [&]() -> bool {
+    if (earlier_answer) {
+      line = std::move(*earlier_answer);
+      return true;
+    }
     if (!without_reading) return false;
     line = std::move(*without_reading);
     return true;
   };
+  bool overlong_reported = false;
   while (true) {
     auto take = received_.take_line(line);
     if (take == LineBuffer::Take::line) {
@@ -90,8 +98,10 @@ ConnectorResult<SampleBatch> TcpSocketConnector::read(SteadyInstant) {
       continue;
     }
     if (take == LineBuffer::Take::too_long) {
-      warn_overlong_line("tcp_socket");
-      return SampleBatch{};
+      // Skipped, and the read goes on with what follows it within its time-out.
+      if (!overlong_reported) warn_overlong_line("tcp_socket");
+      overlong_reported = true;
+      continue;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       if (give_up()) break;

@@ -188,6 +188,29 @@ TEST(TcpSocketConnector, KeepsCutLinesAndBoundsLongOnes) {
   EXPECT_EQ(gone.error(), (ConnectorError{K::disconnected, "tcp reader gone"}));
 }
 
+// A megabyte without a line feed is one bad line: skipped, and the reading behind it is reported
+// by the same read rather than a bound's worth of the line per read.
+TEST(TcpSocketConnector, AMegabyteLineIsSkippedAndTheNextReadingFollowsAtOnce) {
+  LoopbackTcpDevice device;
+  auto profile = network_profile(ConnectorKind::tcp_socket, "127.0.0.1", device.port(), LineDialect::csv_line);
+  profile.timeout_ms = 2000;  // roomy: a loaded machine must not cut the megabyte's passage in two
+  TcpSocketConnector connector(profile);
+  ASSERT_TRUE(connector.connect().ok());
+  device.accept();
+  std::thread sender([&] { device.send(std::string(1 << 20, '9') + "\n180.5,201.5\n"); });
+  int reads = 0;
+  ConnectorResult<SampleBatch> next = SampleBatch{};
+  while (reads < 20 && next.ok() && next->empty()) {
+    next = connector.read({});
+    ++reads;
+  }
+  sender.join();
+  ASSERT_TRUE(next.ok()) << next.error().text();
+  ASSERT_EQ(next->size(), 2u);
+  EXPECT_DOUBLE_EQ((*next)[1].value, 201.5);
+  EXPECT_LE(reads, 2);
+}
+
 // A streaming device sends faster than the session reads: a read takes every complete line that
 // is there and reports the newest reading, so nothing waits in the socket to be read late.
 TEST(TcpSocketConnector, AReadTakesEveryWaitingLineAndReportsTheNewestReading) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "support/pty_pair.hpp"
@@ -132,6 +133,84 @@ TEST(UsbSerialConnector, APollReportsTheNewestReadingReceivedSinceItWasSent) {
   EXPECT_EQ(device.commands(), (std::vector<std::string>{"READ", "READ", "READ"}));
 }
 
+// A TC4-style board that answers the n-th "READ" with the pieces `answer(n)` gives, each after its
+// pause; counts the pieces it has sent.
+class LateTc4Board {
+ public:
+  using Pieces = std::vector<std::pair<std::chrono::milliseconds, std::string>>;
+  LateTc4Board(const PtyPair& pty, std::function<Pieces(int)> answer)
+      : thread_([this, &pty, answer = std::move(answer)] {
+          std::string pending;
+          for (int polls = 0; !stop_;) {
+            pending += pty.read(20ms, true);
+            const auto end = pending.find('\n');
+            if (end == std::string::npos) continue;
+            pending.erase(0, end + 1);
+            for (const auto& [pause, piece] : answer(polls++)) {
+              std::this_thread::sleep_for(pause);
+              pty.write(piece);
+              ++pieces_sent_;
+            }
+          }
+        }) {}
+  ~LateTc4Board() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Waits for the state a read needs, not for a time.
+  void wait_for_pieces(int count) const {
+    while (pieces_sent_.load() < count) std::this_thread::sleep_for(5ms);
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> pieces_sent_{0};
+  std::thread thread_;
+};
+
+// A slow board answers every poll after the read time-out: the late answer to the last poll is
+// the newest reading there is, and is reported rather than thrown away at the next poll.
+TEST(UsbSerialConnector, ALateAnswerToTheLastPollIsReportedWhenNoFresherOneComes) {
+  PtyPair pty;
+  UsbSerialConnector connector(serial_profile(pty.device_path()));
+  ASSERT_TRUE(connector.connect().ok());
+  LateTc4Board board(pty, [](int poll) {
+    return LateTc4Board::Pieces{{350ms, std::to_string(20 + poll) + "," + std::to_string(190 + poll) + ",210\r\n"}};
+  });
+  auto first = connector.read({});
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_TRUE(first->empty());
+  for (int poll = 1; poll <= 2; ++poll) {
+    board.wait_for_pieces(poll);
+    auto late = connector.read({});
+    ASSERT_TRUE(late.ok()) << late.error().text();
+    ASSERT_EQ(late->size(), 3u) << poll;
+    EXPECT_DOUBLE_EQ((*late)[1].value, 190 + poll - 1) << poll;
+  }
+}
+
+// A board writes its answer in two pieces with a pause longer than the read time-out: the read
+// that gave up keeps the begun line, and a later read completes it instead of dropping it.
+TEST(UsbSerialConnector, AnAnswerCutByAPauseIsCompletedByALaterRead) {
+  PtyPair pty;
+  UsbSerialConnector connector(serial_profile(pty.device_path()));
+  ASSERT_TRUE(connector.connect().ok());
+  LateTc4Board board(pty, [](int poll) {
+    if (poll == 0) return LateTc4Board::Pieces{{20ms, "25.1,18"}, {300ms, "0.5,200.2,0,0\r\n"}};
+    return LateTc4Board::Pieces{};  // later polls go unanswered
+  });
+  auto cut = connector.read({});
+  ASSERT_TRUE(cut.ok()) << cut.error().text();
+  EXPECT_TRUE(cut->empty());
+  board.wait_for_pieces(2);
+  auto whole = connector.read({});
+  ASSERT_TRUE(whole.ok()) << whole.error().text();
+  ASSERT_EQ(whole->size(), 5u);
+  EXPECT_DOUBLE_EQ((*whole)[0].value, 25.1);
+  EXPECT_DOUBLE_EQ((*whole)[1].value, 180.5);
+  EXPECT_DOUBLE_EQ((*whole)[2].value, 200.2);
+}
+
 TEST(UsbSerialConnector, KeepsALineThatATimeoutCutAndSurvivesQuietSpells) {
   PtyPair pty;
   UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));
@@ -171,24 +250,30 @@ TEST(UsbSerialConnector, AStreamingLoggerIsReadUpToItsNewestLine) {
   EXPECT_DOUBLE_EQ((*next)[1].value, 204);
 }
 
-TEST(UsbSerialConnector, ALineWithoutEndIsDroppedAtTheBoundAndReadingGoesOn) {
+// A wrong baud rate or a noisy adapter gives exactly this: a megabyte without a line feed, one bad
+// line. It is skipped with a warning, and the reading behind it is reported at once rather than a
+// bound's worth of it per read.
+TEST(UsbSerialConnector, AMegabyteLineIsSkippedAndTheNextReadingFollowsAtOnce) {
   PtyPair pty;
-  UsbSerialConnector connector(serial_profile(pty.device_path(), LineDialect::csv_line));
+  auto profile = serial_profile(pty.device_path(), LineDialect::csv_line);
+  profile.timeout_ms = 2000;  // roomy: a loaded machine must not cut the megabyte's passage in two
+  UsbSerialConnector connector(profile);
   ASSERT_TRUE(connector.connect().ok());
   std::thread device([&] {
-    pty.write(std::string(kMaxDeviceLine + 4096, '7'));
+    pty.write(std::string(1 << 20, '7'));
     pty.write("\n180.5,201.5\n");
   });
-  // A wrong baud rate or a noisy adapter gives exactly this: one bad line, skipped with a warning.
-  auto too_long = connector.read({});
+  int reads = 0;
   ConnectorResult<SampleBatch> next = SampleBatch{};
-  for (int i = 0; i < 20 && next.ok() && next->empty(); ++i) next = connector.read({});
+  while (reads < 20 && next.ok() && next->empty()) {
+    next = connector.read({});
+    ++reads;
+  }
   device.join();
-  ASSERT_TRUE(too_long.ok()) << too_long.error().text();
-  EXPECT_TRUE(too_long->empty());
   ASSERT_TRUE(next.ok()) << next.error().text();
   ASSERT_EQ(next->size(), 2u);
   EXPECT_DOUBLE_EQ((*next)[1].value, 201.5);
+  EXPECT_LE(reads, 2);
 }
 
 TEST(UsbSerialConnector, ReportsAnUnpluggedAdapterAndBadBytes) {
