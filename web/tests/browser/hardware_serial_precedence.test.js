@@ -1,6 +1,6 @@
 // The live screen's USB-serial feed and the hardware panel on one USB adapter (a TC4 roaster on a
-// pseudo-terminal): the panel's test and connect take the port from the feed, and the feed does
-// not take back a port that a saved hardware profile names.
+// pseudo-terminal): the panel's test and connect take the port from the feed, and once the session
+// is stopped the feed takes it back: a saved profile that names the port is no session using it.
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
@@ -68,7 +68,7 @@ test('a hardware test takes the port from the feed that holds it', async () => {
   assert.equal(await activePort(), null)
 })
 
-test('Connect device on a saved profile naming the port, and the feed leaves that port alone after Stop', async () => {
+test('Connect device on a saved profile naming the port, and the feed takes the port back after Stop', async () => {
   // The feed holds the port again, as after the page chose it on its own.
   await invokeNative(page, 'connection_start_usb', { port: roaster.portPath })
   await feedHoldsPort()
@@ -95,10 +95,10 @@ test('Connect device on a saved profile naming the port, and the feed leaves tha
   await page.click(testId('hardware-stop'))
   await page.waitForSelector(testId('hardware-connect-device'))
 
-  // With the session stopped the feed follows the next device it may take, not the profile's port.
-  const elsewhere = join(program.home, 'no-adapter-here')
-  await deviceFound('usb:other', elsewhere, 'probable')
-  await waitFor(async () => (await activePort()) === elsewhere, 'the feed on the other device', 15000)
+  // With the session stopped the saved profile merely names the port: the feed follows the best
+  // device again, the roaster, and not a lesser one found meanwhile.
+  await deviceFound('usb:other', join(program.home, 'no-adapter-here'), 'probable')
+  await feedHoldsPort()
   await invokeNative(page, 'connection_stop')
   assert.deepEqual(pageErrors, [])
 })

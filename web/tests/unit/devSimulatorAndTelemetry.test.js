@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 import { simulatedRoastSample } from '../../src/modules/live/simulatedRoastSample.js'
-import { candidatePortOf, profilePorts } from '../../src/modules/telemetry/candidatePort.js'
+import { candidatePortOf } from '../../src/modules/telemetry/candidatePort.js'
 import { installFakeBridge, removeFakeBridge } from '../support/fakeBridge.js'
 
 afterEach(() => {
@@ -79,18 +79,6 @@ describe('telemetry source', () => {
     expect(candidatePortOf(devices)).toBe(port)
   })
 
-  it('a port a serial hardware profile names is left to the hardware panel', () => {
-    const held = profilePorts([
-      { connector: 'usb_serial', serial: { port: '/dev/k' } },
-      { connector: 'modbus_rtu', serial: { port: '/dev/rtu' } },
-      { connector: 'tcp_socket', serial: { port: '/dev/p' } },
-      { connector: 'usb_serial', serial: { port: '' } },
-    ])
-    expect([...held]).toEqual(['/dev/k', '/dev/rtu'])
-    expect(candidatePortOf([device('k', 'known', '/dev/k'), device('p', 'probable', '/dev/p')], held)).toBe('/dev/p')
-    expect(candidatePortOf([device('r', 'known', '/dev/rtu')], held)).toBe(null)
-  })
-
   async function setUp({ startFails = false } = {}) {
     vi.useFakeTimers()
     vi.resetModules()
@@ -152,6 +140,27 @@ describe('telemetry source', () => {
     await nextTick()
     await vi.advanceTimersByTimeAsync(250)
     expect(calls.slice(2)).toEqual(['start /dev/ttyUSB0', 'stop', 'start /dev/ttyUSB0'])
+  })
+
+  // A saved profile is no session: only a session that runs takes the device from the feed (the
+  // core releases the port for it when it starts).
+  it('follows a device that a saved hardware profile names while no session uses it', async () => {
+    localStorage.setItem(
+      'didadir.hardware.profiles',
+      JSON.stringify([{ id: 'user:tc4', connector: 'usb_serial', serial: { port: '/dev/ttyUSB0' } }]),
+    )
+    try {
+      const { bridge, calls, telemetry } = await setUp()
+      await vi.advanceTimersByTimeAsync(250)
+      expect(telemetry.candidatePort.value).toBe('/dev/ttyUSB0')
+      expect(calls).toEqual(['start /dev/ttyUSB0'])
+      bridge.emit('hardware:status', { state: 'connecting', connector: 'usb_serial', message: null })
+      await nextTick()
+      await vi.advanceTimersByTimeAsync(250)
+      expect(calls).toEqual(['start /dev/ttyUSB0', 'stop'])
+    } finally {
+      localStorage.removeItem('didadir.hardware.profiles')
+    }
   })
 
   it('a failed start is tried again at the next change', async () => {

@@ -4,27 +4,13 @@ const RANK = Object.freeze({ known: 0, probable: 1 })
 
 const rankOf = (device) => RANK[device?.confidence] ?? 2
 
-// The connectors whose profile names a serial port.
-const SERIAL_CONNECTORS = new Set(['usb_serial', 'modbus_rtu', 'generic_vendor'])
-
-/** The serial ports the user's hardware profiles name: those belong to the hardware panel. */
-export function profilePorts(profiles) {
-  const ports = new Set()
-  for (const profile of Array.isArray(profiles) ? profiles : []) {
-    const port = profile?.serial?.port
-    if (SERIAL_CONNECTORS.has(profile?.connector) && typeof port === 'string' && port !== '') ports.add(port)
-  }
-  return ports
-}
-
-/** The port the feed follows; a port in `heldPorts` (named by a hardware profile) is never taken. */
-export function candidatePortOf(devices, heldPorts = new Set()) {
+/** The port the feed follows. */
+export function candidatePortOf(devices) {
   const usable = devices.filter(
     (device) =>
       device?.channel === 'usb_serial' &&
       typeof device.raw?.serialPort === 'string' &&
-      device.raw.serialPort !== '' &&
-      !heldPorts.has(device.raw.serialPort),
+      device.raw.serialPort !== '',
   )
   if (usable.length === 0) return null
   // Array.prototype.sort is stable, so equal ranks keep discovery order.

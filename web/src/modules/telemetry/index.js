@@ -1,23 +1,21 @@
 // Makes the native USB-serial connection follow the best USB-serial device that discovery knows of,
 // unless another feed owns the live buffer: the developer simulator (running or paused) or a
-// hardware session (connecting or connected). A port that one of the user's hardware profiles names
-// is the hardware panel's to test and connect, so the feed never takes it. Shows nothing itself.
+// hardware session (connecting or connected), which the core also gives the port when it starts.
+// A profile that merely names the port, with no session running, leaves it to the feed. Shows
+// nothing itself.
 import { computed, reactive, watch } from 'vue'
 import { connectionStartUsb, connectionStop, discoverySnapshot } from '../../native/connections.js'
 import { isDesktopShell, listenEvent } from '../../native/index.js'
-import { PROFILES_KEY, useHardware } from '../hardware/index.js'
-import { parseStoredProfiles } from '../hardware/storedProfiles.js'
+import { useHardware } from '../hardware/index.js'
 import { useDevSimulator } from '../live/devSimulator.js'
-import { candidatePortOf, hardwareSessionHoldsFeed, profilePorts } from './candidatePort.js'
+import { candidatePortOf, hardwareSessionHoldsFeed } from './candidatePort.js'
 import { forPage } from '../pageScope.js'
-import { useSettings } from '../settings/index.js'
 
 export const RECONCILE_DELAY_MS = 250
 
 // Device id → DiscoveredDevice, in discovery order (ids are never integer-like, so keys keep it).
 const devices = reactive({})
-const heldPorts = computed(() => profilePorts(parseStoredProfiles(useSettings().get(PROFILES_KEY))))
-const candidatePort = computed(() => candidatePortOf(Object.values(devices), heldPorts.value))
+const candidatePort = computed(() => candidatePortOf(Object.values(devices)))
 let requestedPort = null
 let initialised = false
 let pendingTimer = null
@@ -88,8 +86,6 @@ function initialise() {
   forPage(() => {
     watch(() => useDevSimulator().state.value, scheduleReconcile)
     watch(() => hardwareSessionHoldsFeed(useHardware().status.value?.state), scheduleReconcile)
-    // A profile saved with the followed port takes it from the feed.
-    watch(candidatePort, scheduleReconcile)
   })
 }
 
