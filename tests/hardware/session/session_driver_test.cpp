@@ -11,6 +11,7 @@
 #include "hardware/session/session_driver.hpp"
 #include "support/loopback_web_servers.hpp"
 #include "support/modbus_peer.hpp"
+#include "support/mosquitto_broker.hpp"
 #include "support/session_test_support.hpp"
 
 namespace quillmor::hardware {
@@ -297,6 +298,23 @@ TEST(SessionDriver, ModbusRtuGetsBackInStepAfterNoiseOnTheLine) {
   // At most the request under way when the noise ended fails.
   EXPECT_LE(run.events().named("hardware:error").size() - errors_before, 1u);
   for (const auto& status : run.events().statuses()) EXPECT_NE(status, "error");
+}
+
+// The page is told "connected" only once a broker has said so: with none listening, the session
+// tries, reports each refusal and gives up without ever showing itself connected.
+TEST(SessionDriver, AnMqttSessionWithNoBrokerNeverShowsConnected) {
+  auto profile = quick_profile();
+  profile.connector = ConnectorKind::mqtt;
+  profile.reconnect.max_attempts = 2;
+  profile.network.host = "127.0.0.1";
+  profile.network.port = testing::free_loopback_port();
+  profile.network.topic = "roaster/temps";
+  profile.network.json_map = {{"bt", "Bean", "bt"}};
+  DriverRun run(profile, nullptr);  // the real connector
+  ASSERT_TRUE(run.ended_within(10s));
+  EXPECT_EQ(run.events().statuses(), (std::vector<std::string>{"connecting", "connecting", "error"}));
+  EXPECT_EQ(run.events().named("hardware:error").size(), 2u);
+  EXPECT_EQ(run.snapshot().state, "connecting");
 }
 
 TEST(SessionDriver, RetryableErrorIsFatalWhenReconnectDisabled) {

@@ -44,6 +44,7 @@ void on_connect(mosquitto* client, void* user, int rc) {
     inbox->failure = mosquitto_connack_string(rc);
     return;
   }
+  inbox->connected = true;
   // A clean session forgets subscriptions, so every (re)connection subscribes again.
   if (int sub = mosquitto_subscribe(client, nullptr, inbox->topic.c_str(), 0); sub != MOSQ_ERR_SUCCESS) {
     inbox->failure = client_error_text(sub);
@@ -149,11 +150,33 @@ ConnectorResult<void> MqttConnector::connect() {
   mosquitto_message_callback_set(client.get(), on_message);
   mosquitto_disconnect_callback_set(client.get(), on_disconnect);
 
-  // The broker is first contacted by the next read.
   client_ = std::move(client);
   inbox_ = std::move(inbox);
   connecting_ = false;
+  // Connected means the broker said so: the connect waits for its acknowledgement, so a broker
+  // that is not there, or that refuses the login, is a failed connect and never a session that
+  // shows itself connected.
+  if (int rc = mosquitto_connect_async(client_.get(), network.host.c_str(), network.port, kKeepAliveSeconds);
+      rc != MOSQ_ERR_SUCCESS) {
+    return refused(client_error_text(rc));
+  }
+  connecting_ = true;
+  const auto deadline = Clock::now() + wait_limit();
+  while (!inbox_->connected && !inbox_->failure) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return refused("no answer from the broker within " + std::to_string(wait_limit().count()) + " ms");
+    }
+    const int rc = mosquitto_loop(client_.get(), static_cast<int>(left.count()), 1);
+    if (rc != MOSQ_ERR_SUCCESS && !inbox_->failure) inbox_->failure = client_error_text(rc);
+  }
+  if (inbox_->failure) return refused(*inbox_->failure);
   return {};
+}
+
+ConnectorError MqttConnector::refused(std::string why) {
+  disconnect();
+  return ConnectorError{ConnectorErrorKind::disconnected, "mqtt: " + why};
 }
 
 void MqttConnector::disconnect() {

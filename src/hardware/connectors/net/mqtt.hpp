@@ -14,7 +14,8 @@ struct mosquitto;
 namespace quillmor::hardware::connectors {
 
 // Subscribes to one topic on an MQTT broker and maps each publish through the profile's JSON
-// field map. The client's network loop runs only inside `read`, on the session's own thread, and
+// field map. `connect` answers once the broker has acknowledged the login. The client's network
+// loop runs only inside `connect` and `read`, on the session's own thread, and
 // each read is bounded by the profile's time-out (at least 200 ms): no publish in time is an
 // empty batch. A read takes every publish already received and reports the newest.
 class MqttConnector final : public Connector {
@@ -34,6 +35,7 @@ class MqttConnector final : public Connector {
   struct Inbox {
     std::deque<std::string> payloads;
     std::optional<std::string> failure;  // the client's error text
+    bool connected = false;              // the broker acknowledged the connection
     std::string topic;
   };
 
@@ -42,6 +44,8 @@ class MqttConnector final : public Connector {
     void operator()(mosquitto* client) const;
   };
   std::chrono::milliseconds wait_limit() const;
+  // A connect that failed: the client is dropped and the reason given.
+  ConnectorError refused(std::string why);
   // Moves every publish that the broker has already sent into the inbox, without waiting.
   void take_waiting_publishes();
 

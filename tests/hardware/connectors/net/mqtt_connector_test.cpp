@@ -176,13 +176,14 @@ TEST(MqttConnector, EveryProfileHasAClientIdOfItsOwn) {
   }
 }
 
-TEST(MqttConnector, BrokerDownFailsOnTheFirstRead) {
+// Connected means the broker said so: where no broker listens, the connect itself fails.
+TEST(MqttConnector, BrokerDownFailsTheConnect) {
   MqttConnector connector(mqtt_profile(testing::free_loopback_port()));
-  ASSERT_TRUE(connector.connect().ok());
-  auto result = read_message(connector, 3);
+  auto result = connector.connect();
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, ConnectorErrorKind::disconnected);
-  EXPECT_TRUE(result.error().message.starts_with("mqtt: ")) << result.error().message;
+  EXPECT_EQ(result.error().message, "mqtt: Connection refused");
+  EXPECT_EQ(read_once(connector).error().text(), "[disconnected] mqtt connection gone");
 }
 
 TEST(MqttConnector, CredentialsComeFromClientIdAndToken) {
@@ -193,17 +194,15 @@ TEST(MqttConnector, CredentialsComeFromClientIdAndToken) {
   profile.network.client_id = "roaster-7";
   profile.network.auth_token = "wrong";
   MqttConnector refused(profile);
-  ASSERT_TRUE(refused.connect().ok());
-  auto denied = read_message(refused, 5);
+  auto denied = refused.connect();
   ASSERT_FALSE(denied.ok());
-  EXPECT_TRUE(denied.error().message.starts_with("mqtt: ")) << denied.error().message;
+  EXPECT_TRUE(denied.error().message.starts_with("mqtt: Connection Refused")) << denied.error().message;
   EXPECT_EQ(denied.error().message.find("wrong"), std::string::npos);
 
   auto anonymous = profile;
   anonymous.network.auth_token.clear();
   MqttConnector no_login(anonymous);
-  ASSERT_TRUE(no_login.connect().ok());
-  EXPECT_FALSE(read_message(no_login, 5).ok());
+  EXPECT_FALSE(no_login.connect().ok());
 
   profile.network.auth_token = "s3cret";
   MqttConnector accepted(profile);
