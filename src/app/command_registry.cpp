@@ -12,6 +12,7 @@
 #include "commands/discovery.hpp"
 #include "commands/hardware_sessions.hpp"
 #include "commands/roasts.hpp"
+#include "commands/roasts_live.hpp"
 #include "commands/coffee_profiles.hpp"
 #include "commands/cuppings.hpp"
 #include "commands/hardware_tools.hpp"
@@ -34,6 +35,7 @@ void register_all_commands(CommandTable& table) {
   commands::register_connection_commands(table);
   commands::register_hardware_session_commands(table);
   commands::register_roast_commands(table);
+  commands::register_live_roast_commands(table);
   commands::register_coffee_profile_commands(table);
   commands::register_cupping_commands(table);
   commands::register_hardware_tool_commands(table);

@@ -1,10 +1,12 @@
 #include "app/setup_app.hpp"
 
 #include "connections/device_services.hpp"
+#include "db/database.hpp"
 #include "hardware/session/supervisor.hpp"
 #include "lib/app.hpp"
 #include "lib/logging.hpp"
 #include "quillmor/version.hpp"
+#include "roasting/roast_keeper.hpp"
 #include "shell/app_menu.hpp"
 
 namespace quillmor {
@@ -33,6 +35,10 @@ void setup_app(const std::shared_ptr<App>& app, shell::MenuInstaller* menu) {
   //   app->states.manage(std::make_shared<hardware::HardwareSupervisor>());
   connections::register_device_services(app);
   app->states.manage(std::make_shared<hardware::HardwareSupervisor>());
+  // The roast in progress (`keeper`), taken up from disk before any feed starts.
+  if (auto database = app->states.get<db::Database>()) {
+    app->states.manage(roasting::start_roast_keeper(database, app->events));
+  }
 }
 
 }  // namespace quillmor

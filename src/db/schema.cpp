@@ -252,6 +252,21 @@ CREATE TABLE IF NOT EXISTS chart_analyses (
   updated_at INTEGER NOT NULL
 );
 
+-- The roast in progress, kept by the core while it runs so that neither a page that goes nor a
+-- program that is killed takes it along: its state as the page last handed it over (one row), and
+-- its samples since the pre-roll in the batches they were written in.
+CREATE TABLE IF NOT EXISTS live_roast_state (
+  id         INTEGER PRIMARY KEY CHECK (id = 1),
+  roast_uuid TEXT NOT NULL,
+  state      TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS live_roast_samples (
+  seq        INTEGER PRIMARY KEY,
+  roast_uuid TEXT NOT NULL,
+  entries    TEXT NOT NULL
+);
+
 INSERT OR IGNORE INTO settings(key, value) VALUES('_schema_version', '5');
 INSERT OR IGNORE INTO settings(key, value) VALUES('_local_num_seq', '-1000');
 -- Compared as numbers: as text, '10' would sort before '5' and be taken back to it.

@@ -59,7 +59,7 @@ TEST(BackupCommandsHeadless, SafetyNetOverTheSocket) {
   EXPECT_EQ(ipc.call("db_outbox_pending").value, 0);
   auto reset = ipc.call("db_reset", {{"actor", "Ana"}, {"force", false}});
   ASSERT_TRUE(reset.ok) << reset.value;
-  EXPECT_EQ(reset.value["tables_cleared"], 17);
+  EXPECT_EQ(reset.value["tables_cleared"], 19);
   EXPECT_EQ(reset.value["backup"]["reason"], "pre_reset");
   EXPECT_EQ(ipc.call("settings_all").value, json::object());
   auto log = ipc.call("db_reset_log");

@@ -239,7 +239,7 @@ TEST_F(RestoreReset, ResetIsRefusedWhileChangesWaitUnlessForced) {
   sql("UPDATE settings SET value = '-1017' WHERE key = '_local_num_seq'");
   auto forced = reset_database(*database, "Ana", true);
   ASSERT_TRUE(forced) << forced.error().report();
-  EXPECT_EQ(forced->tables_cleared, 17);
+  EXPECT_EQ(forced->tables_cleared, 19);
   EXPECT_EQ(forced->backup.reason, "pre_reset");
   EXPECT_EQ(forced->backup.note, "automatic pre-reset snapshot");
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
@@ -267,7 +267,7 @@ TEST_F(RestoreReset, OutboxCountFailuresGuardTheReset) {
   // A missing outbox means nothing waits: the reset goes ahead and rebuilds it.
   auto missing = reset_database(*database, "Ana", false);
   ASSERT_TRUE(missing) << missing.error().report();
-  EXPECT_EQ(missing->tables_cleared, 16);
+  EXPECT_EQ(missing->tables_cleared, 18);
 
   // An outbox that cannot be counted for any other reason stops the reset, forced or not.
   sql("DROP TABLE sync_outbox; CREATE TABLE sync_outbox(event_uuid TEXT)");
@@ -283,7 +283,7 @@ TEST_F(RestoreReset, UnknownTablesAreDroppedAndNotRecreated) {
   sql("CREATE TABLE \"odd \"\"name\"\"\"(x)");
   auto outcome = reset_database(*database, "Ana", false);
   ASSERT_TRUE(outcome) << outcome.error().report();
-  EXPECT_EQ(outcome->tables_cleared, 18);
+  EXPECT_EQ(outcome->tables_cleared, 20);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'odd \"name\"'"), 0);
 }
 
@@ -296,7 +296,7 @@ TEST_F(RestoreReset, ResetLogRecordsEveryResetOldestFirst) {
   ASSERT_EQ(log->size(), 2u);
   EXPECT_EQ((*log)[0].actor, "Ana");
   EXPECT_EQ((*log)[0].backup_file, first->backup.file);
-  EXPECT_EQ((*log)[0].tables_cleared, 17);
+  EXPECT_EQ((*log)[0].tables_cleared, 19);
   EXPECT_EQ((*log)[1].actor, "Ben");
   EXPECT_LE((*log)[0].at_ms, (*log)[1].at_ms);
   auto files = listed();

@@ -41,7 +41,7 @@ TEST(Schema, FreshDatabaseHasEveryTableIndexAndSeed) {
   ASSERT_TRUE(db.ok()) << db.error().report();
   auto guard = (*db)->lock();
   auto* conn = guard->conn();
-  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 17);
+  EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 19);
   EXPECT_EQ(count(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"), 26);
   EXPECT_EQ(count(conn, "SELECT count(*) FROM settings"), 2);
   EXPECT_EQ(setting(conn, "_schema_version"), "5");

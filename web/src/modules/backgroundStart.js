@@ -5,9 +5,11 @@
 // update check asked and a due backup taken. None of it stands between the page's navigation and
 // its first screen.
 import { useBackups } from './backups/index.js'
-import { useHardware } from './hardware/index.js'
+import { hardwareEventsSubscribed, useHardware } from './hardware/index.js'
 import { startLaunchProfile } from './hardware/launchStart.js'
+import { useLiveRoast } from './live/useLiveRoast.js'
 import { useRoastPlannerSettings } from './planner/index.js'
+import { followKeptRoast } from './roasting/keptRoast.js'
 import { useSettings } from './settings/index.js'
 import { accountLabel, watchAccountSwitches, whenAccountFollowed } from './sync/syncAccount.js'
 import { useTeam } from './team/index.js'
@@ -27,11 +29,17 @@ export function followConnection({ onFollowed = () => {} } = {}) {
 }
 
 /**
- * The launch tasks in turn: the active profile, then the update check (its banner's content, or
- * null, goes to `showUpdate`), then the backup once the native settings are in. Stops between
- * tasks once `stopped()` says so.
+ * The launch tasks in turn: the roast in progress the core keeps is taken up (`roast` hears when
+ * it is shown or ended elsewhere, see roasting/keptRoast.js), then the active profile, then the
+ * update check (its banner's content, or null, goes to `showUpdate`), then the backup once the
+ * native settings are in. Stops between tasks once `stopped()` says so.
  */
-export async function runLaunchTasks({ stopped, showUpdate }) {
+export async function runLaunchTasks({ stopped, showUpdate, roast }) {
+  // Both feeds reach the page before the kept roast is asked for, so no sample falls between.
+  useLiveRoast()
+  await hardwareEventsSubscribed()
+  await followKeptRoast(roast)
+  if (stopped()) return
   await startLaunchProfile(useHardware())
   if (stopped()) return
   showUpdate(await checkForUpdate(nativeCheckForUpdate))

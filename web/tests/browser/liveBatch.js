@@ -54,3 +54,12 @@ export async function storedPayload(page) {
   const [roast] = await invokeNative(page, 'roasts_list')
   return JSON.parse((await invokeNative(page, 'roasts_get', { localUuid: roast.localUuid })).payload)
 }
+
+/**
+ * The core keeps a charged roast until it is saved or given up, whatever page goes: a test that
+ * leaves one charged lets it go, so that the next page on the same program starts with none.
+ */
+export async function letKeptRoastGo(page) {
+  const kept = await invokeNative(page, 'roasts_live_get')
+  if (kept) await invokeNative(page, 'roasts_live_release', { uuid: kept.state.uuid })
+}

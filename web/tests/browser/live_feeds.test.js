@@ -5,7 +5,7 @@
 // is the picture its layers drew, and the stage switch in Preferences reaches an open roast view.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { openBatchPage, startNextBatch, testId } from './liveBatch.js'
+import { letKeptRoastGo, openBatchPage, startNextBatch, testId } from './liveBatch.js'
 import { invokeNative, launchBrowser, startProgram, waitFor } from './support.js'
 
 let program
@@ -288,20 +288,25 @@ test('the live chart on the screen is the picture its layers drew, still and und
   const hovered = await chartShots(page)
   assert.ok(hovered.shown.equals(hovered.own), 'the chart under the pointer on the screen differs from what its layers drew')
   assert.deepEqual(page.pageErrors, [])
+  await letKeptRoastGo(page)
   await page.context().close()
 })
 
-test('turning stage auto-detect off in Preferences frees the event buttons of the open roast view', async () => {
+test('with stage auto-detect on the charge and the first crack are marked by hand; turning it off in Preferences frees the other stages', async () => {
   const { page } = await openPage({ kg: 12, batch: 'AUTO-1', autoDetect: 'true' })
   await startNextBatch(page, 'AUTO-1')
-  assert.equal(await page.locator(testId('event-charge')).isDisabled(), true)
+  await page.click(testId('event-charge'))
+  await waitFor(async () => /\d:\d\d/.test(await page.locator(testId('event-charge')).textContent()), 'the charge marked by hand')
+  assert.equal(await page.locator(testId('event-dryEnd')).isDisabled(), true)
+  assert.equal(await page.locator(testId('event-firstCrackStart')).isEnabled(), true)
 
   await page.click(testId('roast-preferences'))
   await page.click(testId('pref-section-roasting'))
   await page.locator(`${testId('auto-detect')} input`).click()
   await page.keyboard.press('Escape')
-  await waitFor(async () => await page.locator(testId('event-charge')).isEnabled(), 'the charge button enabled')
+  await waitFor(async () => await page.locator(testId('event-dryEnd')).isEnabled(), 'the dry end button enabled')
   assert.equal(await page.locator(testId('auto-detect-toggle')).getAttribute('aria-pressed'), 'false')
   assert.deepEqual(page.pageErrors, [])
+  await letKeptRoastGo(page)
   await page.context().close()
 })

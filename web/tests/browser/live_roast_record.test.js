@@ -122,7 +122,7 @@ async function rowButtons(page, num) {
 
 const lastButton = async (page, num) => (await rowButtons(page, num)).at(-1)
 
-test('the Start buttons follow the roast: free for a batch left before its charge, held while a charged batch roasts, free again once a reload ended it; the rail shows the feed running', async () => {
+test('the Start buttons follow the roast: free for a batch left before its charge, held while a charged batch roasts and after a reload, free again once it is given up; the rail shows the feed running', async () => {
   const { page, num: laterNum } = await openBatchPage(chromium.browser, program, { kg: 10, batch: 'LEFT-LATER' })
   const num = await weighedBatch(page, 10, 'LEFT-FIRST')
   await page.reload({ waitUntil: 'load' })
@@ -149,14 +149,21 @@ test('the Start buttons follow the roast: free for a batch left before its charg
   assert.equal(await lastButton(page, laterNum), 'Roast in progress (disabled)')
   assert.deepEqual(await rowButtons(page, num), ['View Live'])
 
-  // A reload ends the page's roast: nothing holds the other batch, and the one marked roasting
-  // can go back to the queue.
+  // A reload keeps the roast: the page goes straight to it, and the other batch still waits for it.
   await page.reload({ waitUntil: 'load' })
-  await enterApp(page)
+  await page.waitForSelector(testId('roast-view'), { timeout: 60000 })
+  await page.click(testId('back-to-schedule'))
   await page.waitForSelector(testId('destination-schedule'))
-  await page.locator(testId(`schedule-row-${num}`)).and(page.locator('.row-roasting')).waitFor()
-  assert.equal(await lastButton(page, laterNum), 'Start')
-  assert.deepEqual(await rowButtons(page, num), ['Reset to queue', 'View Live (disabled)'])
+  assert.equal(await lastButton(page, laterNum), 'Roast in progress (disabled)')
+  assert.deepEqual(await rowButtons(page, num), ['View Live'])
+
+  // Given up, the roast holds neither batch: both can be started again.
+  await page.click(testId('nav-live'))
+  await page.waitForSelector(testId('roast-view'))
+  await page.click(testId('abort-roast'))
+  await page.click(testId('abort-cancel'))
+  await page.waitForSelector(testId('destination-schedule'))
+  for (const row of [laterNum, num]) assert.equal(await lastButton(page, row), 'Start', `batch ${row} can be started again`)
 
   await invokeNative(page, 'hardware_stop')
   assert.deepEqual(page.pageErrors, [])

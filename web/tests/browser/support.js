@@ -44,6 +44,11 @@ export async function startProgram({ home: keptHome, port = 0, env = {} } = {}) 
       await exited
       if (!keptHome) rmSync(home, { recursive: true, force: true })
     },
+    /** Ends the program as a crash or a power cut would: no step of its own runs. */
+    async kill() {
+      child.kill('SIGKILL')
+      await exited
+    },
   }
 }
 

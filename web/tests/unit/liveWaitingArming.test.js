@@ -48,3 +48,32 @@ describe('the waiting screen arms the charge auto-start', () => {
     expect(useRoastSession().status.value).toBe(charged ? 'roasting' : 'idle')
   })
 })
+
+describe('the waiting screen always offers a way on', () => {
+  const row = (num, fields) => ({ num, green: 'Kenya AA', weight: '10.0 kg', date: '2026-12-14', time: '09:00', status: 'planned', ...fields })
+
+  it.each([
+    ['a weighed batch waits', [row(1, { weightState: 'weighed_out' })], false, 'Ready when you are.', ['start-now']],
+    ['only unweighed batches wait', [row(1, { weightState: 'pending' })], false, 'Batches are waiting to be weighed out.', ['open-schedule']],
+    ['a batch is left marked roasting', [row(1, { status: 'active', weightState: 'weighed_out' })], false, 'A batch is still marked as roasting.', ['open-schedule']],
+    ['a roast runs', [row(1, { status: 'active', weightState: 'weighed_out' })], true, 'A roast is in progress.', ['back-to-roast']],
+    ['nothing is planned', [row(1, { status: 'done', weightState: 'weighed_out' })], false, 'Nothing scheduled.', ['schedule-roast']],
+  ])('%s', async (_, rows, roasting, headline, buttons) => {
+    const { ref } = await import('vue')
+    const schedule = ref(rows)
+    vi.doMock('../../src/modules/schedule/index.js', () => ({
+      useSchedule: () => ({ schedule, refresh: async () => {} }),
+      refreshLocalSchedules: async () => {},
+    }))
+    try {
+      if (roasting) (await import('../../src/modules/roasting/useRoastSession.js')).useRoastSession().recordEvent('charge')
+      await waitingScreen()
+      expect(wrapper.find('[data-testid="live-waiting-headline"]').text()).toBe(headline)
+      for (const id of buttons) expect(wrapper.find(`[data-testid="${id}"]`).exists(), id).toBe(true)
+      // A screen that says to start below has something below to start.
+      if (headline === 'Ready when you are.') expect(wrapper.find('[data-testid="next-up"]').exists()).toBe(true)
+    } finally {
+      vi.doUnmock('../../src/modules/schedule/index.js')
+    }
+  })
+})

@@ -25,6 +25,8 @@ export const ACTIVE_PROFILE_KEY = 'hardware.activeProfileId'
 const NOT_IN_APP_TEST = Object.freeze({ ok: false, error: 'not in app', errorCode: 'io', samples: [] })
 
 let eventsSubscribed = false
+// Settles once the page has subscribed to the session's events (or failed to).
+let subscribedEvents = Promise.resolve()
 
 // The connectors that send a network token to their device; no other profile has one to keep.
 const TOKEN_CONNECTORS = new Set(['http_polling', 'web_socket', 'mqtt'])
@@ -48,7 +50,9 @@ async function subscribeHardwareEvents() {
 function subscribeOnce() {
   if (eventsSubscribed || !isDesktopShell()) return
   eventsSubscribed = true
-  subscribeHardwareEvents()
+  const subscribing = subscribeHardwareEvents()
+  subscribedEvents = subscribing.catch(() => {})
+  subscribing
     .then(
       () => adoptCurrentStatus(hardwareStatus),
       () => {
@@ -103,6 +107,12 @@ async function keepNetworkTokens(profiles) {
   if (failures.length > 0) {
     throw new TokenNotKeptError(`The API token could not be kept in the credential store (${failures.join('; ')})`)
   }
+}
+
+/** Settles once the session's events reach the page (what a feed sends from then on is seen). */
+export function hardwareEventsSubscribed() {
+  subscribeOnce()
+  return subscribedEvents
 }
 
 export function useHardware() {

@@ -83,6 +83,14 @@ const connectionMessage = ref(null)
  * charge it begins a clean buffer; during a roast it goes on after the roast's newest sample.
  */
 export function pushLiveSample(sample) {
+  appendSample(sample)
+  noteSampleArrival()
+  showNewest()
+  notify()
+  for (const listener of appendListeners) listener(buffer)
+}
+
+function appendSample(sample) {
   const newest = buffer[buffer.length - 1]
   if (holdFrom !== null && newest) {
     if (feedRestarted || sample.elapsedSeconds + feedShift < newest.elapsedSeconds) {
@@ -95,12 +103,55 @@ export function pushLiveSample(sample) {
     holdFrom = null
   }
   buffer.push(sample)
-  noteSampleArrival()
   while (buffer.length > LIVE_SAMPLE_CAPACITY && !isHeld(buffer[0])) buffer.shift()
   while (buffer.length > LIVE_ROAST_SAMPLE_CEILING) buffer.shift()
+}
+
+const NaNForNull = (value) => (value === null || value === undefined ? NaN : value)
+
+/** A sample of the feed as the core keeps it: its figures in a fixed order. */
+export function sampleOfKeptEntry(entry) {
+  const [timestampMs, elapsedSeconds, btC, etC, rorCPerMin, gasPct, fanPct, drumRpm, inletC, stackC, damperPct, state] = entry
+  return {
+    timestampMs,
+    elapsedSeconds,
+    btC: NaNForNull(btC),
+    etC: NaNForNull(etC),
+    rorCPerMin: rorCPerMin ?? NaN,
+    gasPct,
+    fanPct,
+    drumRpm,
+    inletC,
+    stackC,
+    damperPct,
+    state,
+  }
+}
+
+/**
+ * Builds the buffer again from the feed the core kept for a roast: the samples before its charge,
+ * then the charge's hold, then the rest, feed starts included, exactly as the page that charged it
+ * took them. Samples this page took meanwhile that the core's answer did not yet hold follow. The
+ * detectors hear nothing of it: these samples were judged when they came.
+ */
+export function takeUpLiveSamples(entries, chargeIndex, chargeElapsed) {
+  liveFrameQueue.flush()
+  const arrived = buffer.slice()
+  clearLiveSamples()
+  const charged = typeof chargeElapsed === 'number'
+  entries.forEach((entry, index) => {
+    if (charged && index === chargeIndex) holdFrom = chargeElapsed - PRE_ROLL_SECONDS
+    if (entry === 'feed') {
+      // As startLiveFeed: a roast held goes on through a new feed; before it, the buffer starts clean.
+      if (holdFrom !== null && buffer.length > 0) feedRestarted = true
+      else buffer.length = 0
+    } else if (Array.isArray(entry)) appendSample(sampleOfKeptEntry(entry))
+  })
+  if (charged && chargeIndex >= entries.length) holdFrom = chargeElapsed - PRE_ROLL_SECONDS
+  const lastKept = buffer.length > 0 ? buffer[buffer.length - 1].timestampMs : -Infinity
+  for (const sample of arrived) if (sample.timestampMs > lastKept) appendSample(sample)
   showNewest()
   notify()
-  for (const listener of appendListeners) listener(buffer)
 }
 
 // The shift that puts the first sample of a new feed after the roast's newest one: as far after it

@@ -12,8 +12,10 @@ const STAGES_IN_ORDER = ['charge', 'dryEnd', 'firstCrackStart', 'drop']
  * live: { samples (ref of the buffer), latest (ref of its newest sample), clear(), trimBefore(t) }
  * store: { isShell(), instanceUuid() → Promise<text|null>, insertRoast(uuid, json), enqueue(type, json, uuid),
  *          drainSoon(), lotLocalUuid(cloudId), setLotStatus(lotLocalUuid, status), depleteLot(lotLocalUuid, grams) }
+ * keeper: { hold(state), release(uuid) } — where the roast is kept while it runs, out of the page's
+ *          reach (see keptRoast.js); told of every change of a charged roast, and when it is let go.
  */
-export function createRoastSession({ live, store, newUuid, now = Date.now, logger = console }) {
+export function createRoastSession({ live, store, newUuid, keeper = null, now = Date.now, logger = console }) {
   const uuid = ref(null)
   const status = ref('idle')
   const events = ref([])
@@ -76,6 +78,32 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
 
   const stamp = () => newest()?.timestampMs ?? now()
 
+  // The roast whose finished record reached the local store, so that letting it go loses nothing.
+  let storedUuid = null
+  let finishedUuid = null
+
+  /** What the keeper holds of a charged roast: everything but its samples, which it takes itself. */
+  function keptState() {
+    return {
+      uuid: uuid.value,
+      status: status.value,
+      context: context.value,
+      chargeDriverElapsed: chargeDriverElapsed.value,
+      startedAt: startedAt.value,
+      droppedAt: droppedAt.value,
+      events: events.value,
+      setpoints: setpoints.value,
+    }
+  }
+  function handOver() {
+    if (!keeper || uuid.value === null || status.value === 'idle') return
+    Promise.resolve(keeper.hold(keptState())).catch((error) => logger.error('[useRoastSession] keeping the roast failed', error))
+  }
+  function letGo(roastUuid) {
+    if (!keeper || roastUuid === null) return
+    Promise.resolve(keeper.release(roastUuid)).catch((error) => logger.error('[useRoastSession] letting the kept roast go failed', error))
+  }
+
   async function setLotStatus(value) {
     const lotId = context.value?.dryInventoryId
     if (lotId === null || lotId === undefined) return
@@ -114,6 +142,7 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
     void queueScheduleStart(uuid.value, context.value)
     void setLotStatus('roasting')
     if (sample) live.trimBefore(sample.elapsedSeconds - PRE_ROLL_SECONDS)
+    handOver()
   }
 
   function recordEvent(type) {
@@ -136,6 +165,7 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
       droppedAt.value = now()
       stopClock()
     }
+    handOver()
   }
 
   function recordSetpoint({ gas, fan, drum }) {
@@ -146,11 +176,16 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
     if (last && last.gas === gas && last.fan === fan && last.drum === drum) return
     const next = { t, gas, fan, drum }
     setpoints.value = last && last.t === t ? [...list.slice(0, -1), next] : [...list, next]
+    handOver()
   }
 
   function clear({ keepContext }) {
     // Only a charge marks the lot; a batch given up before it leaves the lot as it was.
     if (status.value !== 'idle') void setLotStatus(null)
+    // A finished roast the local store refused stays kept, to be taken up and saved again; one
+    // given up (cancelled or restarted) goes.
+    const unsaved = status.value === 'completed' && storedUuid !== uuid.value && finishedUuid === uuid.value
+    if (!unsaved) letGo(uuid.value)
     uuid.value = null
     status.value = 'idle'
     events.value = []
@@ -197,9 +232,12 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
       { instanceUuid: instanceUuid ?? null, roastedWeightKg, notes },
     )
     const text = JSON.stringify(payload)
+    finishedUuid = roastUuid
+    if (!store.isShell()) storedUuid = roastUuid
     if (store.isShell()) {
       try {
         await store.insertRoast(roastUuid, text)
+        storedUuid = roastUuid
       } catch (error) {
         logger.error('[useRoastSession] failed to persist roast locally', error)
       }
@@ -213,6 +251,42 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
     }
     void setLotStatus(null)
     return roastUuid
+  }
+
+  function setContext(next) {
+    context.value = next ?? null
+    handOver()
+  }
+
+  /**
+   * Takes up a roast another page (or this page before a reload) handed over: its state as it
+   * stands, without the side effects of a charge (the schedule and the lot heard of it then).
+   */
+  function takeUp(state) {
+    uuid.value = state.uuid ?? null
+    status.value = state.status === 'completed' ? 'completed' : 'roasting'
+    context.value = state.context ?? null
+    chargeDriverElapsed.value = typeof state.chargeDriverElapsed === 'number' ? state.chargeDriverElapsed : null
+    startedAt.value = typeof state.startedAt === 'number' ? state.startedAt : now()
+    droppedAt.value = typeof state.droppedAt === 'number' ? state.droppedAt : null
+    events.value = Array.isArray(state.events) ? state.events : []
+    setpoints.value = Array.isArray(state.setpoints) ? state.setpoints : []
+    if (status.value === 'roasting') startClock()
+    else stopClock()
+  }
+
+  /** The roast was let go elsewhere (saved or given up on another page): this page follows. */
+  function forget() {
+    uuid.value = null
+    status.value = 'idle'
+    events.value = []
+    setpoints.value = []
+    chargeDriverElapsed.value = null
+    startedAt.value = null
+    droppedAt.value = null
+    context.value = null
+    stopClock()
+    live.clear()
   }
 
   return {
@@ -230,7 +304,9 @@ export function createRoastSession({ live, store, newUuid, now = Date.now, logge
     pendingEvent,
     phase,
     phaseDurations: phaseTimes,
-    startFor: (next) => (context.value = next ?? null),
+    startFor: setContext,
+    takeUp,
+    forget,
     recordEvent,
     recordSetpoint,
     reset: () => clear({ keepContext: false }),
