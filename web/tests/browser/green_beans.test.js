@@ -76,7 +76,7 @@ test('a bean created offline with a new supplier shows with its lots, and an edi
 
   await row.click()
   await page.waitForSelector('[data-testid="bean-detail"]')
-  assert.match(await page.locator('[data-testid="bean-detail-lots"]').innerText(), /PA-7\t—\t12\.50 kg\t2026-03-02/)
+  assert.match(await page.locator('[data-testid="bean-detail-lots"]').innerText(), /PA-7\t—\t12\.50 kg\tMar 2 2026/)
   await page.click('[data-testid="bean-edit"]')
   await field('bean-producer', 'bean-detail').fill('')
   await page.click('[data-testid="bean-detail-save"]')

@@ -100,7 +100,7 @@ test('receive offline, write off, edit and discard a lot', async () => {
   await row.locator('td').first().click()
   await page.waitForSelector(testId('lot-dialog'))
   assert.equal(await page.locator(testId('lot-title')).innerText(), 'Kochere · Lot ET-24')
-  assert.equal(await page.locator(testId('lot-received')).innerText(), LOCAL_DAY)
+  assert.equal(await page.locator(testId('lot-received')).innerText(), 'Mar 2 2026')
   await page.click(testId('lot-writeoff'))
   await page.locator(`${testId('writeoff-weight')} input`).fill('12.6')
   await page.waitForSelector(testId('writeoff-exceeds'))

@@ -185,6 +185,23 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
     assert.equal(await page.locator('[data-testid="analysis-tool-hline"]').isDisabled(), true)
     await clickPlot(page, 0.5, 0.3)
     assert.equal(await invoke(page, 'chart_analysis_get', { target: `roast:${UNMARKED}` }), 'not json')
+
+    // The same row and detail read in German and in Japanese: each language's decimal mark,
+    // percent sign and day.
+    for (const [locale, row, ratio] of [
+      ['de-DE', /B-801\s+5\. März 2026 \d\d:\d\d\s+Kenya AA\s+House\s+L12\s+Ana\s+12,0 kg\s+10,2 kg\s+15,0\s%\s+12:00/, '18,8\u00a0%'],
+      ['ja-JP', /B-801\s+2026年3月5日 \d\d:\d\d\s+Kenya AA\s+House\s+L12\s+Ana\s+12\.0 kg\s+10\.2 kg\s+15\.0%\s+12:00/, '18.8%'],
+    ]) {
+      await page.evaluate((code) => localStorage.setItem('didadir.locale', code), locale)
+      await page.reload()
+      await page.waitForSelector('[data-testid="app-shell"]')
+      await waitFor(async () => (await page.evaluate(() => document.documentElement.lang)) === locale, `the page in ${locale}`)
+      await openRoasts(page)
+      await page.waitForSelector(`[data-testid="roast-row-${ROAST}"]`)
+      assert.match(await page.locator(`[data-testid="roast-row-${ROAST}"]`).innerText(), row, locale)
+      await openDetail(page, ROAST)
+      assert.equal(await strip('developmentRatio'), ratio, locale)
+    }
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await cloud.close()

@@ -12,11 +12,11 @@ describe('backup formats and rules', () => {
     [0, '—'],
     [undefined, '—'],
     [512, '512 B'],
-    [1023, '1023 B'],
+    [1023, '1,023 B'],
     [1536, '1.5 KB'],
     [10240, '10 KB'],
     [1048576, '1.0 MB'],
-    [5 * 1024 ** 4, '5120 GB'],
+    [5 * 1024 ** 4, '5,120 GB'],
   ])('size %s shows %s', (bytes, text) => {
     expect(formatBackupSize(bytes)).toBe(text)
   })

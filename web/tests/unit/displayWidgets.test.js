@@ -76,14 +76,20 @@ describe('date field texts', () => {
     expect(formatDateFieldText(value)).toBe(text)
   })
 
-  it('writes one day the same way in every language and on every screen', async () => {
+  it('writes one day the same way on every screen, in the form of the page language', async () => {
     const { setLocale } = await import('../../src/i18n/index.js')
     const { displayDate } = await import('../../src/modules/roasts/historyRows.js')
     const { formatCuppingDate } = await import('../../src/modules/cuppings/cuppingTable.js')
     const { formatLocalDate } = await import('../../src/modules/profiles/profileTable.js')
     const { longDate } = await import('../../src/modules/schedule/calendarDay.js')
     try {
-      for (const locale of ['en-GB', 'en-US', 'de-DE', 'ja-JP']) {
+      for (const [locale, short, long] of [
+        ['en-GB', 'Dec 16 2026', '16 December 2026'],
+        ['en-US', 'Dec 16 2026', '16 December 2026'],
+        ['de-DE', '16. Dez. 2026', '16. Dezember 2026'],
+        ['ja-JP', '2026年12月16日', '2026年12月16日'],
+        ['fi-FI', '16.12.2026', '16. joulukuuta 2026'],
+      ]) {
         await setLocale(locale)
         const shown = [
           formatDateFieldText('2026-12-16'),
@@ -91,8 +97,8 @@ describe('date field texts', () => {
           formatCuppingDate('2026-12-16'),
           formatLocalDate(new Date(2026, 11, 16, 9, 30).getTime()),
         ]
-        expect(shown, locale).toEqual(Array(4).fill('Dec 16 2026'))
-        expect(longDate('2026-12-16'), locale).toBe('16 December 2026')
+        expect(shown, locale).toEqual(Array(4).fill(short))
+        expect(longDate('2026-12-16'), locale).toBe(long)
       }
     } finally {
       await setLocale('en-GB')

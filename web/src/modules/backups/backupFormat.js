@@ -1,4 +1,5 @@
 // How the data section shows a backup's size, time and reason.
+import { numberText } from '../../i18n/figureText.js'
 
 export const MISSING = '—'
 const SIZE_UNITS = ['B', 'KB', 'MB', 'GB']
@@ -13,7 +14,7 @@ export function formatBackupSize(bytes) {
     unit++
   }
   const digits = value >= 10 || unit === 0 ? 0 : 1
-  return `${value.toFixed(digits)} ${SIZE_UNITS[unit]}`
+  return `${numberText(value, digits)} ${SIZE_UNITS[unit]}`
 }
 
 /** The instant in the locale's date-and-time form; 0 or missing → "—". */

@@ -1,5 +1,6 @@
 // The cupping form's scoring rule: ten attributes, defects, the total and its band.
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
+import { numberText } from '../../i18n/figureText.js'
 
 /** The ten attributes in sheet order, with the form's own (fixed) labels. */
 export const cuppingScoreAttributes = Object.freeze([
@@ -54,5 +55,5 @@ export function scoreBand(total) {
 /** A score to two decimals, or the dash. */
 export function formatScore(value) {
   const score = plausibleFigure(value, FIGURE_RANGES.score)
-  return score === null ? '—' : score.toFixed(2)
+  return score === null ? '—' : numberText(score, 2)
 }

@@ -1,5 +1,6 @@
 // The radar chart of a cupping's ten attributes, with any cuppings compared against it.
 import { cuppingScoreAttributes, SCORE_MAX, SCORE_MIN } from './cuppingScore.js'
+import { numberText } from '../../i18n/figureText.js'
 
 export const CUPPING_COLOR = '#0ec1ab'
 export const COMPARISON_COLORS = Object.freeze(['#e879f9', '#38bdf8', '#fb923c', '#a3e635', '#f472b6', '#22d3ee', '#c084fc', '#facc15'])
@@ -27,7 +28,7 @@ const onScale = (value) => Math.min(SCORE_MAX, Math.max(SCORE_MIN, value ?? SCOR
 function tooltipFormatter(labels) {
   return (params) => {
     const values = params.data?.scores ?? []
-    const shown = (value) => (typeof value === 'number' ? value.toFixed(2) : '—')
+    const shown = (value) => (typeof value === 'number' ? numberText(value, 2) : '—')
     const rows = labels.map((label, i) => `<div>${escapeHtml(label)} <b>${shown(values[i])}</b></div>`)
     return `<div style="font-weight:600">${escapeHtml(params.name ?? '')}</div>${rows.join('')}`
   }

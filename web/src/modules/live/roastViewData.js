@@ -2,6 +2,7 @@
 // functions, so the view only wires them to its state.
 import { roastTimeText, secondsBetween } from '../roastTime.js'
 import { MISSING } from '../units/formatters.js'
+import { numberText, percentText } from '../../i18n/figureText.js'
 
 export const CHART_END_SECONDS = 780
 
@@ -207,7 +208,7 @@ export function sensorReadouts(channels) {
     const kind = SENSOR_UNITS[channel?.metric]
     if (kind === undefined || typeof channel.value !== 'number' || !Number.isFinite(channel.value)) continue
     const unit = kind === 'temp' ? (channel.unit === 'F' ? '°F' : '°C') : kind
-    byMetric.set(channel.metric, { metric: channel.metric, value: (Math.round(channel.value * 10) / 10).toFixed(1), unit })
+    byMetric.set(channel.metric, { metric: channel.metric, value: numberText(Math.round(channel.value * 10) / 10, 1), unit })
   }
   return [...byMetric.values()]
 }
@@ -224,7 +225,7 @@ export function developmentText(firstCrack, end) {
 
 /** A phase bar segment's label: its share and its duration. */
 export function phaseLabel(segment) {
-  return `${segment.pct}% · ${minutesSeconds(segment.seconds)}`
+  return `${percentText(segment.pct, null)} · ${minutesSeconds(segment.seconds)}`
 }
 
 /**

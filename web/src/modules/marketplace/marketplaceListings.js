@@ -2,6 +2,7 @@
 // filters of the buy screen and the bodies of the order and the listing.
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { gramsFromKg } from '../inventory/weights.js'
+import { numberText } from '../../i18n/figureText.js'
 
 // A typed weight may overshoot what is on offer by a gram (rounding of a kilogram display).
 export const WEIGHT_TOLERANCE_GRAMS = 1
@@ -98,7 +99,7 @@ export const sellFormFor = (lot) => ({ weightKg: Math.floor(lotOnHandKg(lot)), p
 export const hasCloudId = (lot) => isNumber(lot?.id) && lot.id > 0
 
 const shownKg = (kg) => plausibleFigure(kg, FIGURE_RANGES.kilograms)
-export const wholeKg = (kg) => (shownKg(kg) === null ? '—' : `${Math.round(kg)} kg`)
-export const oneDecimalKg = (kg) => (shownKg(kg) === null ? '—' : `${kg.toFixed(1)} kg`)
-export const pricePerKg = (price) => (plausibleFigure(price, FIGURE_RANGES.price) === null ? '—/kg' : `${price.toFixed(2)}/kg`)
-export const scoreText = (score) => (plausibleFigure(score, FIGURE_RANGES.score) === null ? '—' : score.toFixed(1))
+export const wholeKg = (kg) => (shownKg(kg) === null ? '—' : `${numberText(Math.round(kg))} kg`)
+export const oneDecimalKg = (kg) => (shownKg(kg) === null ? '—' : `${numberText(kg, 1)} kg`)
+export const pricePerKg = (price) => (plausibleFigure(price, FIGURE_RANGES.price) === null ? '—/kg' : `${numberText(price, 2)}/kg`)
+export const scoreText = (score) => (plausibleFigure(score, FIGURE_RANGES.score) === null ? '—' : numberText(score, 1))

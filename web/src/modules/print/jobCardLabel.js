@@ -3,6 +3,7 @@ import { displayStatus } from '../displayStatus.js'
 import { parseLocalDay } from '../schedule/calendarDay.js'
 import { parseWeightKg, weighedKgNumber } from '../units/weightText.js'
 import { roastLossPct } from '../schedule/weighing.js'
+import { figureTextShown, numberText } from '../../i18n/figureText.js'
 
 export function isRoastedRow(row) {
   const status = displayStatus(row)
@@ -17,8 +18,8 @@ export function roastedFigures(row) {
   const loss = roastedKg === null ? null : roastLossPct(green, roastedKg)
   return {
     roasted: true,
-    roastedWeightKg: weighedKgNumber(roastedKg) ?? '',
-    roastLossPct: loss === null ? '' : loss.toFixed(1),
+    roastedWeightKg: figureTextShown(weighedKgNumber(roastedKg)) ?? '',
+    roastLossPct: loss === null ? '' : numberText(loss, 1),
   }
 }
 

@@ -4,7 +4,7 @@ import { toDateFieldValue } from '../../components/dateFieldText.js'
 import { shortDay } from '../dayText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { roastTimeText } from '../roastTime.js'
-import { weighedKgText } from '../units/weightText.js'
+import { numberText, percentText, weighedKgShown } from '../../i18n/figureText.js'
 
 export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
 export const PROFILE_SORTS = Object.freeze(['newest', 'name'])
@@ -27,7 +27,7 @@ export function formatProfileTemp(celsius, formatTemp) {
 /** range: the figure's kind (FIGURE_RANGES); a value outside it reads as the dash. */
 export function formatWithUnit(value, unit, decimals = null, range = FIGURE_RANGES.kilograms) {
   if (plausibleFigure(value, range) === null) return '—'
-  return `${decimals === null ? value : value.toFixed(decimals)}${unit}`
+  return unit === '%' ? percentText(value, decimals) : `${numberText(value, decimals)}${unit}`
 }
 
 /**
@@ -44,7 +44,7 @@ export function profileFigures(profile, formatTemp) {
     firstCrack: formatMinutesSeconds(profile?.target_first_crack_time_seconds),
     devTime: formatMinutesSeconds(profile?.target_development_time_seconds),
     targetLoss: formatWithUnit(profile?.target_loss_percent, '%', 1, FIGURE_RANGES.percent),
-    greenWeight: greenKg === null ? '—' : weighedKgText(greenKg),
+    greenWeight: greenKg === null ? '—' : weighedKgShown(greenKg),
   }
 }
 

@@ -7,6 +7,7 @@ import { shortDay } from '../dayText.js'
 import { MISSING } from '../units/formatters.js'
 import { weighedKgText } from '../units/weightText.js'
 import { roastLossPct } from '../schedule/weighing.js'
+import { figureTextShown, percentText } from '../../i18n/figureText.js'
 
 const FINISHED = new Set(['done', 'roasted'])
 const NO_DATE = '9999-99-99'
@@ -171,9 +172,9 @@ export function roastRowView(row) {
     machine: given(row.machine) ?? MISSING,
     operator: given(row.operator) ?? MISSING,
     // What went into the roaster, as it was weighed; the planned weight until the batch was weighed.
-    weightIn: weighedKgText(row.actualGreenKg) ?? given(row.weight) ?? MISSING,
-    weightOut: weighedKgText(row.outKg) ?? MISSING,
-    loss: isNumber(row.lossPct) ? `${row.lossPct.toFixed(1)}%` : MISSING,
+    weightIn: figureTextShown(weighedKgText(row.actualGreenKg) ?? given(row.weight) ?? MISSING),
+    weightOut: figureTextShown(weighedKgText(row.outKg)) ?? MISSING,
+    loss: isNumber(row.lossPct) ? percentText(row.lossPct, 1) : MISSING,
     duration: formatDuration(row.durationSeconds),
     score: isNumber(row.score) ? row.score : 0,
     localUuid: row.localUuid ?? null,

@@ -1,6 +1,7 @@
 // The arithmetic of planning roasts from green lots: weights against stock and machine limits,
 // how many equal roasts a lot makes, and the records written for each roast.
 import { localDay, localTime } from './calendarDay.js'
+import { numberText } from '../../i18n/figureText.js'
 
 const EPSILON_KG = 0.001
 
@@ -89,15 +90,16 @@ export function remainderKg(primary, used) {
 }
 
 /**
- * The plan's weights as the dialog shows them, all in kilograms to two decimals, so the figures
- * beside each other read alike: the green the whole plan takes (each roast's total times the
- * roasts), each roast's weight, the series' green and what it leaves in the lot.
+ * The plan's weights as the dialog shows them, all in kilograms to two decimals in the page
+ * language's marks, so the figures beside each other read alike: the green the whole plan takes
+ * (each roast's total times the roasts), each roast's weight, the series' green and what it leaves
+ * in the lot.
  */
 export function planWeightTexts(allocations, entered) {
   const roasts = roastsUsed(allocations, entered)
   const primary = primaryAllocation(allocations)
   const perRoast = primary ? allocationKg(primary) : null
-  const kg = (value) => (value === null ? null : value.toFixed(2))
+  const kg = (value) => (value === null ? null : numberText(value, 2))
   return {
     roasts,
     total: kg(totalKg(allocations) * roasts),

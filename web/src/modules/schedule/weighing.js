@@ -1,5 +1,6 @@
 // Weighing arithmetic of one batch: how far the scale may be off, and what roasting took away.
 import { parseWeightKg } from '../units/weightText.js'
+import { numberText } from '../../i18n/figureText.js'
 
 export { parseWeightKg }
 
@@ -12,7 +13,7 @@ export function weighTolerance(scheduledKg) {
 export function weighDifference(actualKg, scheduledKg) {
   if (!Number.isFinite(actualKg) || !Number.isFinite(scheduledKg)) return null
   const delta = actualKg - scheduledKg
-  const text = `${delta >= 0 ? '+' : '-'}${Math.abs(delta).toFixed(2)} kg`
+  const text = `${delta >= 0 ? '+' : '-'}${numberText(Math.abs(delta), 2)} kg`
   // A hair of rounding at the limit is still within it.
   return { delta, text, beyond: Math.abs(delta) > weighTolerance(scheduledKg) + 1e-9 }
 }

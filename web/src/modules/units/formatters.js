@@ -1,5 +1,6 @@
 // Display conversions and formatters. Values inside the interface are metric (°C, °C/min, grams);
-// Fahrenheit and pounds exist only on screen.
+// Fahrenheit and pounds exist only on screen, and so do the page language's decimal marks.
+import { numberText } from '../../i18n/figureText.js'
 
 export const MISSING = '—'
 export const GRAMS_PER_POUND = 453.59237
@@ -24,14 +25,14 @@ export function weightSymbolFor(weightUnit) {
 export function formatTemp(celsius, tempUnit, { decimals = 0, unit = true } = {}) {
   if (!isNumber(celsius)) return MISSING
   const shown = tempUnit === 'fahrenheit' ? celsiusToFahrenheit(celsius) : celsius
-  const text = shown.toFixed(decimals)
+  const text = numberText(shown, decimals)
   return unit ? `${text} ${tempSymbolFor(tempUnit)}` : text
 }
 
 export function formatRoR(celsiusPerMinute, tempUnit, { decimals = 1, unit = true } = {}) {
   if (!isNumber(celsiusPerMinute)) return MISSING
   const shown = tempUnit === 'fahrenheit' ? celsiusDeltaToFahrenheit(celsiusPerMinute) : celsiusPerMinute
-  const text = shown.toFixed(decimals)
+  const text = numberText(shown, decimals)
   return unit ? `${text} ${tempSymbolFor(tempUnit)}/m` : text
 }
 
@@ -41,13 +42,13 @@ export function formatWeight(grams, weightUnit, { decimals, unit = true } = {}) 
   let symbol
   if (weightUnit === 'imperial') {
     const pounds = grams / GRAMS_PER_POUND
-    text = pounds.toFixed(decimals ?? (Math.abs(pounds) < 2 ? 2 : 1))
+    text = numberText(pounds, decimals ?? (Math.abs(pounds) < 2 ? 2 : 1))
     symbol = 'lb'
   } else if (Math.abs(grams) >= 1000) {
-    text = (grams / 1000).toFixed(decimals ?? 1)
+    text = numberText(grams / 1000, decimals ?? 1)
     symbol = 'kg'
   } else {
-    text = grams.toFixed(decimals ?? 0)
+    text = numberText(grams, decimals ?? 0)
     symbol = 'g'
   }
   return unit ? `${text} ${symbol}` : text
@@ -60,8 +61,8 @@ export function formatWeight(grams, weightUnit, { decimals, unit = true } = {}) 
 export function formatWeightLbOz(grams) {
   if (!isNumber(grams)) return MISSING
   const ounces = grams / GRAMS_PER_OUNCE
-  if (ounces < 16) return `${ounces.toFixed(1)} oz`
+  if (ounces < 16) return `${numberText(ounces, 1)} oz`
   const wholeOunces = Math.round(ounces)
   const pounds = Math.floor(wholeOunces / 16)
-  return `${pounds} lb ${wholeOunces - pounds * 16} oz`
+  return `${numberText(pounds)} lb ${wholeOunces - pounds * 16} oz`
 }
