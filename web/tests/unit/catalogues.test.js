@@ -31,6 +31,16 @@ const MAY_LACK = {
   'authMarketing.features': ['de-DE', 'it-IT', 'fr-FR', 'es-ES', 'es-419', 'pt-BR', 'ja-JP'],
 }
 
+// Titles that are the same word in the languages that use them.
+const TITLE_LOANWORDS = new Set(['Cloud', 'Hardware', 'Team', 'Cuppings', 'Machines', 'Actions', 'Backups'])
+const OTHER_SCRIPT = new Set(['el-GR', 'ja-JP'])
+// Names of products, protocols and methods, and technical terms written in Latin letters everywhere.
+const NAMES_AND_CODES = new Set([
+  'Quillmor Ruzazoz', 'Ruzazoz', "quillmor://qmr_live_…{'@'}roastery.example", 'https://', 'TC4 / ASCII',
+  'Aeropress', 'Espresso', 'Maillard', '2″ × 4″ Avery', 'Dymo 30252', 'WebSocket', 'Phidget', 'Bluetooth LE', 'RoR',
+  'Big-endian', 'Little-endian', 'Holding', 'Input', '{n} rpm', 'rpm',
+])
+
 // Each locale is read the way the page reads it when that locale is chosen.
 const CATALOGUES = await loadAllCatalogues()
 const reference = leaves(CATALOGUES['en-GB'])
@@ -86,6 +96,18 @@ describe('catalogues', () => {
     const texts = [...reference].filter(([, v]) => typeof v === 'string' && v.length > 12)
     const same = texts.filter(([key, value]) => mine.get(key) === value).length
     expect(same / texts.length).toBeLessThan(0.1)
+  })
+
+  it.each(others.filter((code) => !code.startsWith('en-')))('%s translates every title, and every word where it writes another script', (code) => {
+    const mine = leaves(CATALOGUES[code])
+    const english = [...reference].filter(([key, value]) => typeof value === 'string' && mine.get(key) === value)
+    // A window, screen, section or menu title; a few are loanwords their language writes as they are.
+    const isTitle = (key) => /^(nav\.[^.]+|preferences\.(title|section\w+)|[\w.]+\.title)$/.test(key)
+    // In a language of another script any English word is untranslated unless it is a name or a code.
+    const untranslated = OTHER_SCRIPT.has(code)
+      ? english.filter(([, value]) => /[a-z]{3}/.test(value) && !NAMES_AND_CODES.has(value))
+      : english.filter(([key, value]) => isTitle(key) && !TITLE_LOANWORDS.has(value))
+    expect(untranslated.map(([key, value]) => `${key}: ${value}`)).toEqual([])
   })
 
   it('en-US, shipped as its differences from en-GB, loads as the whole catalogue its files hold', async () => {
