@@ -7,7 +7,7 @@ import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { createRoastPlannerSettings } from '../../src/modules/planner/createRoastPlannerSettings.js'
 import { PLANNER_DEFAULTS, mergePlannerRecord } from '../../src/modules/planner/plannerRecord.js'
 import { createSettingsStore } from '../../src/modules/settings/createSettingsStore.js'
-import { createTeam } from '../../src/modules/team/createTeam.js'
+import { TEAM_ERRORS, createTeam } from '../../src/modules/team/createTeam.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { memoryStorage } from '../support/memoryStorage.js'
 
@@ -109,7 +109,7 @@ describe('team', () => {
   it('saving a member still waiting to be sent changes it and its queued entry, never a second invitation', async () => {
     const env = setup()
     const team = createTeam(env)
-    const member = team.create({ name: 'Bo', email: 'bo@typo' })
+    const member = team.create({ name: 'Bo', email: 'bo@roastery.exmaple' })
     team.updateInvitation(member.didadir_event_uuid, { name: 'Bo', email: 'bo@roastery.example' })
     expect(team.members.value).toHaveLength(1)
     expect(team.pendingInvitations()).toEqual([
@@ -121,7 +121,9 @@ describe('team', () => {
   })
 
   it.each([
-    ['create with blank fields', (team) => team.create({ name: '  ', email: 'x@y' }), 'Name and email are required.'],
+    ['create with blank fields', (team) => team.create({ name: '  ', email: 'x@y.example' }), 'Name and email are required.'],
+    ['create with no address', (team) => team.create({ name: 'Noor', email: 'not-an-email' }), TEAM_ERRORS.email],
+    ['invitation changed to no address', (team) => team.updateInvitation('cloud-7', { name: 'Cy', email: 'cy@' }), TEAM_ERRORS.email],
     ['update offline', (team) => team.update(7, { name: 'N', email: 'e@x' }), 'Editing a team member requires a cloud connection.'],
     ['suspend offline', (team) => team.suspend(7), 'Removing a team member requires a cloud connection.'],
   ])('%s fails and changes nothing', async (_, act, message) => {
@@ -137,7 +139,7 @@ describe('team', () => {
     const env = setup({ connected: true })
     const team = createTeam(env)
     await eventually(() => expect(team.active.value).toHaveLength(1))
-    await team.update(7, { name: 'Cyra ', email: 'cyra@x' })
+    await team.update(7, { name: 'Cyra ', email: 'cyra@x.example' })
     expect(team.active.value[0]).toMatchObject({ name: 'Cyra', didadir_event_uuid: 'cloud-7', is_super_admin: true })
 
     cloud.setRoute('DELETE', '/api/bridge/team/:id', { status: 503, body: {} })
@@ -152,7 +154,7 @@ describe('team', () => {
   it('a "users" announcement and a reconnect pull the list; pending members stay after cloud ones', async () => {
     const env = setup()
     const team = createTeam(env)
-    team.create({ name: 'Local', email: 'l@x' })
+    team.create({ name: 'Local', email: 'l@x.example' })
     cloud.setRoute('POST', '/api/bridge/team', { status: 422, body: {} })
     env.connection.mode.value = 'connected'
     await eventually(() => expect(cloud.calls('/api/bridge/team').map((r) => r.method)).toEqual(['POST', 'GET']))

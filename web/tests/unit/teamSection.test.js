@@ -1,4 +1,4 @@
-// The team editor: Save waits for a name and an address, a member still waiting to be sent is
+// The team editor: Save waits for a name and an address an invitation can reach, a member still waiting to be sent is
 // changed rather than invited twice, and a failure stays in the editor.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
@@ -42,7 +42,7 @@ const field = (name) => wrapper.get(`[data-field="${name}"] input`)
 const saveButton = () => wrapper.get('[data-testid="member-save"]')
 
 describe('TeamSection', () => {
-  it('keeps Save disabled while a field holds only spaces, then invites a new member', async () => {
+  it('keeps Save disabled while a field holds only spaces or no address, then invites a new member', async () => {
     fakeTeam([])
     await mountSection()
     await wrapper.get('[data-testid="member-add"]').trigger('click')
@@ -50,6 +50,14 @@ describe('TeamSection', () => {
     await field('name').setValue('Noor')
     await field('email').setValue('   ')
     expect(saveButton().attributes('disabled')).toBeDefined()
+    expect(wrapper.get('[data-field="email"]').text()).not.toContain('name@example.com')
+    for (const notAnAddress of ['not-an-email', 'noor@roastery', 'noor @x.example']) {
+      await field('email').setValue(notAnAddress)
+      expect(saveButton().attributes('disabled'), notAnAddress).toBeDefined()
+      expect(wrapper.get('[data-field="email"]').text(), notAnAddress).toContain('Enter an email address such as name@example.com.')
+    }
+    await wrapper.get('[data-testid="member-editor"]').trigger('submit')
+    expect(team.create).not.toHaveBeenCalled()
     await field('email').setValue('noor@x.example')
     expect(saveButton().attributes('disabled')).toBeUndefined()
     await wrapper.get('[data-testid="member-editor"]').trigger('submit')

@@ -4,6 +4,7 @@ import { computed, shallowRef, unref, watch } from 'vue'
 import { coalescedPull } from '../cloud/coalescedPull.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { isPlainObject, readJsonList, writeJson } from '../settings/jsonSetting.js'
+import { looksLikeEmail } from '../emailAddress.js'
 
 export const TEAM_KEY = 'team.v2'
 export const TEAM_OUTBOX_KEY = 'team.outbox.v1'
@@ -13,6 +14,7 @@ const UNSENT_CODES = ['network_error', 'no_connection']
 
 export const TEAM_ERRORS = Object.freeze({
   required: 'Name and email are required.',
+  email: 'The email address is not one an invitation can reach.',
   editNeedsCloud: 'Editing a team member requires a cloud connection.',
   removeNeedsCloud: 'Removing a team member requires a cloud connection.',
 })
@@ -39,6 +41,14 @@ function cloudRowOf(result) {
 
 function trimmed(fields) {
   return { name: String(fields?.name ?? '').trim(), email: String(fields?.email ?? '').trim() }
+}
+
+// The cloud mails its invitation to the address: one it cannot reach is refused before it is kept.
+function checkedFields(fields) {
+  const checked = trimmed(fields)
+  if (!checked.name || !checked.email) throw new Error(TEAM_ERRORS.required)
+  if (!looksLikeEmail(checked.email)) throw new Error(TEAM_ERRORS.email)
+  return checked
 }
 
 /**
@@ -152,8 +162,7 @@ export function createTeam({
   })
 
   function create(fields) {
-    const { name, email } = trimmed(fields)
-    if (!name || !email) throw new Error(TEAM_ERRORS.required)
+    const { name, email } = checkedFields(fields)
     const key = newUuid()
     const member = {
       cloud_id: null,
@@ -176,8 +185,7 @@ export function createTeam({
   // A member still waiting to be sent is changed in place, queued entry included: saving it again
   // must never send a second invitation. A corrected entry gets its tries back.
   function updateInvitation(key, fields) {
-    const { name, email } = trimmed(fields)
-    if (!name || !email) throw new Error(TEAM_ERRORS.required)
+    const { name, email } = checkedFields(fields)
     const entry = outbox.find((queued) => queued.didadir_event_uuid === key)
     if (entry) {
       outbox = outbox.map((queued) => (queued === entry ? { ...queued, payload: { name, email }, attempts: 0 } : queued))
@@ -193,7 +201,7 @@ export function createTeam({
 
   async function update(cloudId, fields) {
     if (!isConnected()) throw new Error(TEAM_ERRORS.editNeedsCloud)
-    const { name, email } = trimmed(fields)
+    const { name, email } = checkedFields(fields)
     const result = await api.request(cloudPath('team', cloudId), { method: 'PATCH', body: JSON.stringify({ name, email }) })
     if (!result.ok) throw new Error(result.error.code)
     const row = cloudRowOf(result)

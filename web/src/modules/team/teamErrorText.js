@@ -5,6 +5,7 @@ import { TEAM_ERRORS } from './createTeam.js'
 
 const OWN_TEXT_KEYS = {
   [TEAM_ERRORS.required]: 'preferences.team.errors.required',
+  [TEAM_ERRORS.email]: 'preferences.team.errors.email',
   [TEAM_ERRORS.editNeedsCloud]: 'preferences.team.errors.editNeedsCloud',
   [TEAM_ERRORS.removeNeedsCloud]: 'preferences.team.errors.removeNeedsCloud',
 }
