@@ -35,19 +35,24 @@ describe('bean form', () => {
     [{ altitude_min: '1500' }, {}],
     [{ altitude_max: '90000' }, { altitude_max: 'greenBeans.invalid.altitude' }],
     [{ harvest_year: '20234' }, { harvest_year: 'greenBeans.invalid.year' }],
+    [{ harvest_year: '3030' }, { harvest_year: 'greenBeans.invalid.year' }],
+    [{ harvest_year: '1899' }, { harvest_year: 'greenBeans.invalid.year' }],
+    [{ harvest_year: '2027' }, {}],
+    [{ harvest_year: '2028' }, { harvest_year: 'greenBeans.invalid.year' }],
     [{ harvest_year: '2023/24' }, {}],
     [{}, {}],
   ])('%o is refused at %o', (fields, problems) => {
-    expect(beanFormProblems({ ...emptyBeanForm(), ...fields })).toEqual(problems)
+    expect(beanFormProblems({ ...emptyBeanForm(), ...fields }, new Date(2026, 11, 17))).toEqual(problems)
   })
 
   it('says the problem at the field itself', async () => {
-    const form = ref({ ...emptyBeanForm(), name: 'Kenya', country: 'Kenya', sca_score: '120', altitude_min: '1700', altitude_max: '1500' })
+    const form = ref({ ...emptyBeanForm(), name: 'Kenya', country: 'Kenya', sca_score: '120', altitude_min: '1700', altitude_max: '1500', harvest_year: '3030' })
     wrapper = mount(BeanFormFields, { attachTo: document.body, props: { modelValue: form.value, suppliers: [], pendingMarker: '' }, global: { plugins: plugins() } })
     await flush()
     expect(wrapper.get('[data-field="sca_score"]').text()).toContain('Enter a score from 0 to 100.')
     expect(wrapper.get('[data-field="altitude_max"]').text()).toContain('The maximum altitude cannot be below the minimum.')
     expect(wrapper.get('[data-field="altitude_min"]').text()).not.toContain('altitude')
+    expect(wrapper.get('[data-field="harvest_year"]').text()).toContain(`Enter a harvest year from 1900 to ${new Date().getFullYear() + 1}.`)
   })
 })
 

@@ -203,11 +203,15 @@ const typedNumber = (text) => {
 }
 const within = (value, [low, high]) => Number.isFinite(value) && value >= low && value <= high
 
+// A harvest a roastery can buy: none before 1900, and none later than next year's (a crop is sold
+// ahead under the season it will be picked in).
+export const harvestYearLimits = (now = new Date()) => [1900, now.getFullYear() + 1]
+
 /**
  * The message key of each bean form field whose value cannot be saved, by field; an empty object
  * when the form can be saved as it stands.
  */
-export function beanFormProblems(form) {
+export function beanFormProblems(form, now = new Date()) {
   const problems = {}
   const score = typedNumber(form.sca_score)
   if (score !== undefined && !within(score, BEAN_FIGURE_LIMITS.score)) problems.sca_score = 'greenBeans.invalid.score'
@@ -218,6 +222,6 @@ export function beanFormProblems(form) {
   else if (high !== undefined && low !== undefined && !problems.altitude_min && high < low) problems.altitude_max = 'greenBeans.invalid.altitudeOrder'
   const year = typedNumber(form.harvest_year)
   // A harvest year from the cloud may be a text such as "2023/24"; only a number is checked.
-  if (year !== undefined && !Number.isNaN(year) && !(Number.isInteger(year) && within(year, BEAN_FIGURE_LIMITS.year))) problems.harvest_year = 'greenBeans.invalid.year'
+  if (year !== undefined && !Number.isNaN(year) && !(Number.isInteger(year) && within(year, harvestYearLimits(now)))) problems.harvest_year = 'greenBeans.invalid.year'
   return problems
 }
