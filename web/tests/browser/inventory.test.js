@@ -81,7 +81,8 @@ test('receive offline, write off, edit and discard a lot', async () => {
 
   const row = rowOf('ET-24')
   await row.waitFor()
-  assert.deepEqual(await cells(row), ['Kochere', 'Ethiopia', 'Washed', '—', 'ET-24', 'Sell', 'Rack A', '12.5 kg', 'Pending sync', 'Discard'])
+  // A lot kept only on this machine cannot be listed yet: it offers no Sell.
+  assert.deepEqual(await cells(row), ['Kochere', 'Ethiopia', 'Washed', '—', 'ET-24', '', 'Rack A', '12.5 kg', 'Pending sync', 'Discard'])
   assert.equal(await page.locator(testId('inventory-offline')).count(), 0)
   const [lot] = await lotRows()
   assert.equal(lot.sync_status, 'pending_push')
@@ -119,7 +120,7 @@ test('receive offline, write off, edit and discard a lot', async () => {
   await page.waitForFunction((sel) => document.querySelector(sel)?.textContent.endsWith('ET-25'), testId('lot-title'))
   await page.click(testId('lot-close'))
   await page.waitForSelector(testId('lot-dialog'), { state: 'hidden' })
-  assert.deepEqual((await cells(rowOf('ET-25'))).slice(4), ['ET-25', 'Sell', '—', '10.0 kg', 'Pending sync', 'Discard'])
+  assert.deepEqual((await cells(rowOf('ET-25'))).slice(4), ['ET-25', '', '—', '10.0 kg', 'Pending sync', 'Discard'])
   assert.deepEqual(
     (await pending()).map(({ type, payload }) => [type, payload]).slice(1),
     [

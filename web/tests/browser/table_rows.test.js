@@ -78,7 +78,9 @@ test('a hovered row tints its cells; buttons and chips take tonal shades of thei
 
   await assertTint(`${local} [data-testid="inventory-status"]`, 0.12, 'pending chip')
   await assertTint(`${TABLE} [data-testid="inventory-row"]:last-child [data-testid="inventory-status"]`, 0.12, 'synced chip')
-  const sell = `${local} [data-testid="inventory-sell"]`
+  // Only a lot the cloud holds offers Sell.
+  const sell = `${TABLE} [data-testid="inventory-row"]:last-child [data-testid="inventory-sell"]`
+  assert.equal(await page.locator(`${local} [data-testid="inventory-sell"]`).count(), 0)
   assert.equal((await colourOf(sell, 'backgroundColor'))[3], 0)
   await page.hover(sell)
   await assertTint(sell, 0.04, 'hovered Sell')

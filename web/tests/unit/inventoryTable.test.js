@@ -10,7 +10,7 @@ import TableButton from '../../src/components/TableButton.vue'
 import TableChip from '../../src/components/TableChip.vue'
 
 const labels = {
-  columns: { bean: 'Bean', country: 'Country', process: 'Process', supplier: 'Supplier', lotNumber: 'Lot', location: 'Location', onHand: 'On hand', status: 'Status' },
+  columns: { bean: 'Bean', country: 'Country', process: 'Process', supplier: 'Supplier', lotNumber: 'Lot', location: 'Location', onHand: 'On hand', status: 'Status', market: 'Marketplace' },
   sell: 'Sell',
   sellTooltip: 'Sell tip',
   discard: 'Discard',
@@ -61,16 +61,18 @@ describe('InventoryTable', () => {
   it.each([
     ['a page of the same kinds of lots', [row('A'), row('B', { isLocalOnly: true })], [row('C'), row('D', { isLocalOnly: true })]],
     ['a shorter page', [row('A'), row('B'), row('C')], [row('D')]],
-    // A lot in the cloud in place of one that is not: its chip and its discard button are other
-    // elements, made anew rather than redrawn.
+    // A lot in the cloud in place of one that is not: its chip and its sell or discard button are
+    // other elements, made anew rather than redrawn.
     ['a page whose lots are of the other kind', [row('A', { isLocalOnly: true })], [row('B')]],
   ])('draws %s with the new texts and leaves the buttons and chips alone', async (_, before, after) => {
     const wrapper = mountTable(before)
     await wrapper.setProps({ rows: after })
     expect(shown(wrapper)).toEqual(
-      after.map((lot) => ({ bean: lot.beanName, status: lot.isLocalOnly ? 'Pending' : 'Synced', buttons: lot.isLocalOnly ? ['Sell', 'Discard'] : ['Sell'] })),
+      after.map((lot) => ({ bean: lot.beanName, status: lot.isLocalOnly ? 'Pending' : 'Synced', buttons: lot.isLocalOnly ? ['Discard'] : ['Sell'] })),
     )
     expect(Object.fromEntries(redraws)).toEqual({})
+    // Only a lot the cloud holds can be sold, under a column that says so.
+    expect(wrapper.findAll('thead th').map((th) => th.text())).toContain('Marketplace')
   })
 
   // A long text shows whole on hover and a word longer than any column may break anywhere; a new
