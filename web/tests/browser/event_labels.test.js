@@ -21,7 +21,8 @@ after(async () => {
   await program?.stop()
 })
 
-const EVENT_LABEL = /^(CHARGE|DRY|FC|DROP|TP)\b/
+// English and German (their short labels in the chart).
+const EVENT_LABEL = /^(CHARGE|DRY|FC|DROP|TP|BESCHICKUNG|TROCKNUNG|AUSWURF)\b/
 
 function rgb(color) {
   const text = String(color ?? '').trim()
@@ -83,12 +84,29 @@ async function markAt(page, type, seconds) {
   await page.click(testId(`event-${type}`))
 }
 
-for (const scheme of ['light', 'dark']) {
-  test(`event labels seconds apart are readable and cover nothing, live and in the detail (${scheme} theme)`, async () => {
-    const batch = `LABELS-${scheme.toUpperCase()}`
-    const { page } = await openBatchPage(chromium.browser, program, { kg: 10, batch, settings: { 'theme.mode': scheme } })
+// The chart labels in each language, and the window the roast is run in: German, the longest of
+// them, at the smallest window the application fits.
+const RUNS = [
+  { scheme: 'light', locale: 'en-GB', labels: { charge: 'CHARGE', dryEnd: 'DRY', firstCrackStart: 'FC', drop: 'DROP' } },
+  { scheme: 'dark', locale: 'en-GB', labels: { charge: 'CHARGE', dryEnd: 'DRY', firstCrackStart: 'FC', drop: 'DROP' } },
+  { scheme: 'light', locale: 'de-DE', viewport: { width: 1024, height: 700 }, labels: { charge: 'BESCHICKUNG', dryEnd: 'TROCKNUNG', firstCrackStart: 'FC', drop: 'AUSWURF' } },
+]
+
+/** Whether the live toolbar's controls stand on one row (one line across it meets them all) and fit it. */
+const toolbarOnOneRow = (page) =>
+  page.$eval('.roast-view__toolbar', (toolbar) => {
+    const boxes = [...toolbar.children].filter((child) => child.offsetWidth > 0 && child.offsetHeight > 0).map((child) => child.getBoundingClientRect())
+    return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom)) && toolbar.scrollWidth <= toolbar.clientWidth
+  })
+
+for (const { scheme, locale, viewport, labels } of RUNS) {
+  test(`event labels seconds apart are readable and cover nothing, live and in the detail (${scheme} theme, ${locale}${viewport ? ` at ${viewport.width}×${viewport.height}` : ''})`, async () => {
+    const batch = `LABELS-${scheme.toUpperCase()}-${locale}`
+    const beforeLoad = locale === 'en-GB' ? null : `localStorage.setItem('didadir.locale', ${JSON.stringify(locale)})`
+    const { page } = await openBatchPage(chromium.browser, program, { kg: 10, batch, beforeLoad, settings: { 'theme.mode': scheme } })
+    if (viewport) await page.setViewportSize(viewport)
     const profile = await invokeNative(page, 'hardware_profile_validate', {
-      json: JSON.stringify({ id: `labels-${scheme}`, name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
+      json: JSON.stringify({ id: `labels-${scheme}-${locale}`, name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
     })
     await invokeNative(page, 'hardware_start', { profile })
     await startNextBatch(page, batch)
@@ -101,8 +119,15 @@ for (const scheme of ['light', 'dark']) {
     await page.waitForSelector(testId('drop-dialog'))
     // On a busy machine the clock may pass a mark's second before its click lands: the labels are
     // still seconds apart, only their times are not known to the second.
-    const live = await chartTexts(page, testId('live-chart'), [/^CHARGE$/, /^DRY · 0:0\d$/, /^FC · 0:0\d$/, /^DROP · 0:\d\d$/])
-    assert.deepEqual(labelProblems(live), [], `live chart, ${scheme} theme`)
+    const live = await chartTexts(page, testId('live-chart'), [
+      new RegExp(`^${labels.charge}$`),
+      new RegExp(`^${labels.dryEnd} · 0:0\\d$`),
+      new RegExp(`^${labels.firstCrackStart} · 0:0\\d$`),
+      new RegExp(`^${labels.drop} · 0:\\d\\d$`),
+    ])
+    assert.deepEqual(labelProblems(live), [], `live chart, ${scheme} theme, ${locale}`)
+    // The toolbar above the chart keeps its controls on one row.
+    assert.equal(await toolbarOnOneRow(page), true, `live toolbar on one row, ${locale}`)
 
     await page.click(testId('drop-skip'))
     await waitFor(async () => (await invokeNative(page, 'roasts_list')).some((row) => row.batchNumber === batch), 'the stored roast')
@@ -111,8 +136,16 @@ for (const scheme of ['light', 'dark']) {
     await page.click(testId('nav-roasts'))
     await page.click(testId(`roast-row-${roast.localUuid}`))
     await page.waitForSelector(testId('roast-detail'))
-    const detail = await chartTexts(page, `${testId('roast-detail')} ${testId('analysis-chart')}`, [/^CHARGE · 0:00$/, /^DRY · /, /^FC · /, /^DROP · /, /^CHARGE 0:00$/, /^FC \d/, /^DROP \d/])
-    assert.deepEqual(labelProblems(detail), [], `roast detail, ${scheme} theme`)
+    const detail = await chartTexts(page, `${testId('roast-detail')} ${testId('analysis-chart')}`, [
+      new RegExp(`^${labels.charge} · 0:00$`),
+      new RegExp(`^${labels.dryEnd} · `),
+      new RegExp(`^${labels.firstCrackStart} · `),
+      new RegExp(`^${labels.drop} · `),
+      new RegExp(`^${labels.charge} 0:00$`),
+      new RegExp(`^${labels.firstCrackStart} \\d`),
+      new RegExp(`^${labels.drop} \\d`),
+    ])
+    assert.deepEqual(labelProblems(detail), [], `roast detail, ${scheme} theme, ${locale}`)
 
     assert.deepEqual(page.pageErrors, [])
     await page.context().close()
