@@ -8,6 +8,7 @@
 #include "records/row_mapper.hpp"
 #include "db/statement.hpp"
 #include "lib/bounded_json.hpp"
+#include "lib/logging.hpp"
 #include "lib/uuid.hpp"
 
 namespace quillmor::records {
@@ -70,9 +71,6 @@ struct UpsertStatements {
 };
 
 Status upsert_mirror_row(UpsertStatements& sql, const RecordValues& row, std::optional<std::int64_t> pull_started_at) {
-  // Every later change of the row (a lot's status, a depletion) reads this text back; one nested
-  // past what readers accept would be stored and then stuck for good, so it is refused here.
-  if (json_nesting_depth(*row.text(kData)) > kMaxJsonDepth) return Error("row data: " + json_depth_problem());
   const auto cloud_id = *row.integer(kId);
   sql.lookup.reset().bind(1, cloud_id);
   auto found = sql.lookup.step();
@@ -145,6 +143,14 @@ Result<Value> upsert_mirror_rows(sqlite3* conn, MirrorTable table, const std::ve
   auto txn = db::Transaction::begin(conn);
   if (!txn) return Error(txn.error()).context("starting upsert txn");
   for (const auto& row : rows) {
+    // Every later change of the row (a lot's status, a depletion) reads this text back; one nested
+    // past what readers accept would be stored and then stuck for good. It is left out, and the
+    // rest of the pull is kept: one bad cloud row must not stop every other row from arriving.
+    if (json_nesting_depth(*row.text(kData)) > kMaxJsonDepth) {
+      log::warn(log::kDb, "left out a cloud row whose data is nested too deep",
+                {{"cloud_id", std::to_string(*row.integer(kId))}, {"problem", json_depth_problem()}});
+      continue;
+    }
     if (auto s = upsert_mirror_row(sql, row, pull_started_at); !s) {
       if (!sqlite3_get_autocommit(conn)) (void)txn->commit();
       return s.error();

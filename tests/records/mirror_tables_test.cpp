@@ -166,18 +166,17 @@ TEST(MirrorTables, FailedWipeEmptiesNothing) {
 }
 
 // Row data the cloud nests past what the core reads back is never stored: a lot stored so would
-// answer every later change (its status, a depletion) with a parse failure for good.
-TEST(MirrorTables, PulledDataNestedTooDeeplyIsRefused) {
+// answer every later change (its status, a depletion) with a parse failure for good. The rows
+// before and after it in the same pull still arrive.
+TEST(MirrorTables, PulledDataNestedTooDeeplyIsLeftOutAndTheRestKept) {
   RecordsHarness h;
   for (std::size_t depth : {600u, 100000u}) {
     const std::string deep = std::string(depth, '[') + std::string(depth, ']');
     const std::string data = R"({"weight_balance":5000,"notes":)" + deep + "}";
-    EXPECT_EQ(h.err("inventory_upsert_dry_inventory", {{"rows", {cloud_row(50, "{}"), cloud_row(51, data)}}}),
-              "row data: nested deeper than 512 levels")
-        << depth;
+    h.ok("inventory_upsert_dry_inventory", {{"rows", {cloud_row(50, "{}"), cloud_row(51, data), cloud_row(52, "{}")}}});
     EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM dry_inventory WHERE id = 51"), 0) << depth;
+    EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM dry_inventory WHERE id IN (50, 52)"), 2) << depth;
   }
-  EXPECT_EQ(h.scalar("SELECT COUNT(*) FROM dry_inventory WHERE id = 50"), 1);
 }
 
 TEST(MirrorTables, PulledRowNeverOverridesARowWithPendingEvents) {

@@ -50,23 +50,7 @@ void send_all(testing::HeadlessApp& app, testing::IpcClient& ipc, const std::vec
 }
 
 // Every call that reads a stored text back answers, with an error where the text is too deep.
-void read_stored(testing::HeadlessApp& app, testing::IpcClient& ipc, const std::vector<std::string>& lots,
-                 const std::string& bean) {
-  for (const auto& lot : lots) {
-    const std::vector<ProbeCall> readers = {
-        {"inventory_lot_set_status_local", {{"lotLocalUuid", lot}, {"status", "roasting"}}},
-        {"inventory_lot_set_status_local", {{"lotLocalUuid", lot}, {"status", nullptr}}},
-        {"inventory_lot_deplete_local", {{"lotLocalUuid", lot}, {"weightGrams", 100}}},
-        {"inventory_lot_writeoff_local", {{"lotLocalUuid", lot}, {"weightGrams", 100}, {"outboxPayload", "{}"}}},
-        {"inventory_lot_update_local", {{"lotLocalUuid", lot}, {"patchJson", R"({"n":1})"}, {"outboxPayload", "{}"}}},
-    };
-    for (const auto& call : readers) {
-      auto answer = ipc.call(call.cmd, call.args, 60s);
-      ASSERT_TRUE(probe_alive(app.pid())) << call.cmd;
-      EXPECT_FALSE(answer.ok) << call.cmd;
-      EXPECT_TRUE(answer.value.is_string()) << call.cmd;
-    }
-  }
+void read_stored(testing::HeadlessApp& app, testing::IpcClient& ipc, const std::string& bean) {
   auto bean_update = ipc.call("inventory_beans_update_local",
                               {{"beanLocalUuid", bean}, {"patchJson", R"({"n":1})"}, {"outboxPayload", "{}"}}, 60s);
   ASSERT_TRUE(probe_alive(app.pid()));
@@ -85,7 +69,6 @@ TEST(DeepJsonProbe, DeeplyNestedTextsThroughEveryCommandNeverBringTheCoreDown) {
   testing::TempDir home;
   testing::HeadlessApp::Options options;
   options.home = home.path();
-  std::vector<std::string> lots;
   std::string bean;
   {
     testing::HeadlessApp app(options);
@@ -100,14 +83,19 @@ TEST(DeepJsonProbe, DeeplyNestedTextsThroughEveryCommandNeverBringTheCoreDown) {
     EXPECT_FALSE(too_deep.ok);
     EXPECT_TRUE(too_deep.value.get<std::string>().starts_with("lot data: nested deeper")) << too_deep.value;
 
-    // Texts the core keeps as they came: cloud lot rows, beans and more.
-    const json cloud_rows = json::array({{{"id", 7}, {"data", arrays}, {"created_at", 1}, {"updated_at", 1}},
-                                         {{"id", 8}, {"data", objects}, {"created_at", 1}, {"updated_at", 1}}});
-    ASSERT_TRUE(ipc.call("inventory_upsert_dry_inventory", {{"rows", cloud_rows}}, 60s).ok);
+    // A cloud pull leaves out the rows nested too deep for any later change to read them, and
+    // keeps the good row beside them.
+    const json cloud_rows = json::array(
+        {{{"id", 7}, {"data", arrays}, {"created_at", 1}, {"updated_at", 1}},
+         {{"id", 8}, {"data", objects}, {"created_at", 1}, {"updated_at", 1}},
+         {{"id", 9}, {"data", R"({"weight_balance":10})"}, {"created_at", 1}, {"updated_at", 1}}});
+    auto pulled = ipc.call("inventory_upsert_dry_inventory", {{"rows", cloud_rows}}, 60s);
+    ASSERT_TRUE(pulled.ok) << pulled.value;
+    std::vector<json> stored_ids;
     for (const auto& row : ipc.call("inventory_dry_inventory_list", json::object(), 60s).value) {
-      if (!row["id"].is_null()) lots.push_back(row["local_uuid"]);
+      if (!row["id"].is_null()) stored_ids.push_back(row["id"]);
     }
-    ASSERT_EQ(lots.size(), 2u);
+    ASSERT_EQ(stored_ids, std::vector<json>{json(9)});
     auto created = ipc.call("inventory_beans_create_local", {{"beanData", arrays}, {"outboxPayload", bare}}, 60s);
     ASSERT_TRUE(created.ok) << created.value;
     bean = created.value["local_uuid"];
@@ -145,7 +133,8 @@ TEST(DeepJsonProbe, DeeplyNestedTextsThroughEveryCommandNeverBringTheCoreDown) {
                  {"chart_analysis_get", {{"target", "t"}}},
                  {"settings_set", {{"key", "deep"}, {"value", arrays}}},
                  {"hardware_profile_export", {{"json", arrays}}},
-                 {"inventory_lot_delete_local", {{"lotLocalUuid", lots[0]}, {"outboxPayload", objects}}},
+                 {"inventory_lot_delete_local",
+                  {{"lotLocalUuid", good_lot.value["lot_local_uuid"]}, {"outboxPayload", objects}}},
              });
     auto pending = ipc.call("inventory_outbox_pending", json::object(), 60s);
     ASSERT_TRUE(pending.ok);
@@ -157,12 +146,12 @@ TEST(DeepJsonProbe, DeeplyNestedTextsThroughEveryCommandNeverBringTheCoreDown) {
       break;
     }
 
-    read_stored(app, ipc, lots, bean);
+    read_stored(app, ipc, bean);
   }
   // What was stored is still there after a restart, and reading it is still only an error.
   testing::HeadlessApp again(options);
   testing::IpcClient ipc(again.port(), again.token());
-  read_stored(again, ipc, lots, bean);
+  read_stored(again, ipc, bean);
   EXPECT_TRUE(ipc.call("settings_set", {{"key", "k"}, {"value", "v"}}).ok);
 }
 
