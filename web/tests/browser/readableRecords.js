@@ -263,7 +263,15 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
       await settle(page)
       await check(`${size} ${destination.nav}`)
       if (destination.day) {
-        const want = writtenDay(destination.day())
+        // English writes "Dec 17 2026"; every other language its own short form of the day.
+        const want = locale.startsWith('en')
+          ? writtenDay(destination.day())
+          : await page.evaluate(([day, code]) => {
+              const [year, month, date] = day.split('-').map(Number)
+              const noon = new Date(Date.UTC(2000, month - 1, date, 12))
+              noon.setUTCFullYear(year)
+              return new Intl.DateTimeFormat(code, { day: 'numeric', month: 'short', year: 'numeric', timeZone: 'UTC' }).format(noon)
+            }, [destination.day(), locale])
         const shown = await page.evaluate((text) => document.querySelector('.app-shell__content').innerText.includes(text), want)
         if (!shown) problems.push(`${size} ${destination.nav}: its records' day is not written "${want}" as on every other screen`)
       }
