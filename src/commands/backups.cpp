@@ -5,6 +5,7 @@
 #include "db/backups.hpp"
 #include "db/reset_log.hpp"
 #include "db/restore_reset.hpp"
+#include "db/snapshot_file.hpp"
 #include "lib/answer.hpp"
 #include "lib/args.hpp"
 #include "lib/utf8.hpp"
@@ -103,9 +104,29 @@ Result<Value> outbox_pending(Call& call) {
   return Value(*pending);
 }
 
+// The quick check of the live database file, asked by the page once it has started: it reads
+// every page, which takes a while on a large file, so it runs on the blocking pool with a
+// read-only connection of its own and holds up no command. Answers null when the file is sound,
+// else the file and what the check found.
+Result<Value> database_check(Call& call) {
+  auto folder = db::backups_dir();
+  if (!folder) return folder.error();
+  const auto file = folder->parent_path() / db::kDatabaseFileName;
+  return answer_from_blocking_pool(call, [file]() -> Result<Value> {
+    auto checked = db::check_database_pages(file);
+    if (checked) return Value(nullptr);
+    Value found = Value::object();
+    found["file"] = lossy_utf8(file.string());
+    found["problem"] = checked.error().display();
+    found["backups"] = lossy_utf8((file.parent_path() / "backups").string());
+    return found;
+  });
+}
+
 }  // namespace
 
 void register_backup_commands(CommandTable& table) {
+  table.add("db_check", CommandClass::sync, database_check);
   table.add("db_backup_create", CommandClass::sync, backup_create);
   table.add("db_backups_list", CommandClass::sync, backups_list);
   table.add("db_backups_prune", CommandClass::sync, backups_prune);

@@ -184,6 +184,13 @@ Status check_snapshot(const fs::path& path, std::optional<std::uint32_t> live_pa
   return holds_our_schema(conn->get());
 }
 
+Status check_database_pages(const fs::path& path) {
+  auto conn = open_read_only_connection(path);
+  if (!conn) return Error("it cannot be opened as a database (" + conn.error().display() + ")");
+  sqlite3_busy_timeout(conn->get(), 5000);
+  return passes_quick_check(conn->get());
+}
+
 Error unusable_snapshot(const Error& reason) { return Error(std::string(kSnapshotUnusable) + ": " + reason.display()); }
 
 }  // namespace quillmor::db

@@ -52,6 +52,11 @@ Status looks_whole(const std::filesystem::path& path, std::optional<std::uint32_
 // is the reason, in words.
 Status check_snapshot(const std::filesystem::path& path, std::optional<std::uint32_t> live_page_size);
 
+// SQLite's quick check of a database file, read through a connection of its own that changes
+// nothing: the reason in words when it finds damage. For the live database it runs beside the
+// program's own connections, so a large file keeps no command waiting.
+Status check_database_pages(const std::filesystem::path& path);
+
 // "that backup is damaged or incomplete: <reason>".
 Error unusable_snapshot(const Error& reason);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/headless_app.hpp"
 #include "support/isolated_home.hpp"
@@ -114,6 +116,48 @@ TEST(BackupCommandsHeadless, FullDiskIsNamedInTheAnswer) {
   EXPECT_EQ(backup.value, "VACUUM INTO snapshot: the disk is full");
   disk.empty();
   EXPECT_EQ(ipc.call("settings_get", {{"key", "theme"}}).value, "dark");
+}
+
+// Damaged data pages leave the schema readable, so the program starts; the quick check after start
+// names the file, and a backup that fails on the damage says the file is damaged.
+TEST(BackupCommandsHeadless, DamagedDataPagesAreFoundAndNamed) {
+  testing::TempDir home;
+  const fs::path file = home.path() / ".local" / "share" / "io.Quillmor.Ruzazoz" / "didadir.sqlite";
+  {
+    testing::HeadlessApp app({.home = home.path()});
+    testing::IpcClient ipc(app.port(), app.token());
+    EXPECT_EQ(ipc.call("db_check").value, nullptr);
+    for (int i = 0; i < 300; ++i) {
+      auto stored = ipc.call("roasts_insert", {{"localUuid", "r" + std::to_string(i)},
+                                               {"payloadJson", "{\"meta\":{\"bean_name\":\"" + std::string(900, 'b') + "\"}}"}});
+      ASSERT_TRUE(stored.ok) << stored.value;
+    }
+  }
+  {
+    // The log folded into the file, so that the damage below lands on the roasts' pages.
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &conn), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(conn, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(conn);
+  }
+  ASSERT_GT(fs::file_size(file), 40u * 4096);
+  {
+    // Pages in the middle of the roasts, overwritten; the first page (the schema) is left whole.
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(20 * 4096);
+    const std::string junk(8 * 4096, '\xa5');
+    bytes.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  testing::HeadlessApp app({.home = home.path()});
+  testing::IpcClient ipc(app.port(), app.token());
+  auto found = ipc.call("db_check", json::object(), std::chrono::seconds(60));
+  ASSERT_TRUE(found.ok) << found.value;
+  ASSERT_TRUE(found.value.is_object()) << found.value;
+  EXPECT_EQ(found.value["file"], file.string());
+  EXPECT_EQ(found.value["backups"], (file.parent_path() / "backups").string());
+  auto backup = ipc.call("db_backup_create", {{"reason", "daily"}, {"actor", "Ana"}, {"note", nullptr}});
+  EXPECT_FALSE(backup.ok);
+  EXPECT_EQ(backup.value, "VACUUM INTO snapshot: the database file is damaged");
 }
 
 // A desktop without a file manager: the opener that fails and the opener that is not there at all

@@ -8,5 +8,7 @@ export const createBackup = ({ reason, actor, note = null }) => invokeCommand('d
 export const pruneBackups = (keep) => invokeCommand('db_backups_prune', { keep })
 export const deleteBackup = (file) => invokeCommand('db_backup_delete', { file })
 export const revealBackups = () => invokeCommand('db_backups_reveal', {})
-export const restoreBackup = ({ file, actor }) => invokeCommand('db_backup_restore', { file, actor })
+export const restoreBackup = ({ file, actor, force = false }) => invokeCommand('db_backup_restore', { file, actor, force })
+/** The quick check of the database file: null when sound, else { file, problem, backups }. */
+export const checkDatabase = () => invokeCommand('db_check', {})
 export const resetDatabase = ({ actor, force }) => invokeCommand('db_reset', { actor, force })

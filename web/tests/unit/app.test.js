@@ -55,6 +55,7 @@ function coreCommands(overrides = {}) {
     check_for_update: () => ({ current: '1.1.34', latest: '1.1.34', updateAvailable: false, url: null, notes: null }),
     db_backup_create: () => ({}),
     db_backups_prune: () => 0,
+    db_check: () => null,
     ...overrides,
   }
 }
@@ -246,6 +247,39 @@ describe('start-up', () => {
     ])
     expect($('[data-testid="update-banner"]')).toBeNull()
     expect($('[data-testid="app-shell"]')).not.toBeNull()
+  })
+
+  it('a damaged database file found after start is named in a notice that stays, with the way back', async () => {
+    installFakeBridge(
+      coreCommands({
+        db_check: () => ({ file: '/d/didadir.sqlite', problem: 'SQLite found damage', backups: '/d/backups' }),
+      }),
+    )
+    await mountApp()
+    await vi.waitFor(() =>
+      expect($('[data-testid="message-bar"]')?.textContent).toContain(
+        i18n.global.t('app.databaseDamaged', { file: '/d/didadir.sqlite', backups: '/d/backups' }),
+      ),
+    )
+    expect($('[data-testid="message-bar"]').getAttribute('data-sticky')).toBe('true')
+  })
+
+  it('a start-up piece that cannot be loaded is said in a notice, not only on the console', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    vi.doMock('../../src/modules/backgroundStart.js', () => {
+      throw new Error('the piece could not be fetched')
+    })
+    try {
+      installFakeBridge(coreCommands())
+      await mountApp()
+      await vi.waitFor(() =>
+        expect($('[data-testid="message-bar"]')?.textContent).toContain(i18n.global.t('app.startTasksFailed')),
+      )
+      expect($('[data-testid="message-bar"]').getAttribute('data-sticky')).toBe('true')
+    } finally {
+      vi.doUnmock('../../src/modules/backgroundStart.js')
+      error.mockRestore()
+    }
   })
 
   it('shows the update banner when the core reports a newer release', async () => {

@@ -105,6 +105,9 @@ describe('useBackups', () => {
     expect(failing.calls).toEqual([['create', { reason: 'daily', actor: 'Local operator', note: null }]])
     expect(failing.settings.get('backups.lastAutoMs')).toBe(null)
     expect(failing.logger.warn).toHaveBeenCalledWith('[useBackups] auto-backup skipped', 'disk full')
+    // The failure stays on view in the Data section until a backup is made again.
+    expect(failing.backups.autoBackupFailure.value).toBe('disk full')
+    expect(env.backups.autoBackupFailure.value).toBe(null)
   })
 
   it('outside the application does nothing and a reset answers no tables', async () => {
@@ -124,6 +127,10 @@ describe('useBackups', () => {
     expect(env.backups.outboxPending.value).toBe(2)
     expect(await env.backups.reset(false)).toEqual({ tables_cleared: 16 })
     expect(env.calls.find((c) => c[0] === 'reset')[1]).toEqual({ actor: 'Local operator', force: false })
+    // A restore replaces unsynced changes only when the user said so.
+    await env.backups.restore('a.sqlite')
+    await env.backups.restore('a.sqlite', true)
+    expect(env.calls.filter((c) => c[0] === 'restore').map((c) => c[1].force)).toEqual([false, true])
 
     const failing = setup({ failCreate: true })
     await expect(failing.backups.backupNow()).rejects.toBe('disk full')

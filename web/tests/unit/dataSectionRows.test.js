@@ -1,5 +1,6 @@
 // The backups table of Preferences, Data: a file the core lists as unusable (damaged, cut short,
-// left by an unfinished write) is shown as such, can be deleted, and is never offered for restoring.
+// left by an unfinished write) is shown as such, can be deleted, and is never offered for restoring;
+// an automatic backup that failed is shown failing.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
@@ -25,6 +26,7 @@ vi.mock('../../src/modules/backups/index.js', async (importOriginal) => {
     loading: ref(false),
     busy: ref(false),
     schedule: ref('daily'),
+    autoBackupFailure: ref('VACUUM INTO snapshot: the database file is damaged'),
   }
   return { ...real, useBackups: () => ({ ...lists, setSchedule: vi.fn(), refresh: vi.fn(), backupNow: vi.fn(), restore: vi.fn(), reset: vi.fn(), deleteBackup, revealFolder: vi.fn() }) }
 })
@@ -51,5 +53,10 @@ describe('backups table', () => {
     expect(broken.querySelector('[data-testid="backup-restore"]')).toBeNull()
     broken.querySelector('[data-testid="backup-delete"]').click()
     expect(deleteBackup).toHaveBeenCalledWith('didadir-manual-1.sqlite')
+
+    // The automatic backup that failed at launch is shown failing, with the reason.
+    expect(document.querySelector('[data-testid="auto-backup-failing"]').textContent.trim()).toBe(
+      i18n.global.t('backups.autoFailing', { reason: 'VACUUM INTO snapshot: the database file is damaged' }),
+    )
   })
 })

@@ -37,6 +37,9 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
   const outboxPending = ref(0)
   const loading = ref(false)
   const busy = ref(false)
+  // Why the last automatic backup failed, until one is taken: the Data section shows it, so a
+  // backup that fails every launch is never failing unseen.
+  const autoBackupFailure = ref(null)
 
   const schedule = computed(() => resolveSchedule(settings.get(BACKUP_SCHEDULE_KEY)))
   const inApp = () => native.isDesktopShell()
@@ -74,15 +77,18 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
     if (!inApp()) return
     await whileBusy(async () => {
       await native.createBackup({ reason, actor: actor(), note: null })
+      // Backups work again: the failure of an earlier automatic one is no longer the news.
+      autoBackupFailure.value = null
       await native.pruneBackups(KEEP_AUTOMATIC)
       await refresh()
     })
   }
 
-  async function restore(file) {
+  /** force: replace changes that have not reached the cloud too (they stay in the safety backup). */
+  async function restore(file, force = false) {
     if (!inApp()) return
     await whileBusy(async () => {
-      await native.restoreBackup({ file, actor: actor() })
+      await native.restoreBackup({ file, actor: actor(), force: Boolean(force) })
       await refresh()
     })
   }
@@ -107,12 +113,20 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
     await native.revealBackups()
   }
 
+  const failureText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error))
+
   async function maybeAutoBackup() {
     if (!inApp()) return
     try {
       const current = schedule.value
       if (!autoBackupDue(current, settings.get(LAST_AUTO_BACKUP_KEY), now())) return
-      await native.createBackup({ reason: current, actor: actor(), note: null })
+      try {
+        await native.createBackup({ reason: current, actor: actor(), note: null })
+      } catch (error) {
+        autoBackupFailure.value = failureText(error)
+        throw error
+      }
+      autoBackupFailure.value = null
       await settings.set(LAST_AUTO_BACKUP_KEY, String(now()))
       await native.pruneBackups(KEEP_AUTOMATIC)
     } catch (error) {
@@ -126,6 +140,7 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
     outboxPending: readonly(outboxPending),
     loading: readonly(loading),
     busy: readonly(busy),
+    autoBackupFailure: readonly(autoBackupFailure),
     schedule,
     setSchedule: (value) => settings.set(BACKUP_SCHEDULE_KEY, value || 'daily'),
     refresh,
