@@ -21,6 +21,7 @@ vi.mock('../../src/modules/schedule/neighbours.js', () => ({
   subscribeScheduleChanges: () => () => {},
   subscribeRealtimeReconnect: () => () => {},
   plannerSettings: () => ({ settings: ref({}) }),
+  rowHeldByRoast: () => null,
 }))
 vi.mock('../../src/modules/cuppings/index.js', () => ({ useCuppings: () => ({ cuppings: ref([]) }) }))
 

@@ -79,7 +79,7 @@ describe('absurd cloud schedule figures', () => {
   })
 })
 
-function setup({ mode = 'connected', host = 'roastery.test', cache = null, answer, local = [localRow()] } = {}) {
+function setup({ mode = 'connected', host = 'roastery.test', cache = null, answer, local = [localRow()], rowHeldByRoast } = {}) {
   const values = { 'schedule.cache.v1': cache }
   const settings = { get: (k) => values[k] ?? null, set: vi.fn(async (k, v) => void (values[k] = v)) }
   const modeRef = ref(mode)
@@ -91,7 +91,7 @@ function setup({ mode = 'connected', host = 'roastery.test', cache = null, answe
   }
   const request = vi.fn(async () => answer ?? { ok: true, data: { data: [cloudRow()] } })
   const native = { isDesktopShell: () => true, listUnsynced: vi.fn(async () => local) }
-  const state = createSchedule({ settings, connection, request, native, now: () => 5000, logger: quiet })
+  const state = createSchedule({ settings, connection, request, native, rowHeldByRoast, now: () => 5000, logger: quiet })
   const scope = effectScope()
   const api = scope.run(() => state.use())
   return { api, state, values, connection, request, native, modeRef, scope }
@@ -107,6 +107,18 @@ describe('schedule state', () => {
     expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 812])
     expect(JSON.parse(values['schedule.cache.v1'])).toMatchObject({ host: 'roastery.test', fetched_at: 5000, rows: [{ num: 812 }] })
     expect(api.isShowingCache.value).toBe(false)
+  })
+
+  it.each([
+    ['waiting', 'planned', 'active', 'active'],
+    ['told roasted', 'roasted', 'active', 'active'],
+    ['dropped', 'planned', 'roasted', 'roasted'],
+    ['finished elsewhere', 'done', 'active', 'done'],
+  ])('a fetch that says a batch a roast holds is %s shows the roast’s mark', async (_, cloudStatus, held, shown) => {
+    const answer = { ok: true, data: { data: [cloudRow({ id: 812, status: cloudStatus }), cloudRow({ id: 813 })] } }
+    const { api } = setup({ answer, rowHeldByRoast: () => ({ num: 812, status: held }) })
+    await flush()
+    expect(api.schedule.value.map((r) => [r.num, r.status])).toEqual([[-1001, 'planned'], [812, shown], [813, 'planned']])
   })
 
   it('leaves out cloud rows that are no records and lists the others', async () => {

@@ -25,6 +25,7 @@ export function readScheduleCache(text) {
  * request: (path, init) => Promise<CloudResult>; native: { isDesktopShell(), listUnsynced() };
  * subscribeChanges: (handler) => unsubscribe, for the cloud's announcements of schedule changes.
  * subscribeReconnect: (handler) => unsubscribe, for the realtime channel coming back.
+ * rowHeldByRoast: () => { num, status } | null, the row a roast in progress holds and its mark.
  */
 export function createSchedule({
   settings,
@@ -33,6 +34,7 @@ export function createSchedule({
   native,
   subscribeChanges = null,
   subscribeReconnect = null,
+  rowHeldByRoast = () => null,
   now = Date.now,
   logger = console,
 }) {
@@ -104,13 +106,22 @@ export function createSchedule({
     if (!isConnected.value || unref(connection.host) !== host) return
     const list = Array.isArray(answer.data?.data) ? answer.data.data : []
     // One row that is no record (null, a number) is left out; the others are today's schedule.
-    const rows = list.filter(isCloudRecord).map(mapCloudScheduleRow)
+    const rows = keepRoastMark(list.filter(isCloudRecord).map(mapCloudScheduleRow))
     const at = now()
     cloudRows.value = rows
     lastFetchedAt.value = at
     cacheHost.value = host
     writeCache(JSON.stringify({ host: cacheHost.value, fetched_at: at, rows }), '[schedule] cache write failed')
     void refreshLocalSchedules()
+  }
+
+  // The cloud hears of a charge through the outbox, maybe long after: until then its answer still
+  // says the batch is waiting, and a roast in progress keeps the mark it gave its row.
+  const FINAL = new Set(['done', 'cancelled'])
+  function keepRoastMark(rows) {
+    const held = rowHeldByRoast()
+    if (!held) return rows
+    return rows.map((row) => (row.num === held.num && !FINAL.has(row.status) ? { ...row, status: held.status } : row))
   }
 
   /** Fetches today's cloud schedule now. */

@@ -7,7 +7,7 @@ import { useConnection } from '../connection/index.js'
 import { useSettings } from '../settings/index.js'
 import { createBatchNumbers } from './batchNumber.js'
 import { createSchedule } from './createSchedule.js'
-import { plannerSettings, subscribeRealtimeReconnect, subscribeScheduleChanges } from './neighbours.js'
+import { plannerSettings, rowHeldByRoast, subscribeRealtimeReconnect, subscribeScheduleChanges } from './neighbours.js'
 
 export { SCHEDULE_CACHE_KEY, createSchedule, readScheduleCache } from './createSchedule.js'
 export { isLocalSchedule, mapCloudScheduleRow, mapLocalScheduleRow } from './scheduleRows.js'
@@ -23,6 +23,7 @@ function scheduleState() {
     native: { isDesktopShell, listUnsynced: scheduleCommands.listUnsyncedSchedules },
     subscribeChanges: subscribeScheduleChanges,
     subscribeReconnect: subscribeRealtimeReconnect,
+    rowHeldByRoast,
   })
   return state
 }

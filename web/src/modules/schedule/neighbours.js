@@ -6,7 +6,9 @@ import { useGreenLots as greenLots, useInventory } from '../inventory/index.js'
 import { useMachines as machines } from '../machines/index.js'
 import { useRoastPlannerSettings } from '../planner/index.js'
 import { useCoffeeProfiles as coffeeProfiles } from '../profiles/index.js'
+import { boundScheduleNum } from '../live/roastViewData.js'
 import { useRealtime } from '../realtime/index.js'
+import { useRoastSession } from '../roasting/useRoastSession.js'
 import { useTeam as team } from '../team/index.js'
 
 export function refreshInventory() {
@@ -33,3 +35,15 @@ export function subscribeRealtimeReconnect(handler) {
 }
 
 export const plannerSettings = useRoastPlannerSettings
+
+/**
+ * The schedule row a charged roast holds and the mark the roast gives it ("active" while it roasts,
+ * "roasted" once dropped), or null while no roast runs.
+ */
+export function rowHeldByRoast() {
+  const session = useRoastSession()
+  const status = session.status.value
+  if (status === 'idle') return null
+  const num = boundScheduleNum(session.context.value)
+  return num === null ? null : { num, status: status === 'completed' ? 'roasted' : 'active' }
+}
