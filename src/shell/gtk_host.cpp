@@ -74,6 +74,7 @@ class GtkHost {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data);
 
   void handle_message(const std::string& text);
   void hand_on_held_messages();
@@ -189,6 +190,7 @@ void GtkHost::build_window() {
   apply_lean_settings(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkHost::on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkHost::on_web_process_terminated), this);
   file_picker_ = std::make_unique<GtkFilePicker>(view_, dialog_language());
   gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
 
@@ -329,6 +331,20 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 
 void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED) static_cast<GtkHost*>(data)->page_reached_core_ = false;
+}
+
+// The page's web process died (it crashed, ran out of memory, or was killed): the window would
+// freeze on its last picture. A new process loads the page again, which takes up whatever the core
+// keeps (a roast in progress included).
+void GtkHost::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<GtkHost*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                        : "was ended";
+  log::warn(log::kShell, "the page's web process ended; the page is loaded again", {{"reason", why}});
+  self->page_reached_core_ = false;
+  std::string page = std::string(kAppOrigin) + "/" + self->config_.context->main_window.page;
+  webkit_web_view_load_uri(view, page.c_str());
 }
 
 int GtkHost::run() {

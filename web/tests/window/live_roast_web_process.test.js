@@ -1,0 +1,110 @@
+// ctest-timeout: 600
+// The window's page outlives its web process: killed in the middle of a roast, the window logs it
+// and loads the page again in a new process, while the roast stays kept with its marks (the driver
+// loses its session with the killed process, so what the new page shows is the browser tests' part).
+import assert from 'node:assert/strict'
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { after, before, test } from 'node:test'
+import { execFileSync } from 'node:child_process'
+import { join } from 'node:path'
+import { startWindow } from './webdriver_page.js'
+
+const testId = (id) => `[data-testid="${id}"]`
+const pad = (n) => String(n).padStart(2, '0')
+
+let programWindow
+let page
+
+const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => globalThis.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+const textOf = (selector) => page.evaluate((s) => document.querySelector(s)?.textContent.trim() ?? '', selector)
+const clockSeconds = async () => {
+  const [m, s] = (await textOf(testId('roast-clock'))).split(':').map(Number)
+  return m * 60 + s
+}
+
+async function until(check, what, timeoutMs = 60_000) {
+  const deadline = Date.now() + timeoutMs
+  let last = null
+  for (;;) {
+    // While the page is loaded again the driver may answer with an error: that is asking too early.
+    const value = await check().catch((error) => void (last = error))
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
+// The processes of this test's program named `name` (WebKit's web content processes by default),
+// told by the test's own home.
+function webProcesses(home, name = 'WebKitWebProces') {
+  const found = []
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith(name)) continue
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(pid))
+    } catch {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return found
+}
+
+before(async () => {
+  programWindow = await startWindow({ viewport: { width: 1440, height: 900 } })
+  page = programWindow.page
+  await page.click(testId('use-offline'))
+  await page.waitForSelector(testId('app-shell'))
+  await invoke('settings_set', { key: 'autoDetect.enabled', value: 'false' })
+  await invoke('settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
+  const d = new Date()
+  const input = {
+    dry_inventory_id: -5,
+    green_weight_kg: 12,
+    scheduled_date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
+    scheduled_time: '08:00',
+    bean_name_snapshot: 'Finca Lerida',
+    batch_number: 'WINDOW-KEPT',
+  }
+  const { schedule } = await invoke('schedules_create_local', { input, outboxPayload: '{}', allocations: null })
+  await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
+  await page.reload()
+  await page.waitForSelector(testId('app-shell'))
+})
+
+after(async () => {
+  // The driver lost its session with the killed web process and cannot end the program: the test does.
+  const program = programWindow ? webProcesses(programWindow.home, 'quillmor') : []
+  for (const pid of program) process.kill(pid, 'SIGTERM')
+  await until(async () => program.every((pid) => !existsSync(`/proc/${pid}`)), 'the program to end', 30_000)
+  await programWindow?.close()
+})
+
+test('a web process killed mid-roast is logged and the page loaded again in a new one, the roast kept with its marks', async () => {
+  const profile = await invoke('hardware_profile_validate', {
+    json: JSON.stringify({ id: 'kept-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
+  })
+  await invoke('hardware_start', { profile })
+  try {
+    await page.click(testId('nav-live'))
+    await page.waitForSelector(testId('next-up-line'), { hasText: 'WINDOW-KEPT' })
+    await page.click(testId('start-now'))
+    await page.waitForSelector(testId('roast-view'))
+    await until(async () => /\d/.test(await textOf(testId('readout-bt'))), 'a reading')
+    await page.click(testId('event-charge'))
+    await until(async () => (await clockSeconds()) >= 2, 'two seconds of roast')
+    await page.click(testId('event-dryEnd'))
+    await until(async () => /\d:\d\d/.test(await textOf(testId('event-dryEnd'))), 'dry end marked')
+
+    const killed = webProcesses(programWindow.home)
+    assert.ok(killed.length > 0, 'the window has a web process of its own')
+    for (const pid of killed) process.kill(pid, 'SIGKILL')
+    await until(async () => programWindow.output().includes("the page's web process ended; the page is loaded again"), 'the window to log the ended web process')
+    await until(async () => webProcesses(programWindow.home).some((pid) => !killed.includes(pid)), 'a new web process')
+    // The roast the core keeps on disk still holds the marks made before the kill.
+    const database = join(programWindow.home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite')
+    const kept = JSON.parse(execFileSync('sqlite3', ['-readonly', database, 'SELECT state FROM live_roast_state'], { encoding: 'utf8' }))
+    assert.deepEqual(kept.state.events.map((event) => event.type), ['charge', 'dryEnd'])
+  } finally {
+    await invoke('hardware_stop').catch(() => {})
+  }
+})
