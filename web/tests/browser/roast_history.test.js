@@ -57,10 +57,19 @@ async function openDetail(page, uuid) {
   await page.waitForSelector('[data-testid="roast-detail"]')
 }
 
+// Arms a markup tool and waits until the toolbar shows it armed: a click on the plot before then
+// places nothing.
+async function chooseTool(page, tool) {
+  await page.click(`[data-testid="analysis-tool-${tool}"]`)
+  await page.waitForSelector(`[data-testid="analysis-tool-${tool}"][aria-pressed="true"]`)
+}
+
 // The main plot of the chart: 56 px in from the left, 70 px from the right, from 5 % of the
 // height down over 53 % of it (three lanes below). fx, fy: fractions of that plot from top left.
-// The click waits for the chart to be drawn and its box to hold still over two frames: the detail
-// opens with a transition, and a click computed from a box still moving lands beside the plot.
+// The click waits for the chart to have drawn its axes (it lists the texts it drew once it has)
+// and for its box to hold still over two frames: the detail opens with a transition, and a click
+// computed from a box still moving lands beside the plot, as one on a chart with no axes yet
+// lands on no value.
 async function clickPlot(page, fx, fy) {
   const box = await waitFor(
     () =>
@@ -72,7 +81,8 @@ async function clickPlot(page, fx, fy) {
             const before = place()
             requestAnimationFrame(() =>
               requestAnimationFrame(() => {
-                const drawn = frame !== null && frame.querySelector('canvas') !== null
+                const texts = document.querySelector('[data-testid="analysis-chart"]')?.getAttribute('data-texts') ?? '[]'
+                const drawn = frame !== null && frame.querySelector('canvas') !== null && texts !== '[]'
                 resolve(drawn && place() === before ? JSON.parse(before) : null)
               }),
             )
@@ -135,11 +145,11 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
     assert.deepEqual(await namelessControls(page), [], 'detail: accessible names')
 
     // Three shapes; the chart spans 0–780 s and 0–240 °C, and a click lands within a few pixels.
-    await page.click('[data-testid="analysis-tool-hline"]')
+    await chooseTool(page, 'hline')
     await clickPlot(page, 0.5, 0.3)
-    await page.click('[data-testid="analysis-tool-vline"]')
+    await chooseTool(page, 'vline')
     await clickPlot(page, 0.5, 0.5)
-    await page.click('[data-testid="analysis-tool-trend"]')
+    await chooseTool(page, 'trend')
     await clickPlot(page, 0.25, 0.6)
     assert.equal(await page.locator('[data-testid="analysis-hint"]').innerText(), 'Click the trend end point')
     await clickPlot(page, 0.75, 0.2)
@@ -262,7 +272,7 @@ test('with Fahrenheit on the axis a horizontal line is still stored in °C', asy
     const page = await openOffline(program)
     await openRoasts(page)
     await openDetail(page, ROAST)
-    await page.click('[data-testid="analysis-tool-hline"]')
+    await chooseTool(page, 'hline')
     // 10 % below the top of a 32–480 °F axis is 435.2 °F, which is 224 °C; the click lands within
     // a few pixels, while the axis value left unconverted would be stored as some 435.
     await clickPlot(page, 0.5, 0.1)
