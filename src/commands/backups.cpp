@@ -1,6 +1,7 @@
 #include "commands/backups.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "db/backups.hpp"
 #include "db/reset_log.hpp"
@@ -123,18 +124,38 @@ Result<Value> database_check(Call& call) {
   });
 }
 
+constexpr const char* kBackupsBusy = "the backups are still busy with earlier requests";
+
+// The backups folder's commands run on a lane of their own, one at a time in the order asked: a
+// snapshot copies the whole store (seconds on a large one) and must never hold the thread that
+// answers the page's other calls, and the folder and its manifest are only ever changed by one of
+// them at a time (a listing removes the leftovers of unfinished snapshots, which a snapshot being
+// written would otherwise look like).
+CommandHandler on_backups_lane(Result<Value> (*handler)(Call&)) {
+  return [handler](Call& call) -> Result<Value> {
+    Responder responder = call.answer_later();
+    auto held = std::make_shared<Call>(call);
+    held->answering_later = false;
+    const bool taken = call.app->runtime.spawn_waiting(WaitKind::backups, [held, handler] {
+      answer(held->responder, held->name, [&] { return handler(*held); });
+    });
+    if (!taken) responder.err(kBackupsBusy);
+    return Value(nullptr);
+  };
+}
+
 }  // namespace
 
 void register_backup_commands(CommandTable& table) {
   table.add("db_check", CommandClass::sync, database_check);
-  table.add("db_backup_create", CommandClass::sync, backup_create);
-  table.add("db_backups_list", CommandClass::sync, backups_list);
-  table.add("db_backups_prune", CommandClass::sync, backups_prune);
-  table.add("db_backup_delete", CommandClass::sync, backup_delete);
+  table.add("db_backup_create", CommandClass::sync, on_backups_lane(backup_create));
+  table.add("db_backups_list", CommandClass::sync, on_backups_lane(backups_list));
+  table.add("db_backups_prune", CommandClass::sync, on_backups_lane(backups_prune));
+  table.add("db_backup_delete", CommandClass::sync, on_backups_lane(backup_delete));
   table.add("db_backups_dir_path", CommandClass::sync, backups_dir_path);
   table.add("db_backups_reveal", CommandClass::sync, backups_reveal);
-  table.add("db_backup_restore", CommandClass::sync, backup_restore);
-  table.add("db_reset", CommandClass::sync, reset);
+  table.add("db_backup_restore", CommandClass::sync, on_backups_lane(backup_restore));
+  table.add("db_reset", CommandClass::sync, on_backups_lane(reset));
   table.add("db_reset_log", CommandClass::sync, reset_log);
   table.add("db_outbox_pending", CommandClass::sync, outbox_pending);
 }

@@ -12,8 +12,8 @@ namespace quillmor::commands {
 void register_coffee_profile_commands(CommandTable& table) {
   table.add("coffee_profiles_list", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_read_lock(*database,
-                          [&](sqlite3* conn) { return records::list_synced_records(conn, records::kCoffeeProfiles); });
+    return answer_from_snapshot(
+        call, *database, [](sqlite3* conn) { return records::list_synced_records(conn, records::kCoffeeProfiles); });
   });
   table.add("coffee_profiles_upsert", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

@@ -12,8 +12,8 @@ namespace quillmor::commands {
 void register_cupping_commands(CommandTable& table) {
   table.add("cuppings_list", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_read_lock(*database,
-                          [&](sqlite3* conn) { return records::list_synced_records(conn, records::kCuppings); });
+    return answer_from_snapshot(
+        call, *database, [](sqlite3* conn) { return records::list_synced_records(conn, records::kCuppings); });
   });
   table.add("cuppings_upsert", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

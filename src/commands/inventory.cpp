@@ -35,7 +35,7 @@ void register_inventory_commands(CommandTable& table) {
     const auto mirror = commands.table;
     table.add(commands.list_name, CommandClass::long_answer, [mirror](Call& call) -> Result<Value> {
       auto database = state_arg<db::Database>(call, "db");
-      return with_read_lock(*database, [&](sqlite3* conn) { return records::list_mirror_rows(conn, mirror); });
+      return answer_from_snapshot(call, *database, [mirror](sqlite3* conn) { return records::list_mirror_rows(conn, mirror); });
     });
     table.add(commands.upsert_name, CommandClass::sync, [mirror](Call& call) -> Result<Value> {
       auto database = state_arg<db::Database>(call, "db");

@@ -6,7 +6,6 @@
 
 #include "commands/db_command.hpp"
 #include "commands/outbox_lease.hpp"
-#include "commands/text_answer.hpp"
 #include "lib/app.hpp"
 #include "lib/args.hpp"
 #include "lib/clock.hpp"
@@ -19,8 +18,7 @@ namespace quillmor::commands {
 void register_outbox_commands(CommandTable& table) {
   table.add("inventory_outbox_pending", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_read_lock(
-        *database, [&](sqlite3* conn) { return answer_with_text(call, records::list_pending_outbox_text(conn)); });
+    return answer_from_snapshot(call, *database, [](sqlite3* conn) { return records::list_pending_outbox_text(conn); });
   });
   table.add("inventory_outbox_complete", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

@@ -1,7 +1,6 @@
 #include "commands/roasts.hpp"
 
 #include "commands/db_command.hpp"
-#include "commands/text_answer.hpp"
 #include "lib/args.hpp"
 #include "records/roasts.hpp"
 
@@ -16,13 +15,12 @@ void register_roast_commands(CommandTable& table) {
   });
   table.add("roasts_list", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_read_lock(*database,
-                          [&](sqlite3* conn) { return answer_with_text(call, records::list_roasts_text(conn)); });
+    return answer_from_snapshot(call, *database, [](sqlite3* conn) { return records::list_roasts_text(conn); });
   });
   table.add("roasts_get", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
     auto local_uuid = arg<std::string>(call, "localUuid");
-    return with_read_lock(*database, [&](sqlite3* conn) { return records::get_roast(conn, local_uuid); });
+    return answer_from_snapshot(call, *database, [local_uuid](sqlite3* conn) { return records::get_roast(conn, local_uuid); });
   });
 }
 

@@ -28,7 +28,7 @@ constexpr std::array<StatusMarkCommand, 4> kStatusMarks{{
 void register_schedule_commands(CommandTable& table) {
   table.add("schedules_list_unsynced", CommandClass::long_answer, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
-    return with_read_lock(*database, [&](sqlite3* conn) { return records::list_unsynced_schedules(conn); });
+    return answer_from_snapshot(call, *database, [](sqlite3* conn) { return records::list_unsynced_schedules(conn); });
   });
   table.add("schedules_create_local", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");

@@ -269,11 +269,13 @@ Result<BackupEntry> create_backup_snapshot(Database& database, const std::string
 
   std::optional<std::string> schema_version;
   {
-    auto guard = database.lock();
-    if (!guard) return guard.error();
-    sqlite3* conn = guard->conn();
-    // Folds the write-ahead log into the main file first; the copy is complete either way.
-    (void)exec(conn, "PRAGMA wal_checkpoint(TRUNCATE);");
+    // The copy reads through a connection of its own: it sees the store as committed when it
+    // began, and for the seconds a large store takes it holds neither of the database's locks, so
+    // every other command, writes included, goes on meanwhile.
+    if (database.poisoned()) return Error(kPoisonedLock, "poisoned");
+    auto own = database.open_own_connection();
+    if (!own) return Error(own.error()).context(kVacuumFailed);
+    sqlite3* conn = own->get();
     auto vacuum = Statement::prepare(conn, "VACUUM INTO ?1");
     if (!vacuum) return Error(vacuum.error()).context(kVacuumFailed);
     // The target is a bound value, so no character of the path can change the statement.

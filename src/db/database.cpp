@@ -11,6 +11,66 @@
 
 namespace quillmor::db {
 
+// The reader connections a database keeps for its read snapshots. A few stay open for the next
+// listing (opening one reads the schema again); more than that are closed when their read ends.
+struct Database::ReadSnapshot::Readers {
+  static constexpr std::size_t kKept = 4;
+  std::string file;
+  std::mutex mutex;
+  std::vector<Connection> idle;
+};
+
+Database::ReadSnapshot::~ReadSnapshot() {
+  if (!conn_ || !readers_) return;
+  // Ends the read; a connection that cannot end it is closed rather than kept.
+  if (sqlite3_exec(conn_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK || !sqlite3_get_autocommit(conn_.get())) return;
+  std::lock_guard lock(readers_->mutex);
+  if (readers_->idle.size() < Readers::kKept) readers_->idle.push_back(std::move(conn_));
+}
+
+Database::Database(Connection conn, Connection reader)
+    : conn_(std::move(conn)), reader_(std::move(reader)), readers_(std::make_shared<ReadSnapshot::Readers>()) {
+  const char* file = conn_ ? sqlite3_db_filename(conn_.get(), "main") : nullptr;
+  file_ = file ? file : "";
+  readers_->file = file_;
+}
+
+Result<Database::ReadSnapshot> Database::begin_read_snapshot() {
+  if (poisoned_.load()) return Error(kPoisonedLock, "poisoned");
+  if (file_.empty()) return Error("the database has no file to read apart");
+  Connection conn;
+  {
+    std::lock_guard lock(readers_->mutex);
+    if (!readers_->idle.empty()) {
+      conn = std::move(readers_->idle.back());
+      readers_->idle.pop_back();
+    }
+  }
+  if (!conn) {
+    auto opened = open_connection(file_);
+    if (!opened) return Error(opened.error()).context("opening a reader");
+    if (auto s = exec(opened->get(), "PRAGMA foreign_keys = ON; PRAGMA query_only = ON;"); !s) {
+      return Error(s.error()).context("opening a reader");
+    }
+    conn = std::move(*opened);
+  }
+  // A read transaction takes its view of the file at its first read, not at BEGIN: the schema's
+  // first page is read now, so the view is this moment's.
+  if (auto s = exec(conn.get(), "BEGIN; SELECT count(*) FROM sqlite_schema;"); !s) {
+    (void)exec(conn.get(), "ROLLBACK;");
+    return Error(s.error()).context("beginning a read");
+  }
+  return ReadSnapshot(readers_, std::move(conn));
+}
+
+Result<Database::Connection> Database::open_own_connection() const {
+  if (file_.empty()) return Error("the database has no file to open again");
+  auto opened = open_connection(file_);
+  if (!opened) return opened.error();
+  if (auto s = exec(opened->get(), "PRAGMA foreign_keys = ON;"); !s) return s.error();
+  return opened;
+}
+
 Result<Database::Guard> Database::lock() {
   if (poisoned_.load()) return Error(kPoisonedLock, "poisoned");
   std::unique_lock lock(mutex_);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lib/error.hpp"
 
@@ -57,8 +58,28 @@ class Database {
   };
   using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
+  // A read transaction of its own, begun when it was taken: what it reads is what was committed
+  // then, however long it is kept and on whichever thread it is read, and it holds neither of the
+  // database's locks. A page's listing takes one where the page's calls are handed on, so it lists
+  // what the calls sent before it left and none of those sent after, and is built elsewhere while
+  // those go on. Its connection goes back to the database's kept readers when it ends.
+  class ReadSnapshot {
+   public:
+    ReadSnapshot(ReadSnapshot&&) noexcept = default;
+    ReadSnapshot& operator=(ReadSnapshot&&) noexcept = default;
+    ~ReadSnapshot();
+    sqlite3* conn() const { return conn_.get(); }
+
+   private:
+    friend class Database;
+    struct Readers;
+    ReadSnapshot(std::shared_ptr<Readers> readers, Connection conn) : readers_(std::move(readers)), conn_(std::move(conn)) {}
+    std::shared_ptr<Readers> readers_;
+    Connection conn_;
+  };
+
   // `reader`: a read-only connection to the same file; without one, reads share the lock.
-  explicit Database(Connection conn, Connection reader = {}) : conn_(std::move(conn)), reader_(std::move(reader)) {}
+  explicit Database(Connection conn, Connection reader = {});
 
   // Fails only when the lock is poisoned.
   Result<Guard> lock();
@@ -67,12 +88,22 @@ class Database {
   Result<Guard> read_lock();
   bool poisoned() const { return poisoned_.load(); }
 
+  // Begins a read snapshot on a kept reader, or on a new one when every kept reader is in use.
+  // Fails when the database's lock is poisoned, or for a database with no file of its own.
+  Result<ReadSnapshot> begin_read_snapshot();
+
+  // A new read-write connection to the same file, for long work over the whole store (a copy of
+  // it) that must keep neither lock, and so none of the other commands, waiting.
+  Result<Connection> open_own_connection() const;
+
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
   Connection conn_;
   std::mutex reader_mutex_;
   Connection reader_;
+  std::string file_;  // the database file's path; empty for a database without one
+  std::shared_ptr<ReadSnapshot::Readers> readers_;
 };
 
 // Opens the connection with the settings every connection of the core uses.

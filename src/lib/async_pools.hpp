@@ -84,18 +84,22 @@ class AsyncPools {
  public:
   AsyncPools(std::size_t workers, std::size_t blocking) : workers_(workers), blocking_(blocking) {}
   ~AsyncPools() {
+    command_lane_.join();
     workers_.join();
     blocking_.join();
   }
 
   boost::asio::thread_pool& workers() { return workers_.get(); }
   boost::asio::thread_pool& blocking_pool() { return blocking_.get(); }
+  // One thread: what is posted runs in the order it was posted.
+  boost::asio::thread_pool& command_lane() { return command_lane_.get(); }
 
   WaitLane& lane(WaitKind kind) {
     switch (kind) {
       case WaitKind::opener: return opener_;
       case WaitKind::update_check: return update_check_;
       case WaitKind::long_answer: return long_answer_;
+      case WaitKind::backups: return backups_;
       case WaitKind::page_reading: break;
     }
     return page_reading_;
@@ -104,15 +108,20 @@ class AsyncPools {
  private:
   LazyThreadPool workers_;
   LazyThreadPool blocking_;
+  LazyThreadPool command_lane_{1};
   // A file manager takes one request at a time anyway; a few more wait their turn.
   WaitLane opener_{2, 8};
   // One check runs; one more may wait for it. The page checks once at start and on demand.
   WaitLane update_check_{1, 2};
   // One large message per socket at a time (a socket reads on once its message is read).
   WaitLane page_reading_{2, 1024};
-  // Long answers read through one connection of their own, one at a time; a page waits for its
-  // own long answer before its next call, so there are at most as many as pages.
+  // Long answers are built one at a time, each from the read its call began; a page asks for a
+  // few at once at most (a screen's listings), so the bound is never reached in use.
   WaitLane long_answer_{1, 1024};
+  // The backups folder's work, one piece at a time in the order asked (a snapshot copies the whole
+  // store, for seconds on a large one, on a connection of its own); the page and the launch ask for
+  // a few at most.
+  WaitLane backups_{1, 64};
 };
 
 }  // namespace quillmor

@@ -20,6 +20,10 @@ bool AsyncRuntime::spawn_waiting(WaitKind kind, std::function<void()> task) {
   return pools_->lane(kind).try_post(std::move(task));
 }
 
+void AsyncRuntime::run_in_command_order(std::function<void()> task) {
+  boost::asio::post(pools_->command_lane(), std::move(task));
+}
+
 void AsyncRuntime::post_to_blocking_pool(std::function<void()> task) {
   boost::asio::post(pools_->blocking_pool(), std::move(task));
 }

@@ -19,6 +19,7 @@ enum class WaitKind {
   update_check,  // the update server
   page_reading,  // reading a large page message, so that other pages are served meanwhile
   long_answer,   // building a long answer (a listing), so that other pages are served meanwhile
+  backups,       // the backups folder: snapshots of the whole store, its listing, pruning and removals
 };
 
 // Workers for asynchronous commands and the discovery task, plus a separate pool for work that
@@ -49,6 +50,10 @@ class AsyncRuntime {
   // Runs the task on the kind's own threads. False, and the task dropped, when the kind already
   // has as many calls in flight as it allows.
   bool spawn_waiting(WaitKind kind, std::function<void()> task);
+
+  // The command lane: one thread that runs its tasks one at a time, in the order they were handed
+  // in. A host whose own thread must never wait for a command runs the page's calls here.
+  void run_in_command_order(std::function<void()> task);
 
   AsyncPools& pools() { return *pools_; }
 

@@ -12,11 +12,14 @@
 namespace quillmor {
 
 enum class CommandClass {
-  sync,   // runs on the thread that delivered the call (the main thread) and answers before returning
+  // Runs where its host runs the page's calls, one at a time (the window's main loop, the loopback
+  // host's command lane), and answers before returning.
+  sync,
   async,  // runs as a task on the async runtime's workers
-  // A synchronous command whose answer may be long (a listing, a whole stored document): it runs
-  // on threads of its own, so that building its answer never holds up the host's thread, and the
-  // host holds the same page's next calls until it has answered, so that they keep their order.
+  // A command whose answer may be long (a listing, a whole stored document): called like a
+  // synchronous one, in the order of the calls, it takes its read there and builds its answer on
+  // a lane of its own, so that neither the host's thread nor the page's next calls wait for it.
+  // Its answer may be larger than the bound a host keeps on what waits to be sent to a page.
   long_answer,
 };
 

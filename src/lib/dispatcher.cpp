@@ -26,20 +26,13 @@ bool invoke_dispatch(Call call) {
   if (!call.app) return false;
   const CommandEntry* entry = call.app->commands.find(call.name);
   if (!entry) return false;
-  if (entry->command_class == CommandClass::sync) {
+  // A long answer's handler runs here too, in the order of the calls: it takes what it reads from
+  // where the caller stands and hands the building of its answer to a lane of its own.
+  if (entry->command_class == CommandClass::sync || entry->command_class == CommandClass::long_answer) {
     run_and_answer(*entry, call);
     return true;
   }
   auto app = call.app;
-  if (entry->command_class == CommandClass::long_answer) {
-    auto held = std::make_shared<Call>(std::move(call));
-    // With no room on its lane (more long answers in flight than pages could ask for) it runs
-    // here rather than failing.
-    if (!app->runtime.spawn_waiting(WaitKind::long_answer, [entry, held] { run_and_answer(*entry, *held); })) {
-      run_and_answer(*entry, *held);
-    }
-    return true;
-  }
   app->runtime.spawn([entry, call = std::move(call)]() mutable { run_and_answer(*entry, call); });
   return true;
 }

@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <cstdlib>
@@ -77,7 +76,6 @@ class GtkHost {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data);
 
   void handle_message(const std::string& text);
-  void hand_on_held_messages();
   void apply_zoom(double factor) {
     if (!view_) return;
     webkit_web_view_set_zoom_level(view_, factor);
@@ -110,10 +108,6 @@ class GtkHost {
   std::unique_ptr<GtkMenuInstaller> menu_;
   int event_subscription_ = 0;
   bool page_reached_core_ = false;
-  // While a call's long answer is built away from the main loop, the page's next messages wait
-  // here, so that its calls keep the order it sent them in.
-  bool awaiting_long_answer_ = false;
-  std::deque<std::string> held_messages_;
 };
 
 void GtkHost::build_web_context() {
@@ -260,35 +254,17 @@ void GtkHost::handle_message(const std::string& text) {
     page_reached_core_ = true;
     log::info(log::kShell, "page reached the core");
   }
-  if (awaiting_long_answer_) {
-    held_messages_.push_back(text);
-    return;
-  }
   ReadMessage read = read_page_message(text);
-  const bool holds = calls_for_long_answer(*config_.app, read);
   std::weak_ptr<MainLoopQueue> weak_queue = queue_;
   // Answers may come from any thread; the web view belongs to the main loop.
-  PageSend send = [this, weak_queue, holds](std::string answer) {
+  PageSend send = [this, weak_queue](std::string answer) {
     auto queue = weak_queue.lock();
     if (!queue) return;
-    queue->post([this, holds, answer = std::move(answer)]() mutable {
-      send_to_page(std::move(answer));
-      if (holds) hand_on_held_messages();
-    });
+    queue->post([this, answer = std::move(answer)]() mutable { send_to_page(std::move(answer)); });
   };
   const PageOrigin origin{{config_.context->main_window.label, is_own_uri(view_ ? webkit_web_view_get_uri(view_) : nullptr)},
                           host_window_};
-  if (holds) awaiting_long_answer_ = true;
   route_read_message(config_.app, std::move(read), origin, send);
-}
-
-void GtkHost::hand_on_held_messages() {
-  awaiting_long_answer_ = false;
-  while (!awaiting_long_answer_ && !held_messages_.empty()) {
-    std::string text = std::move(held_messages_.front());
-    held_messages_.pop_front();
-    handle_message(text);
-  }
 }
 
 gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

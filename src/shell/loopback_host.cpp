@@ -38,12 +38,12 @@ constexpr std::string_view kCookieName = "quillmor_token";
 
 // Bytes waiting for one command socket, the frame being written included. A client that stops
 // reading is closed past this, so a stalled page can never make the core keep its events. Only a
-// message alone in the queue may be larger, and the long answer the page waits for: the socket
-// reads the page's next call only once that answer is written, so there is at most one.
+// message alone in the queue may be larger, and the long answers the page asked for (a listing
+// may be larger by itself).
 constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
 // Page messages from this size on are read on a thread of their own, so that the other pages'
-// calls and events go on meanwhile; the socket reads its next message once this one is read.
+// calls and events go on meanwhile; the socket reads its next message once this one is handed on.
 constexpr std::size_t kLargeMessageBytes = 256 * 1024;
 
 // A read buffer grown by one large message is given back rather than kept for the socket's life.
@@ -242,10 +242,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       if (self->buffer_.capacity() > kKeptReadBufferBytes) self->buffer_.shrink_to_fit();
       if (text.size() >= kLargeMessageBytes && self->read_elsewhere(text)) return;
       const bool large = text.size() >= kLargeMessageBytes;
-      const bool next = self->route(read_page_message(text));
+      self->route(read_page_message(text));
       std::string().swap(text);
       if (large) give_memory_back();
-      if (next) self->read();
+      self->read();
     });
   }
 
@@ -253,30 +253,32 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   // one, the free pages are handed back to the system so the core's size returns to its usual.
   static void give_memory_back() { ::malloc_trim(0); }
 
-  // Reads a large message on the page-reading threads and routes it there too: a command that
-  // answers at once still takes time in proportion to what it was given (a long setting written,
-  // a chart image converted and saved), and on the io thread that would keep every other page
-  // waiting. The socket's next message is read only after this one is routed, and its answer is
-  // queued on the io thread before that read, so the page's calls keep their order. False when
-  // those threads have no room (the message is then read here).
+  // Reads (parses) a large message on the page-reading threads, so that the other pages' calls
+  // and events go on meanwhile, and hands the call on back on the io thread, to the command lane
+  // like every other call: synchronous commands run one at a time, whatever the size of the
+  // message that called them. The socket's next message is read only after this one is handed on,
+  // so the page's calls keep their order. False when those threads have no room (the message is
+  // then read here).
   bool read_elsewhere(std::string& text) {
     auto& io = host_->io;
     auto self = shared_from_this();
     auto shared = std::make_shared<std::string>(std::move(text));
-    const bool taken = host_->app->runtime.spawn_waiting(WaitKind::page_reading, [self, &io, shared] {
-      const bool next = self->route(read_page_message(*shared));
+    auto& runtime = host_->app->runtime;
+    const bool taken = runtime.spawn_waiting(WaitKind::page_reading, [self, &io, &runtime, shared] {
+      auto read = std::make_shared<ReadMessage>(read_page_message(*shared));
       std::string().swap(*shared);
-      give_memory_back();
-      asio::post(io, [self, next] {
-        if (next) self->read();
+      asio::post(io, [self, &runtime, read] {
+        self->route(std::move(*read));
+        // What the message and its call took is given back away from the io thread.
+        if (!runtime.spawn_waiting(WaitKind::page_reading, [read] { give_memory_back(); })) give_memory_back();
+        self->read();
       });
     });
     if (!taken) text = std::move(*shared);
     return taken;
   }
 
-  // One message on its way out. A long answer is not counted against the bound; once it is
-  // written, the socket reads the page's next call.
+  // One message on its way out. A long answer is not counted against the bound.
   struct Outgoing {
     SharedText text;
     bool long_answer;
@@ -304,7 +306,6 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       if (!written.long_answer) self->queued_bytes_ -= written.text->size();
       if (self->closing_) return;
       if (!self->outbox_.empty()) self->write_next();
-      if (written.long_answer) self->read();
     });
   }
 
@@ -321,24 +322,23 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     beast::get_lowest_layer(ws_).close(ignored);
   }
 
-  // Hands one message on. False when it calls for a long answer: the socket then reads its next
-  // message once that answer is written, so the page's calls keep their order while the answer is
-  // built elsewhere and the other pages are served.
-  bool route(ReadMessage read) {
+  // Hands one message on. A long answer is built elsewhere from what its call read here, in the
+  // page's order, and sent when it is ready: the page's next calls are read and answered meanwhile.
+  void route(ReadMessage read) {
     const bool long_answer = calls_for_long_answer(*host_->app, read);
     std::weak_ptr<WsSession> weak = weak_from_this();
-    // While its long answer is built, no read keeps the session alive: the answer does.
-    std::shared_ptr<WsSession> kept = long_answer ? shared_from_this() : nullptr;
     auto& io = host_->io;
     // Answers may come from any thread; the socket belongs to the io thread.
-    PageSend send = [weak, kept, &io, long_answer](std::string answer) {
-      asio::post(io, [weak, kept, long_answer, answer = std::move(answer)]() mutable {
+    PageSend send = [weak, &io, long_answer](std::string answer) {
+      asio::post(io, [weak, long_answer, answer = std::move(answer)]() mutable {
         if (auto self = weak.lock()) self->queue(Outgoing{std::make_shared<const std::string>(std::move(answer)), long_answer});
       });
     };
-    // The host admits only our own page (token and origin) and speaks for the window "main".
-    route_read_message(host_->app, std::move(read), PageOrigin{{"main", true}, nullptr}, send);
-    return !long_answer;
+    // The host admits only our own page (token and origin) and speaks for the window "main". Its
+    // thread serves every page's socket, so the calls run on the command lane: one at a time, in
+    // the order they came, while this thread goes on reading, writing and answering the rest.
+    route_read_message(host_->app, std::move(read), PageOrigin{{"main", true}, nullptr, CommandPlace::command_lane},
+                       send);
   }
 
   websocket::stream<tcp::socket> ws_;

@@ -38,8 +38,10 @@ inline constexpr std::size_t kMaxOpenConnections = 128;
 inline constexpr std::size_t kMaxUnprovenConnections = 32;
 
 // Serves the page on 127.0.0.1 and carries commands and events over one WebSocket per page.
-// Every request needs the random token made at start. All its work runs on the io_context's
-// thread, which is the main thread: synchronous commands run there, one at a time.
+// Every request needs the random token made at start. Its sockets are served on the io_context's
+// thread, which is the main thread; the calls the pages send run on the runtime's command lane,
+// synchronous ones one at a time in the order they came, so that no command, however long it
+// works or waits (a busy database, a long setting), keeps the sockets of the other pages waiting.
 class LoopbackHost {
  public:
   LoopbackHost(std::shared_ptr<App> app, boost::asio::io_context& io);

@@ -29,7 +29,7 @@ std::string unknown_command_text(const std::string& name) {
 
 }  // namespace
 
-void route_call(Call call, const context::Caller& caller) {
+void route_call(Call call, const context::Caller& caller, CommandPlace place) {
   const Responder responder = call.responder;
   if (auto allowed = context::check_caller(caller, call.name); !allowed) {
     log::warn(log::kShell, "refused a command", {{"command", quoted_name(call.name)}, {"error", short_problem(allowed.error().display())}});
@@ -42,8 +42,15 @@ void route_call(Call call, const context::Caller& caller) {
       return responder.err(short_problem(granted.error().display()));
     }
   }
-  const std::string name = call.name;
-  if (!invoke_dispatch(std::move(call))) responder.err(unknown_command_text(name));
+  if (!entry) return responder.err(unknown_command_text(call.name));
+  if (place == CommandPlace::in_place) {
+    (void)invoke_dispatch(std::move(call));
+    return;
+  }
+  // Every known command goes through the lane, asynchronous ones too, so that a page's calls are
+  // taken up in the order it sent them whatever their kind.
+  auto app = call.app;
+  app->runtime.run_in_command_order([call = std::move(call)]() mutable { (void)invoke_dispatch(std::move(call)); });
 }
 
 bool calls_for_long_answer(const App& app, const ReadMessage& read) {
@@ -77,7 +84,7 @@ void route_read_message(const std::shared_ptr<App>& app, ReadMessage read, const
   call.responder = Responder([send, id = std::move(message.id)](bool ok, std::string json_text) {
     send(answer_text(id, ok, std::move(json_text)));
   });
-  route_call(std::move(call), origin.caller);
+  route_call(std::move(call), origin.caller, origin.place);
 }
 
 }  // namespace quillmor::shell

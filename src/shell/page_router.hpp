@@ -13,10 +13,16 @@ namespace quillmor::shell {
 
 class HostWindow;
 
+enum class CommandPlace { in_place, command_lane };
+
 // Where a page message came from, as its host knows it.
 struct PageOrigin {
   context::Caller caller;
   std::shared_ptr<HostWindow> window;  // null when the host has no real window
+  // Where the calls run. In place: on the host's thread (the window's main loop). On the command
+  // lane: one at a time, in the order they were handed on, on a thread of their own, for a host
+  // whose thread must go on with the other pages' sockets while a command works or waits.
+  CommandPlace place = CommandPlace::in_place;
 };
 
 // Carries one message text back to the page that sent the call. Called once per answer, from any
@@ -34,12 +40,12 @@ void route_read_message(const std::shared_ptr<App>& app, ReadMessage read, const
                         const PageSend& send);
 
 // Whether the message calls a command whose answer is built away from the host's thread (a long
-// listing). The host hands the same page's next messages on only once that answer has gone back,
-// so that a page's calls keep the order it sent them in while other pages are served meanwhile.
+// listing): its answer may be larger than what the host otherwise lets wait for a page.
 bool calls_for_long_answer(const App& app, const ReadMessage& read);
 
 // The same for a call already read: the caller check, the shell grant of the shell's own commands,
-// the dispatcher, and the shell's answer for a name that no command has.
-void route_call(Call call, const context::Caller& caller);
+// the dispatcher, and the shell's answer for a name that no command has. A refused call and an
+// unknown name are answered at once, wherever the call would have run.
+void route_call(Call call, const context::Caller& caller, CommandPlace place = CommandPlace::in_place);
 
 }  // namespace quillmor::shell

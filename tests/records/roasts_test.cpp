@@ -113,13 +113,15 @@ TEST(Roasts, TheListingReadsAnIndexAndNeverTheRowsWithTheirPayloads) {
   }
   std::vector<std::string> statements;
   {
-    auto reader = h.database().read_lock();
+    // The reader goes back to those the database keeps, where the listing takes it up.
+    auto reader = h.database().begin_read_snapshot();
     ASSERT_TRUE(reader.ok());
     sqlite3_trace_v2(reader->conn(), SQLITE_TRACE_STMT, remember_statement, &statements);
   }
   EXPECT_EQ(h.ok("roasts_list").size(), 2u);
   {
-    auto reader = h.database().read_lock();
+    auto reader = h.database().begin_read_snapshot();
+    ASSERT_TRUE(reader.ok());
     sqlite3_trace_v2(reader->conn(), 0, nullptr, nullptr);
   }
   ASSERT_FALSE(statements.empty());

@@ -1,11 +1,13 @@
 // The real program as `quillmor --headless`: while one page's long listing is being built, the
-// other pages' calls (database calls included) and events go on, and the page that asked keeps the
-// order of its own calls.
+// other pages' calls (database calls included) and events go on, and so do the page's own next
+// calls, while the listing lists what stood when the page asked for it.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +76,7 @@ std::vector<ListingCase> listing_cases() {
   };
 }
 
-TEST(LoopbackLongAnswer, OtherPagesAreServedWhileAListingIsBuiltAndItsPageKeepsItsOrder) {
+TEST(LoopbackLongAnswer, CallsAreServedWhileAListingIsBuiltAndItListsWhatStoodWhenAsked) {
   for (const auto& c : listing_cases()) {
     SCOPED_TRACE(c.listing);
     testing::HeadlessApp app;
@@ -98,23 +100,28 @@ TEST(LoopbackLongAnswer, OtherPagesAreServedWhileAListingIsBuiltAndItsPageKeepsI
     EXPECT_TRUE(emitted.ok) << emitted.value;
     ASSERT_TRUE(other.wait_event("test:meanwhile", 60s));
 
-    // ... so the listing's own page, too, receives the event before the listing.
-    auto first = lister.next_text(120s);
-    ASSERT_TRUE(first);
-    const bool event_first = opening(*first).starts_with(R"({"event":"test:meanwhile")");
-    EXPECT_TRUE(event_first) << "the listing was answered before the other page's calls: " << opening(*first);
+    // The listing's own page receives that event before the listing, and the answer to the
+    // change it sent after the listing while the listing is still being built: a short call never
+    // waits behind the page's own long one.
+    std::vector<std::string> order;
+    std::optional<std::string> answer;
+    while (!answer) {
+      auto text = lister.next_text(120s);
+      ASSERT_TRUE(text) << "no listing";
+      const auto head = opening(*text);
+      if (head.starts_with(R"({"id":1,)")) answer = std::move(text);
+      else if (head.starts_with(R"({"id":2,"ok":)")) order.push_back("change");
+      else if (head.starts_with(R"({"event":"test:meanwhile")")) order.push_back("event");
+      else ADD_FAILURE() << "unexpected: " << head;
+    }
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"change", "event"})) << "not all before the listing";
 
-    // The page's own calls are answered in the order it sent them, each seeing what the one
-    // before it left.
-    auto answer = event_first ? lister.next_text(120s) : first;
-    ASSERT_TRUE(answer);
+    // The listing lists what stood when the page asked for it: nothing of the change it sent after.
     ASSERT_TRUE(opening(*answer).starts_with(R"({"id":1,"ok":[)")) << opening(*answer);
     EXPECT_EQ(occurrences(*answer, c.row_key), kRows);
     EXPECT_EQ(answer->find(c.changed_row) != std::string::npos, c.listed_before_change);
     answer.reset();
-    auto changed = lister.next_text(60s);
-    ASSERT_TRUE(changed);
-    EXPECT_TRUE(opening(*changed).starts_with(R"({"id":2,"ok":)")) << opening(*changed);
 
     EXPECT_FALSE(lister.send_text(R"({"id":3,"cmd":")" + std::string(c.listing) + R"(","args":{}})", 3, 0ms));
     auto after = lister.next_text(120s);
@@ -123,6 +130,38 @@ TEST(LoopbackLongAnswer, OtherPagesAreServedWhileAListingIsBuiltAndItsPageKeepsI
     EXPECT_EQ(occurrences(*after, c.row_key), c.rows_after_change);
     EXPECT_EQ(other.call("settings_get", {{"key", "other"}}).value, "served");
   }
+}
+
+TEST(LoopbackLongAnswer, CallsAreServedWhileABackupIsMade) {
+  testing::HeadlessApp app;
+  seed(app, "INSERT INTO sync_outbox (event_uuid, event_type, payload, created_at) "
+            "SELECT printf('e%06d', x), 'lot.updated', '{\"note\":\"' || hex(randomblob(200)) || '\"}', x");
+  testing::IpcClient page(app.port(), app.token());
+  testing::IpcClient other(app.port(), app.token());
+
+  const json backup = {{"id", 1}, {"cmd", "db_backup_create"}, {"args", {{"reason", "manual"}, {"actor", "Ana"}, {"note", nullptr}}}};
+  EXPECT_FALSE(page.send_text(backup.dump(), 1, 0ms));
+  EXPECT_FALSE(page.send_text(R"({"id":2,"cmd":"settings_set","args":{"key":"during","value":"backup"}})", 2, 0ms));
+  EXPECT_FALSE(page.send_text(R"({"id":3,"cmd":"settings_all","args":{}})", 3, 0ms));
+  // Both pages are answered, writes included, while the whole store is being copied.
+  auto written = other.call("settings_set", {{"key", "other"}, {"value", "served"}}, 60s);
+  EXPECT_TRUE(written.ok) << written.value;
+
+  std::vector<int> order;
+  while (order.size() < 3) {
+    auto text = page.next_text(120s);
+    ASSERT_TRUE(text) << "not every answer came";
+    const auto head = opening(*text);
+    for (int id : {1, 2, 3}) {
+      if (head.starts_with(R"({"id":)" + std::to_string(id) + ",")) order.push_back(id);
+    }
+    if (head.starts_with(R"({"id":1,)")) EXPECT_TRUE(head.starts_with(R"({"id":1,"ok":{)")) << head;
+  }
+  EXPECT_EQ(order, (std::vector<int>{2, 3, 1})) << "the page's calls waited for the backup";
+  auto listed = page.call("db_backups_list", json::object(), 60s);
+  ASSERT_TRUE(listed.ok) << listed.value;
+  ASSERT_EQ(listed.value.size(), 1u);
+  EXPECT_FALSE(listed.value[0].contains("unusable") && !listed.value[0]["unusable"].is_null()) << listed.value;
 }
 
 }  // namespace
