@@ -355,3 +355,40 @@ describe('restoring at first use', () => {
     expect(world.bridge.table['connection.token']).toBe('')
   })
 })
+
+describe('the account behind a connection', () => {
+  it('a connection kept from before the tenant id was stored asks the cloud once, keeping the name its old key was made of', async () => {
+    const world = setup({
+      table: { 'connection.mode': 'connected', 'connection.host': cloud.host, 'connection.tenantName': 'Hill Roasters' },
+      secrets: fakeSecrets({ held: { 'cloud.token': TOKEN } }),
+    })
+    await world.loading
+    await flush()
+    expect(world.connection.tenantId.value).toBe(null)
+    cloud.renameTenant('Hill Roasters', 'Hill Roasters Ltd')
+    const [first, second] = await Promise.all([world.connection.identify(), world.connection.identify()])
+    expect([first, second]).toEqual([true, true])
+    expect(cloud.calls('/api/bridge/hello')).toHaveLength(1)
+    expect(world.connection.tenantId.value).toBe('1')
+    expect(world.connection.tenantName.value).toBe('Hill Roasters Ltd')
+    expect(world.connection.formerNames.value).toEqual(['Hill Roasters', 'Hill Roasters Ltd'])
+    expect(world.bridge.table['connection.tenantId']).toBe('1')
+    await world.connection.identify()
+    expect(cloud.calls('/api/bridge/hello')).toHaveLength(1)
+    cloud.renameTenant('Hill Roasters', 'Hill Roasters')
+  })
+
+  it('a handshake the cloud refuses marks the token as no longer taken, and a new connect clears it', async () => {
+    const world = setup({
+      table: { 'connection.mode': 'connected', 'connection.host': cloud.host, 'connection.tenantName': 'Hill Roasters' },
+      secrets: fakeSecrets({ held: { 'cloud.token': 'qmr_live_revoked' } }),
+    })
+    await world.loading
+    await flush()
+    expect(await world.connection.identify()).toBe(false)
+    expect(world.connection.tokenRejected.value).toBe(true)
+    expect(await world.connection.connect(`quillmor://${TOKEN}@${cloud.host}`)).toEqual({ ok: true })
+    expect(world.connection.tokenRejected.value).toBe(false)
+    expect(world.connection.tenantId.value).toBe('1')
+  })
+})

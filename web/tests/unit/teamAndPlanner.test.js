@@ -224,6 +224,15 @@ describe('roast planner', () => {
     expect(planner.settings.value).toMatchObject({ cooldown_minutes: 7, roast_start_time: '08:00' })
   })
 
+  it('a save while the account cannot be told is kept and flagged as unsent, not dropped', async () => {
+    const env = setup({ connected: true })
+    const planner = createRoastPlannerSettings({ ...env, enterAccount: async () => Promise.reject(new Error('network_error: the connected account is not known yet')) })
+    await planner.save({ cooldown_minutes: 8 })
+    expect(json(env.settings, 'roastPlannerSettings').cooldown_minutes).toBe(8)
+    expect(env.settings.get('roastPlannerSettings.dirty')).toBe('true')
+    expect(cloud.calls('/api/bridge/roast-planner-settings')).toEqual([])
+  })
+
   it('while connected a save sends the patch alone; a failed one flags the record so the next save sends it whole', async () => {
     const env = setup({ connected: true })
     const planner = createRoastPlannerSettings(env)

@@ -88,7 +88,14 @@ export function createRoastPlannerSettings({
     await keep(mergePlannerRecord(record.value, patch))
     return enqueue(async () => {
       if (!isConnected()) return setDirty(true)
-      await enterAccount()
+      try {
+        await enterAccount()
+      } catch (error) {
+        // Not known which account this is (or the program now works for another): the change
+        // waits, flagged as unsent, for the account it was made for.
+        logger.warn('[useRoastPlannerSettings] the change waits for its account', error)
+        return setDirty(true)
+      }
       const answer = recordOf(await put(isDirty() ? record.value : patch))
       if (!answer) return setDirty(true)
       await mergeAnswer(answer)
