@@ -95,14 +95,16 @@ test('a renamed roastery, a sign-out and sign-in and a revoked token strand no c
     await createSupplier(page, 'Made before the revocation')
     await createSupplier(page, 'Made before the revocation too')
     cloud.revokeToken(FIRST)
+    const sinceBack = cloud.requests.length
     cloud.setDown(false)
     await drainedUntil(page, async () => (await pending(page)).some((event) => event.last_error?.startsWith('invalid_token')), 'the revoked token answered')
     await page.click(testId('connection-pill'))
     await page.waitForSelector(testId('cloud-token-rejected'))
     const waiting = await pending(page)
     assert.deepEqual(waiting.map((event) => event.attempts), [0, 0])
-    // One send before the revocation, and one answered 401: no more with the dead token.
-    assert.equal(cloud.calls('/api/bridge/suppliers').filter((r) => r.method === 'POST' && r.headers.authorization === `Bearer ${FIRST}`).length, 2)
+    // Once the cloud is back, one send answered 401: no more with the dead token.
+    const deadSends = cloud.requests.slice(sinceBack).filter((r) => r.method === 'POST' && r.path === '/api/bridge/suppliers')
+    assert.deepEqual(deadSends.map((r) => r.headers.authorization), [`Bearer ${FIRST}`])
 
     // A new string sends them by themselves, each once, to the same roastery.
     await page.click(testId('cloud-new-string'))
