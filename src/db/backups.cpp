@@ -134,9 +134,18 @@ Status give_snapshot_its_name(const fs::path& partial, const fs::path& path) {
 }  // namespace
 
 std::optional<std::uint32_t> live_page_size(const fs::path& backups_folder) {
-  auto size = database_page_size(backups_folder.parent_path() / kDatabaseFileName);
-  if (!size) return std::nullopt;
-  return *size;
+  // Asked through SQLite, never by opening the file ourselves: closing any descriptor of the live
+  // file drops every lock this process holds on it, and another program opening the database
+  // then takes itself for the last user and deletes the write-ahead log still in use.
+  auto conn = open_read_only_connection(backups_folder.parent_path() / kDatabaseFileName);
+  if (!conn) return std::nullopt;
+  auto stmt = Statement::prepare(conn->get(), "PRAGMA page_size");
+  if (!stmt) return std::nullopt;
+  auto row = stmt->step();
+  if (!row || !*row) return std::nullopt;
+  const auto size = stmt->int64(0);
+  if (size <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(size);
 }
 
 Result<fs::path> backups_dir() {

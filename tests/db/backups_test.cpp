@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "db/backups.hpp"
@@ -60,6 +61,20 @@ std::optional<std::string> setting_in_file(const fs::path& file, const std::stri
   auto row = stmt->step();
   if (!row || !*row) return std::nullopt;
   return stmt->text(0);
+}
+
+// What another program reading the database prints: the sqlite3 shell, run as a separate process
+// because locks on a file are per process.
+std::string read_by_another_program(const fs::path& file, const std::string& sql) {
+  const std::string command = "sqlite3 '" + file.string() + "' \"" + sql + "\" 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 TEST_F(Backups, SnapshotCopiesTheDatabaseAndIsRecorded) {
@@ -333,6 +348,22 @@ TEST_F(Backups, ManifestEntriesNamingOtherFilesAreDropped) {
   ASSERT_TRUE(removed);
   EXPECT_EQ(*removed, 1u);
   EXPECT_TRUE(fs::exists(home.data_dir() / "didadir.sqlite"));
+}
+
+// Listing or restoring reads the live database's page size. Reading it must leave the core's hold
+// on the file intact: had the core dropped it, another program opening the database (a backup
+// tool, the sqlite3 shell) would take itself for the last user, delete the write-ahead log the
+// core still writes into, and every change after it would be lost.
+TEST_F(Backups, ReadingTheLiveDatabaseKeepsItsWriteAheadLogForOtherPrograms) {
+  put_setting("before", "1");
+  snapshot("manual", 1000);
+  listed();
+  ASSERT_TRUE(live_page_size(folder()));
+  const auto file = home.data_dir() / "didadir.sqlite";
+  EXPECT_EQ(read_by_another_program(file, "SELECT value FROM settings WHERE key = 'before'"), "1");
+  EXPECT_TRUE(fs::exists(file.string() + "-wal"));
+  put_setting("after", "2");
+  EXPECT_EQ(read_by_another_program(file, "SELECT value FROM settings WHERE key = 'after'"), "2");
 }
 
 }  // namespace
