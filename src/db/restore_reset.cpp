@@ -14,6 +14,7 @@
 #include "db/statement.hpp"
 #include "lib/clock.hpp"
 #include "lib/logging.hpp"
+#include "lib/storage_cause.hpp"
 #include "lib/utf8.hpp"
 
 namespace quillmor::db {
@@ -104,7 +105,9 @@ Result<std::int64_t> drop_and_rebuild(sqlite3* conn, ResetEvent event) {
   return rebuilt;
 }
 
-Error nothing_erased(const Error& failure) { return Error(failure.display() + "; nothing was erased"); }
+// What stopped the reset, with the cause a user can act on when it is the storage ("committing the
+// reset: the disk is full"), then that nothing was erased.
+Error nothing_erased(const Error& failure) { return Error(answer_text(failure) + "; nothing was erased"); }
 
 }  // namespace
 

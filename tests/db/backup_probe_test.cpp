@@ -302,24 +302,29 @@ TEST_F(BackupProbe, FullDiskDuringBackupsAndRestoresLosesNoRoasts) {
   good_snapshot();
 }
 
+// Besides the roasts, what a reset must erase whole or not at all: 200 outbox events the cloud has
+// not had and 22 settings of the user's.
+constexpr const char* kSettings = "SELECT COUNT(*) FROM settings WHERE key NOT LIKE '\\_%' ESCAPE '\\'";
+constexpr const char* kPending = "SELECT COUNT(*) FROM sync_outbox WHERE completed_at IS NULL";
+
+void add_outbox_and_settings(const fs::path& database) {
+  auto conn = open_file(database, SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(conn);
+  const char* sql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+      "INSERT INTO sync_outbox(event_uuid, event_type, payload, created_at) SELECT 'e' || i, 'roast.create', '{}', i FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 22) "
+      "INSERT INTO settings(key, value) SELECT 'probe.' || i, 'v' FROM n;";
+  ASSERT_EQ(sqlite3_exec(conn.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn.get());
+}
+
 // A reset killed anywhere after its safety snapshot leaves the database either whole as it was
 // (roasts, settings and waiting outbox events alike) with no reset logged, or reset with the reset
 // logged; never some tables erased and others kept, and never a log that says done for a reset
 // that was not.
 TEST_F(BackupProbe, KillsDuringResetsLeaveNoHalfReset) {
   seed(4000);
-  {
-    auto conn = open_file(database_file(), SQLITE_OPEN_READWRITE);
-    ASSERT_TRUE(conn);
-    const char* sql =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-        "INSERT INTO sync_outbox(event_uuid, event_type, payload, created_at) SELECT 'e' || i, 'roast.create', '{}', i FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 22) "
-        "INSERT INTO settings(key, value) SELECT 'probe.' || i, 'v' FROM n;";
-    ASSERT_EQ(sqlite3_exec(conn.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn.get());
-  }
-  const char* kSettings = "SELECT COUNT(*) FROM settings WHERE key NOT LIKE '\\_%' ESCAPE '\\'";
-  const char* kPending = "SELECT COUNT(*) FROM sync_outbox WHERE completed_at IS NULL";
+  add_outbox_and_settings(database_file());
   const Json reset_args = {{"actor", "Probe"}, {"force", true}};
 
   auto reset_logged = [&] {
@@ -392,6 +397,55 @@ TEST_F(BackupProbe, KillsDuringResetsLeaveNoHalfReset) {
     }
     kill_hard();
   }
+}
+
+// A reset that runs out of disk space, whether for its safety snapshot or while it erases, erases
+// nothing, says that the disk is full, and leaves no entry in the reset log. The disk is left with
+// room for nothing, then for the safety snapshot and a little more, a page at a time, until a
+// reset goes through.
+TEST_F(BackupProbe, ResetOnAFullDiskErasesNothingAndSaysWhy) {
+  SmallFilesystem disk(data_dir(), 48 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small filesystem needs root";
+  seed(1500);
+  add_outbox_and_settings(database_file());
+  start();
+  const Json sized = good_snapshot();
+  ASSERT_TRUE(ipc->call("db_backup_delete", {{"file", sized["file"]}}).ok);
+  const std::size_t snapshot_bytes = sized["size_bytes"].get<std::size_t>();
+
+  std::vector<std::size_t> rooms = {0};
+  for (std::size_t page = 0; page <= 64; ++page) rooms.push_back(snapshot_bytes + page * 4096);
+  int failed_in_the_erase = 0;
+  bool went_through = false;
+  for (const std::size_t room : rooms) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    disk.fill_leaving(room);
+    auto answer = ipc->call("db_reset", {{"actor", "Probe"}, {"force", true}}, kCopyTimeout);
+    disk.empty();
+    auto log = ipc->call("db_reset_log");
+    ASSERT_TRUE(log.ok) << log.value;
+    if (answer.ok) {
+      ASSERT_EQ(log.value.size(), 1u) << "a reset that was done is not in the log";
+      went_through = true;
+      break;
+    }
+    const std::string said = answer.value.get<std::string>();
+    const bool erase_failed = said.ends_with(": the disk is full; nothing was erased");
+    EXPECT_TRUE(erase_failed || said == "VACUUM INTO snapshot: the disk is full") << said;
+    EXPECT_EQ(roasts_in(database_file()), held()) << said;
+    EXPECT_EQ(count_in(database_file(), kSettings), 22) << said;
+    EXPECT_EQ(count_in(database_file(), kPending), 200) << said;
+    EXPECT_EQ(log.value, Json::array()) << "the log names a reset that failed: " << said;
+    // Nor is an entry left waiting for the log at the next start.
+    EXPECT_EQ(count_in(database_file(), "SELECT COUNT(*) FROM settings WHERE key = '_reset_log_pending'"), 0) << said;
+    if (erase_failed) ++failed_in_the_erase;
+    // The safety snapshot a reset made before it failed takes room the next round needs.
+    for (const auto& entry : ipc->call("db_backups_list").value) {
+      ASSERT_TRUE(ipc->call("db_backup_delete", {{"file", entry["file"]}}).ok);
+    }
+  }
+  EXPECT_TRUE(went_through) << "no reset went through with room for its snapshot and 64 pages more";
+  EXPECT_GT(failed_in_the_erase, 0) << "no reset ran out of space after its safety snapshot";
 }
 
 }  // namespace
