@@ -18,12 +18,14 @@
 #include "db/statement.hpp"
 #include "support/open_database_test.hpp"
 #include "support/small_filesystem.hpp"
+#include "support/without_hard_links.hpp"
 
 namespace quillmor::db {
 namespace {
 namespace fs = std::filesystem;
 using testing::read_text_file;
 using testing::SmallFilesystem;
+using testing::run_without_hard_links;
 using testing::write_text_file;
 
 class BackupFaults : public testing::OpenDatabaseTest {
@@ -89,6 +91,45 @@ TEST_F(BackupFaults, SnapshotThatRunsOutOfSpaceLeavesNothingToRestore) {
   EXPECT_TRUE(folder_names().empty()) << folder_names().front();
   EXPECT_TRUE(listed().empty());
   EXPECT_EQ(rows(), 1500);
+}
+
+// Where the backups folder cannot hard-link (a FAT drive, some network homes), a finished snapshot
+// is renamed to its name instead: it is made, listed whole, restored, and nothing is left behind.
+TEST_F(BackupFaults, SnapshotsWhereFilesCannotBeHardLinked) {
+  add_rows(100);
+  fs::create_directories(folder());
+  const bool restricted = run_without_hard_links([&] {
+    write_text_file(folder() / "linked", "x");
+    ASSERT_NE(::link((folder() / "linked").c_str(), (folder() / "linked-again").c_str()), 0) << "links still work";
+    ASSERT_EQ(errno, EPERM);
+    fs::remove(folder() / "linked");
+
+    auto made = create_backup_snapshot(*database, "manual", "Ana", std::nullopt, 1000);
+    ASSERT_TRUE(made) << made.error().report();
+    EXPECT_TRUE(check_snapshot(made->path, std::nullopt));
+    auto entries = listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().file, made->file);
+    EXPECT_FALSE(entries.front().unusable) << *entries.front().unusable;
+
+    sql("DELETE FROM chart_analyses WHERE updated_at > 40");
+    auto restored = restore_backup(*database, made->file, "Ana");
+    ASSERT_TRUE(restored) << restored.error().report();
+    EXPECT_EQ(rows(), 100);
+    // The restore's own safety snapshot was named the same way and holds what it replaced.
+    auto safety = open_read_only_connection(restored->path);
+    ASSERT_TRUE(safety) << safety.error().report();
+    auto count = Statement::prepare(safety->get(), "SELECT COUNT(*) FROM chart_analyses");
+    ASSERT_TRUE(count);
+    auto row = count->step();
+    ASSERT_TRUE(row && *row);
+    EXPECT_EQ(count->int64(0), 40);
+    EXPECT_EQ(listed().size(), 2u);
+    for (const auto& name : folder_names()) {
+      EXPECT_FALSE(name.ends_with("-journal") || name.ends_with(".partial")) << name << " was left behind";
+    }
+  });
+  if (!restricted) GTEST_SKIP() << "this kernel does not let a thread be kept from linking";
 }
 
 TEST_F(BackupFaults, SnapshotKilledHalfWayIsNeverOfferedAndLeavesNoTrace) {
