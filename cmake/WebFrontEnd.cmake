@@ -96,6 +96,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.damaged_database_dialog
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/damaged_database_dialog.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.damaged_database_dialog PROPERTIES TIMEOUT 120)
+  add_test(NAME gtk.folder_in_use_dialog
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/folder_in_use_dialog.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.folder_in_use_dialog PROPERTIES TIMEOUT 180)
 endif()
 
 # The asset table: a host tool compresses web/dist with Brotli into a blob and a C++ table that
