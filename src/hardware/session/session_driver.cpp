@@ -203,17 +203,7 @@ class SessionDriver {
     } catch (...) {
       // The link is dropped with the connector's next connect in any case.
     }
-    emit_hardware_status(ctx_.app, status_name_, SessionState::disconnected, error.text());
-    set_diagnostics_state(*ctx_.diagnostics, SessionState::disconnected);
-    first_connection_ = false;
-    // As after a broken link: one that had given readings connects again at once; one that gave
-    // nothing counts as a failed attempt, so a fault that comes back every time cannot spin.
-    if (!readings_since_connect_) return back_off(error);
-    if (stopping()) {
-      stop_sequence();
-      return false;
-    }
-    return true;
+    return connect_again_after(error);
   }
 
   bool handle_read_error(const ConnectorError& error) {
@@ -224,11 +214,17 @@ class SessionDriver {
       return false;
     }
     connector_->disconnect();
+    return connect_again_after(error);
+  }
+
+  // The link is down: the page hears so, and a link that had given readings connects again at
+  // once, while one that gave nothing before it broke counts as a failed attempt, so a peer that
+  // accepts and drops at once, or a fault that comes back every time, cannot make the session
+  // spin. Answers false when the session has ended.
+  bool connect_again_after(const ConnectorError& error) {
     emit_hardware_status(ctx_.app, status_name_, SessionState::disconnected, error.text());
     set_diagnostics_state(*ctx_.diagnostics, SessionState::disconnected);
     first_connection_ = false;
-    // A link that gave nothing before it broke counts as a failed attempt: a peer that accepts
-    // and drops at once must not make the session spin.
     if (!readings_since_connect_) return back_off(error);
     if (stopping()) {
       stop_sequence();
