@@ -2,7 +2,7 @@
 // of its message bar. Kept free of components so the answers can be checked without the bridge.
 import * as nativeDesktop from '../native/desktop.js'
 import { isDestination } from './navigation.js'
-import { DEFAULT_PREFERENCE_SECTION as FIRST_PREFERENCE_SECTION } from '../components/preferences/preferenceSections.js'
+import { DEFAULT_PREFERENCE_SECTION as FIRST_PREFERENCE_SECTION } from './preferenceSections.js'
 
 // A plain window event that screens raise when they need the user to connect to the cloud.
 export const OPEN_CLOUD_PREFS_EVENT = 'didadir:open-cloud-prefs'

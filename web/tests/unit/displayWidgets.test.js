@@ -3,7 +3,7 @@ import { nextTick, ref } from 'vue'
 import { DISPLAY_STATUS_ICONS, displayStatus, displayStatusIcon } from '../../src/modules/displayStatus.js'
 import { DEMO_SCHEDULE } from '../../src/modules/demoSchedule.js'
 import { usePagination } from '../../src/modules/usePagination.js'
-import { formatDateFieldText, toDateFieldValue } from '../../src/components/dateFieldText.js'
+import { formatDateFieldText, toDateFieldValue } from '../../src/modules/dateFieldText.js'
 
 describe('displayStatus', () => {
   it.each([

@@ -1,6 +1,6 @@
 // The rows, filters and figures of the coffee-profile screens.
 
-import { toDateFieldValue } from '../../components/dateFieldText.js'
+import { toDateFieldValue } from '../dateFieldText.js'
 import { shortDay } from '../dayText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { roastTimeText } from '../roastTime.js'

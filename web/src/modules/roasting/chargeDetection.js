@@ -1,7 +1,7 @@
 // Sees the charge in the live feed while nothing is roasting: a steady hot drum (the baseline)
 // followed by a sudden step of the bean probe as the green coffee drops in (or the probe is
 // pulled). Pure: the live screens run it on the whole buffer after every new sample.
-import { resolveSensitivity } from './detectionSettings.js'
+import { resolveSensitivity } from './detectionThresholds.js'
 
 export const CHARGE_STEP_C = Object.freeze({ conservative: 35, normal: 25, aggressive: 15 })
 

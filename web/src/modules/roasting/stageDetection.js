@@ -2,7 +2,7 @@
 // drum), dry end (the bean crosses the dry-end temperature), first crack (the rate of rise sags
 // at crack temperature) and the drop (the bean probe falls fast as the beans leave the drum).
 // Pure: each test looks at the whole buffer, oldest first.
-import { DETECTION_THRESHOLDS, readThreshold } from './detectionSettings.js'
+import { DETECTION_THRESHOLDS, readThreshold } from './detectionThresholds.js'
 
 export const STAGE_ORDER = Object.freeze(['charge', 'dryEnd', 'firstCrackStart', 'drop'])
 

@@ -1,6 +1,6 @@
 // Calendar days of the roastery floor: always the local day, never the UTC one, so a batch planned
 // for "today" at 00:30 is today's batch wherever the machine's clock zone lies.
-import { parseDateFieldValue, toDateFieldValue } from '../../components/dateFieldText.js'
+import { parseDateFieldValue, toDateFieldValue } from '../dateFieldText.js'
 import { longDay } from '../dayText.js'
 
 export const localDay = (date = new Date()) => toDateFieldValue(date)

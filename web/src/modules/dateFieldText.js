@@ -1,6 +1,6 @@
 // Texts of the date field: dates are kept as YYYY-MM-DD and shown as every screen writes a day
 // ("May 3 2026", dayText.js).
-import { shortDay } from '../modules/dayText.js'
+import { shortDay } from './dayText.js'
 
 export const formatDateFieldText = (value) => shortDay(value)
 
