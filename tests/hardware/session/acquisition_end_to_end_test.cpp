@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -53,13 +52,13 @@ TEST(AcquisitionEndToEnd, DefaultProfileStreamsTicksStatusAndDiagnostics) {
   ASSERT_GE(ticks.size(), 2u);
   ASSERT_LE(ticks.size(), 5u);
   const auto& first = ticks[0].payload;
-  EXPECT_NEAR(first["btC"].get<double>(), 177.32, 0.01);
+  EXPECT_DOUBLE_EQ(first["btC"].get<double>(), 200.0);  // the preheated drum
   EXPECT_NEAR(first["etC"].get<double>(), 151.01, 0.01);
   EXPECT_EQ(first["quality"], "simulated");
   EXPECT_EQ(first["gasPct"], 74);
   EXPECT_EQ(first["fanPct"], 40);
-  EXPECT_NEAR(ticks[1].payload["btC"].get<double>(), 85 + 95 * std::exp(-2.0 / 35), 0.01);
-  EXPECT_LT(ticks[1].payload["rorCPerMin"].get<double>(), 0.0);  // falling towards the turning point
+  EXPECT_DOUBLE_EQ(ticks[1].payload["btC"].get<double>(), 200.0);
+  EXPECT_NEAR(ticks[1].payload["rorCPerMin"].get<double>(), 0.0, 1e-9);  // holding still until the charge
   EXPECT_GT(ticks[1].payload["elapsedSeconds"].get<double>(), first["elapsedSeconds"].get<double>());
 
   auto samples = take(ipc, "hardware:samples");

@@ -308,7 +308,7 @@ TEST(LiveProcessing, SmoothingAndRateOfRiseAcrossTicks) {
 
 TEST(SimulatedConnector, CurveValuesAndReconnect) {
   connectors::SimulatedConnector sim;
-  EXPECT_EQ(sim.last_raw(), "SIM t=0s bt=180.0 et=150.0");
+  EXPECT_EQ(sim.last_raw(), "SIM t=0s bt=200.0 et=150.0");
   auto before = sim.read({});
   ASSERT_TRUE(before.ok());
   EXPECT_TRUE(before->empty());  // not connected: nothing, and time stands still
@@ -329,41 +329,51 @@ TEST(SimulatedConnector, CurveValuesAndReconnect) {
     EXPECT_EQ(s.quality, SampleQuality::simulated);
     EXPECT_EQ(s.sequence_number, 0u);
   }
-  EXPECT_NEAR((*first)[0].value, 177.32, 0.01);
+  EXPECT_DOUBLE_EQ((*first)[0].value, 200.0);
   EXPECT_NEAR((*first)[1].value, 151.01, 0.01);
   EXPECT_NEAR((*first)[2].value, 74.95, 1e-9);
   EXPECT_NEAR((*first)[3].value, 40.03, 1e-9);
-  EXPECT_EQ(sim.last_raw(), "SIM t=1s bt=177.3 et=151.0");
+  EXPECT_EQ(sim.last_raw(), "SIM t=1s bt=200.0 et=151.0");
 
-  for (int t = 2; t <= 89; ++t) ASSERT_TRUE(sim.read({}).ok());
-  EXPECT_NEAR(connectors::SimulatedConnector::bean_curve(89), 92.47, 0.01);
-  // The turn at 90 s goes on from where the cooling curve got to: a step there would spike the
-  // rate of rise of the one device every new user tries first.
-  auto at90 = sim.read({});
-  EXPECT_NEAR((*at90)[0].value, 92.26, 0.01);
-  EXPECT_EQ((*at90)[0].sequence_number, 89u);
-  auto at91 = sim.read({});
-  EXPECT_NEAR((*at91)[0].value, 92.44, 0.01);
-  for (int t = 1; t < 700; ++t) {
-    const double step = connectors::SimulatedConnector::bean_curve(t + 1) - connectors::SimulatedConnector::bean_curve(t);
+  // A preheated drum holds still until the charge; then the bean probe falls fast as the beans
+  // bury it, and ever slower towards the turning point.
+  using connectors::SimulatedConnector;
+  const int charge = static_cast<int>(SimulatedConnector::kChargeSeconds);
+  for (int t = 0; t <= charge; ++t) EXPECT_DOUBLE_EQ(SimulatedConnector::bean_curve(t), 200.0) << "at " << t << " s";
+  EXPECT_NEAR(SimulatedConnector::bean_curve(charge + 1), 189.24, 0.01);
+  EXPECT_NEAR(SimulatedConnector::bean_curve(charge + 4), 164.87, 0.01);
+
+  for (int t = 2; t < charge + 90; ++t) ASSERT_TRUE(sim.read({}).ok());
+  EXPECT_NEAR(SimulatedConnector::bean_curve(charge + 89), 89.33, 0.01);
+  // The turn, 90 s after the charge, goes on from where the fall got to: a step there would spike
+  // the rate of rise of the one device every new user tries first.
+  auto at_turn = sim.read({});
+  EXPECT_NEAR((*at_turn)[0].value, 89.20, 0.01);
+  EXPECT_EQ((*at_turn)[0].sequence_number, static_cast<std::uint64_t>(charge + 89));
+  auto after_turn = sim.read({});
+  EXPECT_NEAR((*after_turn)[0].value, 89.38, 0.01);
+  for (int t = charge + 15; t < 800; ++t) {
+    const double step = SimulatedConnector::bean_curve(t + 1) - SimulatedConnector::bean_curve(t);
     EXPECT_LT(std::abs(step), 3.0) << "at " << t << " s";
   }
 
-  EXPECT_NEAR(connectors::SimulatedConnector::bean_curve(600), 230.88, 0.01);
-  EXPECT_NEAR(connectors::SimulatedConnector::exhaust_curve(600), 222.00, 0.01);
-  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::bean_curve(640), 245.0);
-  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::bean_curve(5000), 245.0);
-  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::exhaust_curve(2250), 255.0);
-  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::gas_curve(1100), 20.0);
-  EXPECT_DOUBLE_EQ(connectors::SimulatedConnector::airflow_curve(3000), 100.0);
+  EXPECT_NEAR(SimulatedConnector::bean_curve(600), 206.65, 0.01);
+  EXPECT_NEAR(SimulatedConnector::exhaust_curve(600), 222.00, 0.01);
+  EXPECT_NEAR(SimulatedConnector::bean_curve(706), 244.93, 0.01);
+  EXPECT_DOUBLE_EQ(SimulatedConnector::bean_curve(707), 245.0);
+  EXPECT_DOUBLE_EQ(SimulatedConnector::bean_curve(5000), 245.0);
+  EXPECT_DOUBLE_EQ(SimulatedConnector::exhaust_curve(2250), 255.0);
+  EXPECT_DOUBLE_EQ(SimulatedConnector::gas_curve(1100), 20.0);
+  EXPECT_DOUBLE_EQ(SimulatedConnector::airflow_curve(3000), 100.0);
 
   // Reconnecting restarts the curve; sequence numbers keep counting.
   sim.disconnect();
   EXPECT_TRUE(sim.read({})->empty());
   ASSERT_TRUE(sim.connect().ok());
   auto again = sim.read({});
-  EXPECT_NEAR((*again)[0].value, 177.32, 0.01);
-  EXPECT_EQ((*again)[0].sequence_number, 91u);
+  EXPECT_DOUBLE_EQ((*again)[0].value, 200.0);
+  EXPECT_EQ(sim.last_raw(), "SIM t=1s bt=200.0 et=151.0");
+  EXPECT_EQ((*again)[0].sequence_number, static_cast<std::uint64_t>(charge + 91));
 }
 
 TEST(SimulatedConnector, DescribeAndDiscover) {

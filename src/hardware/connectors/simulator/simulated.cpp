@@ -8,21 +8,28 @@ namespace quillmor::hardware::connectors {
 
 namespace {
 
-constexpr double kTurnSeconds = 90.0;
+// The drum held at its preheat temperature until the charge, as a roaster waits before dropping
+// the green coffee: the steady readings are what the page tells the charge from.
+constexpr double kPreheatC = 200.0;
+// The turning point, this long after the charge.
+constexpr double kTurnAfterChargeSeconds = 90.0;
 
-// The beans cooling towards the drum after the charge.
-double cooling_curve(double t) { return 85.0 + 95.0 * std::exp(-t / 35.0); }
+// The bean probe after the charge: a fast fall as the cold beans bury it, then a slow approach to
+// the turning point.
+double charge_curve(double s) { return 85.0 + 60.0 * std::exp(-s / 6.0) + 55.0 * std::exp(-s / 35.0); }
 
 }  // namespace
 
 double SimulatedConnector::bean_curve(double t) {
+  if (t < kChargeSeconds) return kPreheatC;
+  const double s = t - kChargeSeconds;
   double bt;
-  if (t < kTurnSeconds) {
-    bt = cooling_curve(t);
+  if (s < kTurnAfterChargeSeconds) {
+    bt = charge_curve(s);
   } else {
-    // The rise starts where the cooling got to, so the curve has no step at the turn.
-    const double b = t - kTurnSeconds;
-    bt = cooling_curve(kTurnSeconds) + 0.18 * b + 0.00018 * b * b;
+    // The rise starts where the fall got to, so the curve has no step at the turn.
+    const double b = s - kTurnAfterChargeSeconds;
+    bt = charge_curve(kTurnAfterChargeSeconds) + 0.18 * b + 0.00018 * b * b;
   }
   return std::min(bt, 245.0);
 }

@@ -6,10 +6,15 @@
 
 namespace quillmor::hardware::connectors {
 
-// A built-in roaster: bean temperature falling to a turning point and rising again, exhaust
-// rising slowly, gas easing off and airflow opening up. Simulated time advances by one per read.
+// A built-in roaster: a preheated drum, the charge (bean temperature falling fast, then to a
+// turning point and rising again), exhaust rising slowly, gas easing off and airflow opening up.
+// Simulated time advances by one per read.
 class SimulatedConnector final : public Connector {
  public:
+  // When the simulated roaster charges, in simulated seconds after connecting: a minute of
+  // preheat, the pre-roll a roast keeps before its charge.
+  static constexpr double kChargeSeconds = 60.0;
+
   ConnectorKind kind() const override { return ConnectorKind::simulated; }
   ConnectorInfo describe() const override;
   ConnectorResult<DeviceList> discover() override;
