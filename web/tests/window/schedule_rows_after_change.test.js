@@ -1,11 +1,11 @@
-// The schedule's rows after a filter or page change in the program's own window (rowsInViewFirstWindow.js).
-import { rowsInViewFirstSuite } from './rowsInViewFirstWindow.js'
+// The schedule's rows after a filter or page change in the program's own window (rowsAfterChangeWindow.js).
+import { rowsAfterChangeSuite } from './rowsAfterChangeWindow.js'
 
 // A coffee whose long name wraps comes first.
 const COFFEES = ['Abadir Lychee Double Anaerobic Thermal Shock Natural Reserve', 'Kenya Gatomboya', 'Colombia Huila']
 const BATCHES = 180
 
-rowsInViewFirstSuite({
+rowsAfterChangeSuite({
   search: '[data-testid="schedule-search"] input',
   count: '[data-testid="schedule-count"]',
   countText: (n) => `Rows: ${n}`,

@@ -1,5 +1,5 @@
-// The inventory's rows after a filter or page change in the program's own window (rowsInViewFirstWindow.js).
-import { rowsInViewFirstSuite } from './rowsInViewFirstWindow.js'
+// The inventory's rows after a filter or page change in the program's own window (rowsAfterChangeWindow.js).
+import { rowsAfterChangeSuite } from './rowsAfterChangeWindow.js'
 
 const cloudRow = (id, data) => ({ id, data: JSON.stringify(data), created_at: 1, updated_at: 1, deleted_at: null })
 
@@ -11,7 +11,7 @@ const BEANS = [
 ]
 const LOTS = 180
 
-rowsInViewFirstSuite({
+rowsAfterChangeSuite({
   search: '[data-testid="inventory-search"] input',
   count: '[data-testid="inventory-count"]',
   countText: (n) => String(n),

@@ -1,7 +1,7 @@
-// A table's rows after a filter or page change in the program's own window (WebKitGTK): the frame of
-// the change paints only the rows around the window (the table body's clip), and once it is drawn
-// every row is painted again, pixel for pixel as the same rows were painted when the table first
-// came, whether the window was scrolled in that frame, resized, or the rows changed twice in it.
+// A table's rows after a filter or page change in the program's own window (WebKitGTK): once the
+// change is drawn every row the window shows is painted, pixel for pixel as the same rows were
+// painted when the table first came, whether the window was scrolled in the change's frame,
+// resized, or the rows changed twice in it.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { PNG } from 'pngjs'
@@ -16,7 +16,7 @@ const LARGER = { width: 1280, height: 820 }
  * rows), a row of its table, the destination's navigation button, how many rows it holds once
  * `seed(invoke)` has written them, and two searches that narrow them (`narrow`, `other`).
  */
-export function rowsInViewFirstSuite(screen) {
+export function rowsAfterChangeSuite(screen) {
   const { search: SEARCH, count: COUNT, row: ROW, countText, total: ROWS } = screen
   let programWindow
   let page
@@ -31,17 +31,8 @@ export function rowsInViewFirstSuite(screen) {
       scroller.scrollTop = Math.round((scroller.scrollHeight - scroller.clientHeight) * f)
     }, fraction)
 
-  // Every row painted: no clip left on the table body, and two frames drawn since.
-  const settled = () =>
-    page.waitForFunction(
-      (rowSel) =>
-        new Promise((resolve) => {
-          const body = document.querySelector(rowSel)?.parentElement
-          const clipped = body && getComputedStyle(body).clipPath !== 'none'
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(!clipped)))
-        }),
-      ROW,
-    )
+  // Two frames drawn since: whatever the page changed before is painted.
+  const settled = () => page.waitForFunction(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))))
 
   const picture = async () => PNG.sync.read(await page.screenshot())
 
@@ -93,14 +84,12 @@ export function rowsInViewFirstSuite(screen) {
 
   /**
    * Runs `change` in the page (an async function given `{ typeInSearch, flush, scroller, narrow, other }`:
-   * `flush()` lets the page redraw its rows before the frame; `narrow` and `other` the screen's searches) and reads each clip the table body is given until
-   * two frames are drawn: as each is set, the rows in the window then lying outside it. (Read as the
-   * clip is set, not in a frame's callbacks: the window may run this script's frame callbacks in a
-   * later frame than the page's own.)
+   * `flush()` lets the page redraw its rows before the frame; `narrow` and `other` the screen's
+   * searches), then waits until two frames are drawn.
    */
-  const changeAndReadClips = (change) => page.evaluate(`(${readClips})(${change}, ${JSON.stringify([SEARCH, ROW, screen.narrow, screen.other])})`)
+  const runChange = (change) => page.evaluate(`(${inPage})(${change}, ${JSON.stringify([SEARCH, screen.narrow, screen.other])})`)
 
-  async function readClips(change, [searchSel, rowSel, narrow, other]) {
+  async function inPage(change, [searchSel, narrow, other]) {
     const typeInSearch = (text) => {
       const input = document.querySelector(searchSel)
       input.value = text
@@ -108,31 +97,12 @@ export function rowsInViewFirstSuite(screen) {
     }
     const flush = () => new Promise((resolve) => queueMicrotask(resolve))
     const scroller = document.querySelector('main.app-shell__content')
-    const body = document.querySelector(rowSel).parentElement
-    const clips = []
-    const readClip = () => {
-      const clip = getComputedStyle(body).clipPath
-      const inset = /^inset\(([\d.]+)px(?: [\d.]+px)? ([\d.]+)px/.exec(clip)
-      if (!inset) return
-      const box = body.getBoundingClientRect()
-      const band = { top: box.top + Number(inset[1]), bottom: box.bottom - Number(inset[2]) }
-      const hidden = [...body.rows]
-        .map((row, place) => ({ place, box: row.getBoundingClientRect() }))
-        .filter(({ box: row }) => row.bottom > 0 && row.top < innerHeight)
-        .filter(({ box: row }) => row.top < band.top || Math.min(row.bottom, innerHeight) > band.bottom)
-        .map(({ place }) => place)
-      clips.push({ clip, hidden })
-    }
-    const observer = new MutationObserver(readClip)
-    observer.observe(body, { attributes: true, attributeFilter: ['style'] })
     await change({ typeInSearch, flush, scroller, narrow, other })
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
-    observer.disconnect()
-    return clips
   }
 
-  // Pictures of the whole list at each scroll place and size, taken as the table first came (its
-  // first rows are painted without a clip): what the same rows must look like after any change.
+  // Pictures of the whole list at each scroll place and size, taken as the table first came: what
+  // the same rows must look like after any change.
   const reference = new Map()
   const referenceKey = (size, scroll) => `${size.height}:${scroll}`
 
@@ -163,43 +133,6 @@ export function rowsInViewFirstSuite(screen) {
     await programWindow?.close()
   })
 
-  test('the window paints a clipped table body only inside its clip, and all of it once the clip goes', async () => {
-    await scrollTo(0)
-    await settled()
-    const whole = await picture()
-    const rows = await rowsInView()
-    assert.ok(rows.length > 6, `rows in the window: ${rows.length}`)
-    // A band through the middle of the window, cut as the page cuts the rows out of the window.
-    const bandTop = rows[2].row.y
-    const bandBottom = rows[4].row.y + rows[4].row.height
-    try {
-      await page.evaluate(
-        ([rowSel, top, bottom]) => {
-          const body = document.querySelector(rowSel).parentElement
-          const box = body.getBoundingClientRect()
-          body.style.setProperty('clip-path', `inset(${top / devicePixelRatio - box.top}px 0 ${box.bottom - bottom / devicePixelRatio}px 0)`)
-        },
-        [ROW, bandTop, bandBottom],
-      )
-      await page.waitForFunction((rowSel) => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))), ROW)
-      const clipped = await picture()
-      const drawn = rows.map(({ row, cell }) => ({
-        inBand: row.y >= bandTop && row.y + row.height <= bandBottom,
-        inked: inked(clipped, cell),
-        same: differing(clipped, whole, row) === 0,
-      }))
-      assert.deepEqual(
-        drawn.map(({ inBand, inked: ink, same }) => (inBand ? ink && same : !ink)),
-        rows.map(() => true),
-        `rows inside the band painted as before, the others not at all: ${JSON.stringify(drawn)}`,
-      )
-    } finally {
-      await page.evaluate((rowSel) => document.querySelector(rowSel).parentElement.style.removeProperty('clip-path'), ROW)
-    }
-    await settled()
-    assert.equal(differing(await picture(), whole, await tableInView()), 0)
-  })
-
   const NARROW = async ({ typeInSearch, narrow }) => typeInSearch(narrow)
   const CLEAR = async ({ typeInSearch }) => typeInSearch('')
   const cases = [
@@ -228,7 +161,7 @@ export function rowsInViewFirstSuite(screen) {
     {
       what: 'the window scrolled in the frame of the change',
       scroll: 0.5,
-      // The clip is worked out at the top; the frame then draws the list half way down.
+      // The change comes at the top; the frame then draws the list half way down.
       start: 0,
       changes: [
         async ({ typeInSearch, flush, scroller, other }) => {
@@ -274,11 +207,8 @@ export function rowsInViewFirstSuite(screen) {
       await scrollTo(start)
       await settled()
       for (const change of changes) {
-        const clips = await changeAndReadClips(change)
+        await runChange(change)
         if (resize) await page.setViewportSize(resize)
-        assert.ok(clips.length > 0, `${what}: the change's frame paints only the rows around the window`)
-        // A scroll in the change's own frame moves rows the clip has cut into the window (for that frame).
-        if (start === scroll) for (const { clip, hidden } of clips) assert.deepEqual(hidden, [], `${what}: rows in the window outside ${clip}`)
         await settled()
       }
       await countIs(ROWS)
