@@ -45,12 +45,30 @@ export async function loadLocaleMessages(code) {
 }
 
 /**
- * Settles once the starting locale's texts are in (the page mounts after it). A catalogue that
- * cannot be read leaves the page in en-GB rather than without a first screen.
+ * The locale the page starts in: the one the user chose, as the program's settings table keeps it,
+ * else the detected one. The table's answer is waited for because the local-storage mirror that
+ * detectLocale reads belongs to one browser: another host or a fresh browser profile has not seen
+ * the choice, and would otherwise start in its own language (and, by it, in other units).
  */
-export const localeReady = loadLocaleMessages(startLocale).catch((error) => {
-  console.error(`[i18n] the ${startLocale} catalogue could not be loaded; using ${DEFAULT_LOCALE}:`, error)
-  if (i18n.global.locale.value === startLocale) i18n.global.locale.value = DEFAULT_LOCALE
+async function chosenStartLocale() {
+  const settings = useSettings()
+  await new Promise((resolve) => settings.whenReady(resolve))
+  const stored = settings.get('locale')
+  return isSupportedLocale(stored) ? stored : startLocale
+}
+
+/**
+ * Settles once the starting locale is chosen and its texts are in (the page mounts after it). A
+ * catalogue that cannot be read leaves the page in en-GB rather than without a first screen.
+ */
+export const localeReady = chosenStartLocale().then(async (code) => {
+  try {
+    await loadLocaleMessages(code)
+    i18n.global.locale.value = code
+  } catch (error) {
+    console.error(`[i18n] the ${code} catalogue could not be loaded; using ${DEFAULT_LOCALE}:`, error)
+    i18n.global.locale.value = DEFAULT_LOCALE
+  }
 })
 
 let latestChoice = 0
@@ -63,6 +81,6 @@ export async function setLocale(code) {
   if (choice !== latestChoice) return
   i18n.global.locale.value = code
   if (typeof document !== 'undefined') document.documentElement.lang = code
-  // Read back through the local-storage mirror by detectLocale at the next start.
+  // Read back at every page's start, from the settings table (chosenStartLocale).
   return useSettings().set('locale', code)
 }
