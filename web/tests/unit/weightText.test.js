@@ -19,6 +19,11 @@ describe('parseWeightKg', () => {
     ['.5 kg', 0.5],
     ['about 12 kg, not 500 g', 12],
     ['0', 0],
+    // A weight written in pounds (a roastery that plans in them) is pounds, never as many kilograms.
+    ['33 lb', 14.96854821],
+    ['33lbs', 14.96854821],
+    ['2 pounds', 0.90718474],
+    ['1 Lb', 0.45359237],
   ])('%s reads as %s kg', (text, kg) => {
     expect(parseWeightKg(text)).toBeCloseTo(kg, 9)
   })

@@ -1,10 +1,12 @@
-// The one reader of weights typed or shown as text ("12.0 kg", "500 g", "12 kilograms", "8,5").
-// Every screen that turns a weight text into a number goes through here, so "500 grams" can never
-// mean 500 kg in one place and half a kilo in another.
+// The one reader of weights typed or shown as text ("12.0 kg", "500 g", "12 kilograms", "8,5",
+// "33 lb"). Every screen that turns a weight text into a number goes through here, so "500 grams"
+// can never mean 500 kg in one place and half a kilo in another, nor "33 lb" 33 kg.
 
 // The unit word that directly follows the number decides; a bare number, or a word that is no
 // weight unit ("2 bags"), is kilograms.
 const GRAM_WORDS = new Set(['g', 'gr', 'grs', 'gram', 'grams', 'gramme', 'grammes'])
+const POUND_WORDS = new Set(['lb', 'lbs', 'pound', 'pounds'])
+const KG_PER_POUND = 0.45359237
 const NUMBER_AND_UNIT = /(-?)(\d+(?:[.,]\d+)?|[.,]\d+)\s*([a-z]*)/i
 
 /** Kilograms from a weight text, or null when it holds no usable weight (none, negative, not finite). */
@@ -15,7 +17,10 @@ export function parseWeightKg(text) {
   const [, minus, digits, unit] = match
   const value = Number(digits.replace(',', '.'))
   if (minus || !Number.isFinite(value)) return null
-  return GRAM_WORDS.has(unit.toLowerCase()) ? value / 1000 : value
+  const word = unit.toLowerCase()
+  if (GRAM_WORDS.has(word)) return value / 1000
+  if (POUND_WORDS.has(word)) return value * KG_PER_POUND
+  return value
 }
 
 // A weighed weight carries the precision of the scale it was weighed on; more than grams is only
