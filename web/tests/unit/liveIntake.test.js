@@ -433,9 +433,12 @@ describe('event intake', () => {
       'usb_serial',
       running.diagnostics,
     ])
-    // Stopped, the counters stay for a look but no longer claim a connection.
+    // Reconnecting, the session still reads at its rate.
+    bridge.emit('hardware:status', { state: 'reconnecting', connector: 'usb_serial', message: null })
+    expect(hw.diagnostics.value).toEqual({ state: 'reconnecting', sampleRateHz: 1 })
+    // Stopped, the counters stay for a look but no longer claim a connection, nor a rate of sampling.
     bridge.emit('hardware:status', { state: 'idle', connector: 'usb_serial', message: null })
-    expect(hw.diagnostics.value).toEqual({ state: 'idle', sampleRateHz: 1 })
+    expect(hw.diagnostics.value).toEqual({ state: 'idle', sampleRateHz: 0 })
 
     vi.resetModules()
     live = await import('../../src/modules/live/useLiveRoast.js')

@@ -94,13 +94,21 @@ export const HARDWARE_EVENT_HANDLERS = Object.freeze([
   ['hardware:error', atOnce((payload) => (lastError.value = payload))],
 ])
 
+// The states in which a session is still reading, so its last sample rate is still its rate.
+const READING_STATES = new Set(['connected', 'reconnecting'])
+
 function applyStatus(payload) {
   status.value = payload
-  // The counters stay until the next session's arrive, but the state they carry is the session's
-  // state at their last report: a stopped session must not go on reading "connected".
+  // The counters stay until the next session's arrive, but the state and the rate they carry are
+  // the session's at their last report: a stopped session must not go on reading "connected", nor
+  // sampling at the rate it had.
   const counters = diagnostics.value
-  if (counters && typeof payload?.state === 'string' && counters.state !== payload.state) {
-    diagnostics.value = { ...counters, state: payload.state }
+  const state = payload?.state
+  if (counters && typeof state === 'string') {
+    const rate = READING_STATES.has(state) ? counters.sampleRateHz : 0
+    if (counters.state !== state || (counters.sampleRateHz !== undefined && counters.sampleRateHz !== rate)) {
+      diagnostics.value = { ...counters, state, ...(counters.sampleRateHz === undefined ? {} : { sampleRateHz: rate }) }
+    }
   }
   setLiveConnection(liveConnectionStateOf(payload?.state), payload?.connector ?? null, payload?.message ?? null)
 }
