@@ -129,19 +129,24 @@ test('the built-in simulator: Connect saves it as an own active profile and its 
   assert.equal(typeof tick.btC, 'number')
   assert.equal(typeof tick.etC, 'number')
 
-  // The raw preview follows the session's readings, each in its own unit.
+  // The raw preview follows the session's readings, each in its own unit. The simulator's bean
+  // probe holds the preheat until its charge; its exhaust moves from the first reading.
   const valueOf = (channel) => page.textContent(`[data-testid="hardware-live-preview"] tr[data-channel="${channel}"] [data-column="value"]`)
   assert.match(await valueOf('gas'), /%$/)
   assert.match(await valueOf('fan'), /%$/)
   assert.match(await valueOf('bt'), /°C$/)
-  const shown = await valueOf('bt')
-  const sessionBt = async () => (await page.evaluate(() => window.__ticks.at(-1).btC)).toFixed(2)
-  await waitFor(async () => (await valueOf('bt')) !== shown, 'the preview to move with the session')
-  await waitFor(async () => (await valueOf('bt')) === `${await sessionBt()}°C`, 'the preview on the newest reading')
+  const shown = await valueOf('et')
+  const sessionEt = async () => (await page.evaluate(() => window.__ticks.at(-1).etC)).toFixed(2)
+  await waitFor(async () => (await valueOf('et')) !== shown, 'the preview to move with the session')
+  await waitFor(async () => (await valueOf('et')) === `${await sessionEt()}°C`, 'the preview on the newest reading')
 
   await page.click('[data-testid="hardware-stop"]')
   await page.waitForSelector('[data-testid="hardware-connect-device"]')
   await waitFor(async () => /idle/i.test(await page.textContent('[data-testid="hardware-diagState"]')), 'the diagnostics state after the stop')
+  // Stopped, nothing reads as current: no raw readings, no rate of sampling.
+  await page.waitForSelector('[data-testid="hardware-no-data"]')
+  assert.equal(await page.locator('[data-testid="hardware-live-preview"]').count(), 0)
+  assert.equal((await page.textContent('[data-testid="hardware-diagRate"]')).trim(), '0 Hz')
 })
 
 test('auto-detect leaves a session that is delivering readings running', async () => {
