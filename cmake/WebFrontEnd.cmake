@@ -87,6 +87,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME gtk.export_import
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/export_import.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.export_import PROPERTIES TIMEOUT 240)
+  add_test(NAME gtk.menu_language
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/menu_language.sh $<TARGET_FILE:quillmor>)
+  set_tests_properties(gtk.menu_language PROPERTIES TIMEOUT 180)
   add_test(NAME gtk.display_unreachable
     COMMAND ${CMAKE_SOURCE_DIR}/tests/gtk/display_unreachable.sh $<TARGET_FILE:quillmor>)
   set_tests_properties(gtk.display_unreachable PROPERTIES TIMEOUT 60)

@@ -8,18 +8,23 @@
 #include "quillmor/version.hpp"
 #include "roasting/roast_keeper.hpp"
 #include "shell/app_menu.hpp"
+#include "shell/menu_texts.hpp"
 
 namespace quillmor {
 namespace {
 
 void install_menu(shell::MenuInstaller* installer) {
-  auto bar = shell::build_app_menu({.name = "Quillmor", .version = kProductVersion});
+  // In the page's language, built again in each language the page changes to.
+  shell::MenuBuilder build = [](std::string_view locale) {
+    return shell::build_app_menu({.name = "Quillmor", .version = kProductVersion}, shell::menu_texts(locale));
+  };
+  auto bar = build(installer ? installer->language() : std::string());
   if (!bar) {
     log::warn(log::kLib, "build_menu failed", {{"error", bar.error().display()}});
     return;
   }
   if (!installer) return;
-  if (auto installed = installer->install(*bar); !installed) {
+  if (auto installed = installer->install(*bar, build); !installed) {
     log::warn(log::kLib, "set_menu failed", {{"error", installed.error().display()}});
   }
 }

@@ -3,6 +3,7 @@
 #include "commands/db_command.hpp"
 #include "lib/args.hpp"
 #include "records/settings.hpp"
+#include "shell/host_window.hpp"
 
 namespace quillmor::commands {
 
@@ -23,10 +24,13 @@ void register_settings_commands(CommandTable& table) {
     // Keys beginning with "_" are the core's own (the local schedule numbering among them); the
     // page can neither see nor change them.
     if (key.starts_with('_')) return Error("settings whose key begins with \"_\" are reserved for the application");
-    return with_lock(*database, [&](sqlite3* conn) -> Result<Value> {
+    auto written = with_lock(*database, [&](sqlite3* conn) -> Result<Value> {
       if (auto s = records::settings_set(conn, key, value); !s) return s.error();
       return Value(nullptr);
     });
+    // The window's menu speaks the page's language, read from this setting.
+    if (written && key == "locale" && call.window) call.window->page_language_chosen();
+    return written;
   });
   // The settings are a few short rows: read at once like one setting, never queued behind the
   // long listings (and their one read connection) that another page may be waiting for.

@@ -16,10 +16,11 @@ MenuNode item(std::string_view id, std::string_view title, std::string_view acce
   return node;
 }
 
-MenuNode standard(StandardItem which) {
+MenuNode standard(StandardItem which, std::string_view title) {
   MenuNode node;
   node.kind = MenuNode::Kind::standard;
   node.standard = which;
+  node.title = title;
   return node;
 }
 
@@ -43,6 +44,7 @@ Status check_entries(const std::vector<MenuNode>& nodes, std::set<std::string>& 
       if (node.id.empty() || node.title.empty()) return Error("a menu item needs an id and a title");
       if (!ids.insert(node.id).second) return Error("menu item id " + node.id + " is used twice");
     }
+    if (node.kind == MenuNode::Kind::standard && node.title.empty()) return Error("a standard item needs a title");
     if (node.kind == MenuNode::Kind::submenu) {
       if (node.title.empty()) return Error("a submenu needs a title");
       if (auto s = check_entries(node.children, ids); !s) return s;
@@ -55,74 +57,76 @@ Status check_entries(const std::vector<MenuNode>& nodes, std::set<std::string>& 
 
 const std::vector<MenuRow>& open_preferences_rows() {
   static const std::vector<MenuRow> rows{
-      {"prefs_section_appearance", "Appearance", ""}, {"prefs_section_units", "Units", ""},
-      {"prefs_section_chart", "Chart", ""},           {"prefs_section_roasting", "Roasting", ""},
-      {"prefs_section_machines", "Machines", ""},     {"prefs_section_team", "Team", ""},
-      {"prefs_section_cloud", "Cloud", ""},           {"prefs_section_hardware", "Hardware", ""},
-      {"prefs_section_about", "About", ""},
+      {"prefs_section_appearance", ""}, {"prefs_section_units", ""},    {"prefs_section_chart", ""},
+      {"prefs_section_roasting", ""},   {"prefs_section_machines", ""}, {"prefs_section_team", ""},
+      {"prefs_section_cloud", ""},      {"prefs_section_hardware", ""}, {"prefs_section_about", ""},
   };
   return rows;
 }
 
 const std::vector<MenuRow>& view_navigation_rows() {
   static const std::vector<MenuRow> rows{
-      {"nav_dest_live", "Live Roast", "CmdOrCtrl+0"},
-      {"nav_dest_schedule", "Schedule", "CmdOrCtrl+1"},
-      {"nav_dest_roasts", "Roasts", "CmdOrCtrl+2"},
-      {"nav_dest_inventory", "Inventory", "CmdOrCtrl+3"},
-      {"nav_dest_green-beans", "Green Beans", "CmdOrCtrl+4"},
-      {"nav_dest_profiles", "Coffee Profiles", "CmdOrCtrl+5"},
-      {"nav_dest_cuppings", "Cuppings", "CmdOrCtrl+6"},
-      {"nav_dest_buy-green", "Buy Green", "CmdOrCtrl+7"},
+      {"nav_dest_live", "CmdOrCtrl+0"},      {"nav_dest_schedule", "CmdOrCtrl+1"},
+      {"nav_dest_roasts", "CmdOrCtrl+2"},    {"nav_dest_inventory", "CmdOrCtrl+3"},
+      {"nav_dest_green-beans", "CmdOrCtrl+4"}, {"nav_dest_profiles", "CmdOrCtrl+5"},
+      {"nav_dest_cuppings", "CmdOrCtrl+6"},  {"nav_dest_buy-green", "CmdOrCtrl+7"},
   };
   return rows;
 }
 
-Result<MenuBar> build_app_menu(const AboutInfo& about) {
+Result<MenuBar> build_app_menu(const AboutInfo& about, const MenuTexts& texts) {
   std::vector<MenuNode> prefs;
-  for (const auto& row : open_preferences_rows()) prefs.push_back(item(row.id, row.title, row.accelerator));
+  const auto& section_rows = open_preferences_rows();
+  for (std::size_t i = 0; i < section_rows.size(); ++i) {
+    prefs.push_back(item(section_rows[i].id, texts.sections.at(i), section_rows[i].accelerator));
+  }
 
   // The desktop menus of this platform have no Services, Hide, Hide Others or Show All: those
   // standard items (and the separators around them) are left out.
   std::vector<MenuNode> app{
-      standard(StandardItem::about),
+      standard(StandardItem::about, texts.about),
       separator(),
-      item("open_prefs", "Preferences\u2026", "CmdOrCtrl+,"),
-      submenu("Open Preferences", std::move(prefs)),
+      item("open_prefs", texts.preferences, "CmdOrCtrl+,"),
+      submenu(texts.open_preferences, std::move(prefs)),
       separator(),
-      item("capture_screenshot", "Capture Screenshot", "Shift+CmdOrCtrl+S"),
-      item("capture_chart", "Capture Chart", "Alt+CmdOrCtrl+S"),
-      item("open_screenshots", "Open Screenshots Folder", "Alt+Shift+CmdOrCtrl+S"),
+      item("capture_screenshot", texts.capture_screenshot, "Shift+CmdOrCtrl+S"),
+      item("capture_chart", texts.capture_chart, "Alt+CmdOrCtrl+S"),
+      item("open_screenshots", texts.open_screenshots, "Alt+Shift+CmdOrCtrl+S"),
       separator(),
-      standard(StandardItem::quit),
+      standard(StandardItem::quit, texts.quit),
   };
 
   std::vector<MenuNode> edit{
-      standard(StandardItem::undo), standard(StandardItem::redo),  separator(),
-      standard(StandardItem::cut),  standard(StandardItem::copy),  standard(StandardItem::paste),
-      standard(StandardItem::select_all),
+      standard(StandardItem::undo, texts.undo), standard(StandardItem::redo, texts.redo),
+      separator(),
+      standard(StandardItem::cut, texts.cut),   standard(StandardItem::copy, texts.copy),
+      standard(StandardItem::paste, texts.paste), standard(StandardItem::select_all, texts.select_all),
   };
 
   std::vector<MenuNode> view;
-  for (const auto& row : view_navigation_rows()) view.push_back(item(row.id, row.title, row.accelerator));
+  const auto& destination_rows = view_navigation_rows();
+  for (std::size_t i = 0; i < destination_rows.size(); ++i) {
+    view.push_back(item(destination_rows[i].id, texts.destinations.at(i), destination_rows[i].accelerator));
+  }
   view.push_back(separator());
-  view.push_back(item("zoom_in", "Zoom In", "CmdOrCtrl+Plus"));
-  view.push_back(item("zoom_out", "Zoom Out", "CmdOrCtrl+-"));
-  view.push_back(item("zoom_reset", "Actual Size"));
+  view.push_back(item("zoom_in", texts.zoom_in, "CmdOrCtrl+Plus"));
+  view.push_back(item("zoom_out", texts.zoom_out, "CmdOrCtrl+-"));
+  view.push_back(item("zoom_reset", texts.actual_size));
   view.push_back(separator());
-  view.push_back(standard(StandardItem::fullscreen));
+  view.push_back(standard(StandardItem::fullscreen, texts.fullscreen));
 
   std::vector<MenuNode> window{
-      standard(StandardItem::minimize),
-      standard(StandardItem::maximize),
+      standard(StandardItem::minimize, texts.minimize),
+      standard(StandardItem::maximize, texts.maximize),
       separator(),
-      standard(StandardItem::close_window),
+      standard(StandardItem::close_window, texts.close_window),
   };
 
   MenuBar bar;
   bar.about = about;
-  bar.submenus = {submenu("Quillmor", std::move(app)), submenu("Edit", std::move(edit)), submenu("View", std::move(view)),
-                  submenu("Window", std::move(window))};
+  // The application submenu bears the application's name, in every language.
+  bar.submenus = {submenu(about.name, std::move(app)), submenu(texts.edit, std::move(edit)),
+                  submenu(texts.view, std::move(view)), submenu(texts.window, std::move(window))};
   std::set<std::string> ids;
   if (auto s = check_entries(bar.submenus, ids); !s) return s.error();
   return bar;

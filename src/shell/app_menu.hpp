@@ -1,16 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib/error.hpp"
+#include "shell/menu_texts.hpp"
 
 namespace quillmor::shell {
 
-// The desktop's ready-made items: the host gives them their usual titles, shortcuts and actions,
-// and they never reach the menu-event handler.
+// The desktop's ready-made items: the host gives them their usual shortcuts and actions, and they
+// never reach the menu-event handler.
 enum class StandardItem {
   about,
   quit,
@@ -30,7 +32,7 @@ struct MenuNode {
   enum class Kind { item, standard, separator, submenu };
   Kind kind = Kind::item;
   std::string id;           // custom items only
-  std::string title;        // custom items and submenus
+  std::string title;        // every entry but separators
   std::string accelerator;  // as written, such as "CmdOrCtrl+,"; empty for none
   StandardItem standard = StandardItem::about;
   std::vector<MenuNode> children;  // submenus only
@@ -46,14 +48,14 @@ struct MenuBar {
   AboutInfo about;
 };
 
-// The application's menu bar. Fails when an entry cannot be made (a custom item without id or
-// title, or an id used twice).
-Result<MenuBar> build_app_menu(const AboutInfo& about);
+// The application's menu bar with the titles of `texts` (the page's language). Fails when an
+// entry cannot be made (a custom item without id or title, or an id used twice).
+Result<MenuBar> build_app_menu(const AboutInfo& about, const MenuTexts& texts);
 
-// One rows' table of the program: id, title and (View only) accelerator.
+// One row of the program's tables: id and (View only) accelerator; its title is the text of the
+// same place in MenuTexts' sections or destinations.
 struct MenuRow {
   std::string_view id;
-  std::string_view title;
   std::string_view accelerator;
 };
 const std::vector<MenuRow>& open_preferences_rows();
@@ -74,11 +76,18 @@ std::optional<Accelerator> parse_accelerator(std::string_view text);
 
 namespace quillmor::shell {
 
+// Builds the menu bar in one of the page's languages.
+using MenuBuilder = std::function<Result<MenuBar>(std::string_view locale)>;
+
 // Puts a menu bar into the host's window. The loopback host has no window and no installer.
 class MenuInstaller {
  public:
   virtual ~MenuInstaller() = default;
-  virtual Status install(const MenuBar& bar) = 0;
+  // The language the page speaks now: the one the bar is built in.
+  virtual std::string language() const = 0;
+  // Installs `bar`, and from then on puts `rebuild`'s bar in its place whenever the page changes
+  // its language, so the menu never speaks another language than the page.
+  virtual Status install(const MenuBar& bar, MenuBuilder rebuild) = 0;
 };
 
 }  // namespace quillmor::shell

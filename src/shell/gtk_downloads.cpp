@@ -138,7 +138,7 @@ class DownloadSave {
 
 }  // namespace
 
-GtkDownloads::GtkDownloads(WebKitWebContext* context, DialogLanguageSource language, DownloadSavedListener saved)
+GtkDownloads::GtkDownloads(WebKitWebContext* context, WindowLanguageSource language, DownloadSavedListener saved)
     : context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))), language_(std::move(language)), saved_(std::move(saved)) {
   handler_ = g_signal_connect(context_, "download-started", G_CALLBACK(&GtkDownloads::on_started), this);
 }

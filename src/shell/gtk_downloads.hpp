@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/native_dialog_texts.hpp"
+#include "shell/window_language.hpp"
 
 namespace quillmor::shell {
 
@@ -20,7 +21,7 @@ class GtkDownloads {
  public:
   // Watches the downloads of every view of the context; dialogs open over the parent, which may
   // be set later (the window is built after its context).
-  GtkDownloads(WebKitWebContext* context, DialogLanguageSource language, DownloadSavedListener saved);
+  GtkDownloads(WebKitWebContext* context, WindowLanguageSource language, DownloadSavedListener saved);
   ~GtkDownloads();
   GtkDownloads(const GtkDownloads&) = delete;
   GtkDownloads& operator=(const GtkDownloads&) = delete;
@@ -31,7 +32,7 @@ class GtkDownloads {
   static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer data);
 
   WebKitWebContext* context_;
-  DialogLanguageSource language_;
+  WindowLanguageSource language_;
   DownloadSavedListener saved_;
   gulong handler_ = 0;
   GtkWindow* parent_ = nullptr;

@@ -64,7 +64,7 @@ class FilePick {
 
 }  // namespace
 
-GtkFilePicker::GtkFilePicker(WebKitWebView* view, DialogLanguageSource language)
+GtkFilePicker::GtkFilePicker(WebKitWebView* view, WindowLanguageSource language)
     : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), language_(std::move(language)) {
   handler_ = g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&GtkFilePicker::on_run_file_chooser), this);
 }

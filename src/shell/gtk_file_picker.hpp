@@ -6,12 +6,13 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/native_dialog_texts.hpp"
+#include "shell/window_language.hpp"
 
 namespace quillmor::shell {
 
 class GtkFilePicker {
  public:
-  GtkFilePicker(WebKitWebView* view, DialogLanguageSource language);
+  GtkFilePicker(WebKitWebView* view, WindowLanguageSource language);
   ~GtkFilePicker();
   GtkFilePicker(const GtkFilePicker&) = delete;
   GtkFilePicker& operator=(const GtkFilePicker&) = delete;
@@ -20,7 +21,7 @@ class GtkFilePicker {
   static gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer data);
 
   WebKitWebView* view_;
-  DialogLanguageSource language_;
+  WindowLanguageSource language_;
   gulong handler_ = 0;
 };
 

@@ -23,11 +23,11 @@
 #include "shell/lean_web_view.hpp"
 #include "shell/main_loop_queue.hpp"
 #include "shell/menu_events.hpp"
-#include "shell/native_dialog_texts.hpp"
 #include "shell/page_message.hpp"
 #include "shell/page_router.hpp"
 #include "shell/render_node.hpp"
 #include "shell/web_process_logging.hpp"
+#include "shell/window_language.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -59,10 +59,10 @@ class GtkHost {
  private:
   void build_web_context();
   void set_preferred_languages();
-  // The language of the window's own dialogs, asked again for each: the one chosen in the page,
-  // else the desktop's.
-  DialogLanguageSource dialog_language() const {
-    return [app = config_.app] { return dialog_locale(chosen_page_locale(*app), desktop_language_tags()); };
+  // The language of the window's own texts (its menu and dialogs), asked again for each: the one
+  // chosen in the page, else the desktop's.
+  WindowLanguageSource window_language() const {
+    return [app = config_.app] { return window_locale(chosen_page_locale(*app), desktop_language_tags()); };
   }
   void build_window();
   void subscribe_events();
@@ -129,7 +129,7 @@ void GtkHost::build_web_context() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(web_context_, kScheme, &GtkHost::on_scheme_request, this, nullptr);
   // The page says where a saved file went (the save dialog is gone by then).
-  downloads_ = std::make_unique<GtkDownloads>(web_context_, dialog_language(), [app = config_.app](const std::string& path) {
+  downloads_ = std::make_unique<GtkDownloads>(web_context_, window_language(), [app = config_.app](const std::string& path) {
     app->events.emit("download:saved", Value(path));
   });
 
@@ -185,11 +185,13 @@ void GtkHost::build_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkHost::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkHost::on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkHost::on_web_process_terminated), this);
-  file_picker_ = std::make_unique<GtkFilePicker>(view_, dialog_language());
+  file_picker_ = std::make_unique<GtkFilePicker>(view_, window_language());
   gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
 
-  host_window_ = std::make_shared<GtkHostWindow>(window_, view_, queue_);
-  menu_ = std::make_unique<GtkMenuInstaller>(window_, box_, view_, [this](const std::string& id) {
+  host_window_ = std::make_shared<GtkHostWindow>(window_, view_, queue_, [this] {
+    if (menu_) menu_->follow_page_language();
+  });
+  menu_ = std::make_unique<GtkMenuInstaller>(window_, box_, view_, window_language(), [this](const std::string& id) {
     on_menu_event(config_.app, zoom_, id, host_window_);
   });
 }

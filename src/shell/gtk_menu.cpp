@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "lib/logging.hpp"
+
 namespace quillmor::shell {
 
 struct GtkMenuInstaller::ItemContext {
@@ -13,27 +15,23 @@ struct GtkMenuInstaller::ItemContext {
 
 namespace {
 
-struct StandardLook {
-  const char* title;
-  const char* accelerator;  // our accelerator text, empty for none
-};
-
-StandardLook look_of(StandardItem which) {
+// The shortcut of a standard item, as our accelerator text; empty for none.
+const char* standard_accelerator(StandardItem which) {
   switch (which) {
-    case StandardItem::about: return {"About Quillmor", ""};
-    case StandardItem::quit: return {"Quit", "CmdOrCtrl+Q"};
-    case StandardItem::undo: return {"Undo", "CmdOrCtrl+Z"};
-    case StandardItem::redo: return {"Redo", "Shift+CmdOrCtrl+Z"};
-    case StandardItem::cut: return {"Cut", "CmdOrCtrl+X"};
-    case StandardItem::copy: return {"Copy", "CmdOrCtrl+C"};
-    case StandardItem::paste: return {"Paste", "CmdOrCtrl+V"};
-    case StandardItem::select_all: return {"Select All", "CmdOrCtrl+A"};
-    case StandardItem::fullscreen: return {"Toggle Full Screen", "F11"};
-    case StandardItem::minimize: return {"Minimize", ""};
-    case StandardItem::maximize: return {"Maximize", ""};
-    case StandardItem::close_window: return {"Close Window", "CmdOrCtrl+W"};
+    case StandardItem::about: return "";
+    case StandardItem::quit: return "CmdOrCtrl+Q";
+    case StandardItem::undo: return "CmdOrCtrl+Z";
+    case StandardItem::redo: return "Shift+CmdOrCtrl+Z";
+    case StandardItem::cut: return "CmdOrCtrl+X";
+    case StandardItem::copy: return "CmdOrCtrl+C";
+    case StandardItem::paste: return "CmdOrCtrl+V";
+    case StandardItem::select_all: return "CmdOrCtrl+A";
+    case StandardItem::fullscreen: return "F11";
+    case StandardItem::minimize: return "";
+    case StandardItem::maximize: return "";
+    case StandardItem::close_window: return "CmdOrCtrl+W";
   }
-  return {"", ""};
+  return "";
 }
 
 std::vector<guint> same_keys(guint key) {
@@ -83,8 +81,9 @@ void run_standard(GtkWindow* window, WebKitWebView* view, StandardItem which, co
 
 }  // namespace
 
-GtkMenuInstaller::GtkMenuInstaller(GtkWindow* window, GtkBox* box, WebKitWebView* view, OnItem on_item)
-    : window_(window), box_(box), view_(view), on_item_(std::move(on_item)) {}
+GtkMenuInstaller::GtkMenuInstaller(GtkWindow* window, GtkBox* box, WebKitWebView* view, WindowLanguageSource language,
+                                   OnItem on_item)
+    : window_(window), box_(box), view_(view), language_(std::move(language)), on_item_(std::move(on_item)) {}
 
 void GtkMenuInstaller::bind_accelerator(GtkWidget* item, const std::string& text) {
   auto accel = parse_accelerator(text);
@@ -99,23 +98,23 @@ void GtkMenuInstaller::bind_accelerator(GtkWidget* item, const std::string& text
   for (guint same : same_keys(key)) gtk_widget_add_accelerator(item, "activate", accel_group_, same, mods, GtkAccelFlags(0));
 }
 
-GtkWidget* GtkMenuInstaller::build_standard(StandardItem which, const AboutInfo& about) {
-  auto look = look_of(which);
-  GtkWidget* item = gtk_menu_item_new_with_label(look.title);
+GtkWidget* GtkMenuInstaller::build_standard(const MenuNode& node, const AboutInfo& about) {
+  const StandardItem which = node.standard;
+  GtkWidget* item = gtk_menu_item_new_with_label(node.title.c_str());
   contexts_.push_back(std::make_unique<ItemContext>(ItemContext{this, {}, which, about}));
   g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                      auto* ctx = static_cast<ItemContext*>(data);
                      run_standard(ctx->owner->window_, ctx->owner->view_, ctx->standard, ctx->about);
                    }),
                    contexts_.back().get());
-  if (*look.accelerator) bind_accelerator(item, look.accelerator);
+  if (const char* accelerator = standard_accelerator(which); *accelerator) bind_accelerator(item, accelerator);
   return item;
 }
 
 GtkWidget* GtkMenuInstaller::build_node(const MenuNode& node, const AboutInfo& about) {
   switch (node.kind) {
     case MenuNode::Kind::separator: return gtk_separator_menu_item_new();
-    case MenuNode::Kind::standard: return build_standard(node.standard, about);
+    case MenuNode::Kind::standard: return build_standard(node, about);
     case MenuNode::Kind::item: {
       GtkWidget* item = gtk_menu_item_new_with_label(node.title.c_str());
       contexts_.push_back(std::make_unique<ItemContext>(ItemContext{this, node.id, StandardItem::about, {}}));
@@ -141,18 +140,44 @@ GtkWidget* GtkMenuInstaller::build_node(const MenuNode& node, const AboutInfo& a
 
 GtkMenuInstaller::~GtkMenuInstaller() = default;
 
-Status GtkMenuInstaller::install(const MenuBar& bar) {
+std::string GtkMenuInstaller::language() const { return language_ ? language_() : std::string(); }
+
+Status GtkMenuInstaller::install(const MenuBar& bar, MenuBuilder rebuild) {
   if (!window_ || !box_) return Error("no window to hold the menu");
+  rebuild_ = std::move(rebuild);
+  shown_language_ = language();
+  show(bar);
+  return {};
+}
+
+void GtkMenuInstaller::follow_page_language() {
+  if (!menubar_ || !rebuild_) return;
+  auto wanted = language();
+  if (wanted == shown_language_) return;
+  auto bar = rebuild_(wanted);
+  if (!bar) {
+    log::warn(log::kShell, "the menu could not be built in the page's language",
+              {{"language", wanted}, {"error", bar.error().display()}});
+    return;
+  }
+  shown_language_ = std::move(wanted);
+  show(*bar);
+}
+
+void GtkMenuInstaller::show(const MenuBar& bar) {
   if (!accel_group_) {
     accel_group_ = gtk_accel_group_new();
     gtk_window_add_accel_group(window_, accel_group_);
   }
-  GtkWidget* menubar = gtk_menu_bar_new();
-  for (const auto& submenu : bar.submenus) gtk_menu_shell_append(GTK_MENU_SHELL(menubar), build_node(submenu, bar.about));
-  gtk_box_pack_start(box_, menubar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(box_, menubar, 0);
-  gtk_widget_show_all(menubar);
-  return {};
+  // The bar shown before goes with its items' shortcuts; nothing of it can be chosen any more, so
+  // what its items were bound to goes too.
+  if (menubar_) gtk_widget_destroy(menubar_);
+  contexts_.clear();
+  menubar_ = gtk_menu_bar_new();
+  for (const auto& submenu : bar.submenus) gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), build_node(submenu, bar.about));
+  gtk_box_pack_start(box_, menubar_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box_, menubar_, 0);
+  gtk_widget_show_all(menubar_);
 }
 
 }  // namespace quillmor::shell

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
-#include "db/database.hpp"
-#include "records/settings.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -68,71 +65,16 @@ constexpr std::array<LocaleTexts, 18> kTexts{{
       "Selecionar ficheiro", "Abrir"}},
 }};
 
-// A desktop language the page has only by its language: the variant the page takes for it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kByLanguage{{
-    {"en", "en-GB"},
-    {"de", "de-DE"},
-    {"it", "it-IT"},
-    {"fr", "fr-FR"},
-    {"es", "es-419"},
-    {"pt", "pt-BR"},
-    {"ja", "ja-JP"},
-    {"nl", "nl-NL"},
-    {"el", "el-GR"},
-    {"fi", "fi-FI"},
-    {"et", "et-EE"},
-    {"lv", "lv-LV"},
-    {"lt", "lt-LT"},
-    {"sk", "sk-SK"},
-    {"sl", "sl-SI"},
-}};
-
 const LocaleTexts* texts_of(std::string_view locale) {
   auto it = std::find_if(kTexts.begin(), kTexts.end(), [&](const LocaleTexts& row) { return row.locale == locale; });
   return it == kTexts.end() ? nullptr : &*it;
 }
 
-std::optional<std::string_view> page_locale_for_tag(std::string_view tag) {
-  if (const auto* row = texts_of(tag)) return row->locale;
-  const auto language = tag.substr(0, tag.find('-'));
-  for (const auto& [prefix, locale] : kByLanguage) {
-    if (prefix == language) return locale;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
-
-const std::vector<std::string_view>& page_locales() {
-  static const std::vector<std::string_view> locales = [] {
-    std::vector<std::string_view> codes;
-    for (const auto& row : kTexts) codes.push_back(row.locale);
-    return codes;
-  }();
-  return locales;
-}
-
-std::string dialog_locale(const std::optional<std::string>& chosen, const std::vector<std::string>& desktop_tags) {
-  if (chosen && texts_of(*chosen)) return *chosen;
-  for (const auto& tag : desktop_tags) {
-    if (auto locale = page_locale_for_tag(tag)) return std::string(*locale);
-  }
-  return std::string(kTexts.front().locale);
-}
 
 const NativeDialogTexts& native_dialog_texts(std::string_view locale) {
   const auto* row = texts_of(locale);
   return (row ? row : &kTexts.front())->texts;
-}
-
-std::optional<std::string> chosen_page_locale(const App& app) {
-  auto database = app.states.get<db::Database>();
-  if (!database) return std::nullopt;
-  auto guard = database->read_lock();
-  if (!guard) return std::nullopt;
-  auto value = records::settings_get(guard->conn(), "locale");
-  if (!value) return std::nullopt;
-  return *value;
 }
 
 }  // namespace quillmor::shell

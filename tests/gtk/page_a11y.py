@@ -8,6 +8,9 @@ finds a control by its role and accessible name, waiting until it is there and e
   page_a11y.py seen ROLE TEXT     return once a control of that role whose name (or, for a text
                                   such as a message, its content) holds TEXT is there
   page_a11y.py name ROLE TEXT     print the whole name of a control of that role whose name holds TEXT
+  page_a11y.py menu ROLE NAME     return once the window's own menu bar holds an entry of that role
+                                  ("menu" for a submenu's title, "menu item") named NAME, and print
+                                  every entry of the bar, "role|name" a line, submenus' items too
 
 ROLE is AT-SPI's role name ("push button", "menu item", "entry", "text"), or "*" for any; NAME the accessible
 name, matched whole, or the text of a label beside an unnamed control. Waits up to QUILLMOR_A11Y_TIMEOUT seconds (default 60); exits 1 when the
@@ -73,14 +76,61 @@ def find(node, role, name, depth=0, partly=False):
     return None
 
 
-def find_in_program(role, name, partly):
+def programs():
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         if app is not None and app.get_name() == PROGRAM:
-            hit = find(app, role, name, partly=partly)
-            if hit is not None:
-                return hit
+            yield app
+
+
+def find_in_program(role, name, partly):
+    for app in programs():
+        hit = find(app, role, name, partly=partly)
+        if hit is not None:
+            return hit
+    return None
+
+
+def entries(node, depth=0):
+    """Every entry below a menu bar, as (role, name), in the order the menus show them."""
+    out = []
+    if node is None or depth > 10:
+        return out
+    try:
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is None:
+                continue
+            if child.get_role_name() in ("menu", "menu item"):
+                out.append((child.get_role_name(), child.get_name() or ""))
+            out.extend(entries(child, depth + 1))
+    except gi.repository.GLib.Error:
+        return None  # a bar that went away while it was read
+    return out
+
+
+def menu_bars(node, depth=0):
+    if node is None or depth > 20:
+        return
+    try:
+        if node.get_role_name() == "menu bar":
+            yield node
+            return
+        children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+    except gi.repository.GLib.Error:
+        return
+    for child in children:
+        yield from menu_bars(child, depth + 1)
+
+
+def menu_entries_holding(role, name):
+    """The entries of the window's menu bar, once it holds that entry; None before."""
+    for app in programs():
+        for bar in menu_bars(app):
+            listed = entries(bar)
+            if listed and (role, name) in listed:
+                return listed
     return None
 
 
@@ -96,9 +146,17 @@ def wait_for(role, name, partly=False):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen", "name"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen", "name", "menu"):
         sys.exit(__doc__)
     verb, role, name = sys.argv[1:]
+    if verb == "menu":
+        deadline = time.monotonic() + float(os.environ.get("QUILLMOR_A11Y_TIMEOUT", "60"))
+        while (listed := menu_entries_holding(role, name)) is None:
+            if time.monotonic() > deadline:
+                sys.exit(f"page_a11y: the menu bar of {PROGRAM} holds no {role} named {name!r}")
+            time.sleep(0.2)  # the tree is read again: waiting on its state, not on a time
+        print("\n".join(f"{r}|{n}" for r, n in listed))
+        return
     node = wait_for(role, name, partly=verb in ("seen", "name"))
     if verb == "press":
         if Atspi.Action.get_n_actions(node) < 1:

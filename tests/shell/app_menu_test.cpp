@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "shell/app_menu.hpp"
+#include "shell/window_language.hpp"
 
 namespace quillmor::shell {
 namespace {
@@ -25,7 +27,7 @@ std::vector<std::string> flatten(const std::vector<MenuNode>& nodes) {
 std::string standard(StandardItem which) { return "standard " + std::to_string(static_cast<int>(which)); }
 
 TEST(AppMenu, HasTheFourSubmenusWithTheirItemsInOrder) {
-  auto bar = build_app_menu({"Quillmor", "1.1.34"});
+  auto bar = build_app_menu({"Quillmor", "1.1.34"}, menu_texts("en-GB"));
   ASSERT_TRUE(bar) << bar.error().display();
   ASSERT_EQ(bar->submenus.size(), 4u);
   EXPECT_EQ(bar->submenus[0].title, "Quillmor");
@@ -78,6 +80,57 @@ TEST(AppMenu, HasTheFourSubmenusWithTheirItemsInOrder) {
   EXPECT_EQ(flatten(bar->submenus[3].children),
             (std::vector<std::string>{standard(StandardItem::minimize), standard(StandardItem::maximize), "separator",
                                       standard(StandardItem::close_window)}));
+}
+
+// Every entry as "kind id accelerator" and, apart, its title: what must not and what must change
+// with the language.
+struct Walked {
+  std::vector<std::string> shape;
+  std::vector<std::string> titles;
+};
+
+void walk(const std::vector<MenuNode>& nodes, Walked& out) {
+  for (const auto& node : nodes) {
+    out.shape.push_back(std::to_string(static_cast<int>(node.kind)) + " " + node.id + " " +
+                        std::to_string(static_cast<int>(node.standard)) + " " + node.accelerator);
+    if (node.kind != MenuNode::Kind::separator) out.titles.push_back(node.title);
+    walk(node.children, out);
+  }
+}
+
+Walked walk_bar(std::string_view locale) {
+  auto bar = build_app_menu({"Quillmor", "1.1.34"}, menu_texts(locale));
+  EXPECT_TRUE(bar) << locale;
+  Walked out;
+  if (bar) walk(bar->submenus, out);
+  return out;
+}
+
+TEST(AppMenu, EveryPageLanguageGivesTheSameMenuWithItsOwnTitles) {
+  const auto english = walk_bar("en-GB");
+  ASSERT_EQ(page_locales().size(), 18u);
+  for (auto locale : page_locales()) {
+    const auto own = walk_bar(locale);
+    // The same entries, ids and shortcuts in every language: only what the user reads changes.
+    EXPECT_EQ(own.shape, english.shape) << locale;
+    ASSERT_EQ(own.titles.size(), english.titles.size()) << locale;
+    std::size_t translated = 0;
+    for (std::size_t i = 0; i < own.titles.size(); ++i) {
+      EXPECT_FALSE(own.titles[i].empty()) << locale << " #" << i;
+      // A soft hyphen the page uses to break a long word would show in a menu title.
+      EXPECT_EQ(own.titles[i].find("\xC2\xAD"), std::string::npos) << locale << " " << own.titles[i];
+      if (own.titles[i] != english.titles[i]) ++translated;
+    }
+    // Some words are the same in a language ("Team", "Cloud"); most are not.
+    if (!locale.starts_with("en-")) EXPECT_GT(translated, own.titles.size() / 2) << locale;
+  }
+  const auto japanese = walk_bar("ja-JP");
+  for (const char* title : {"Quillmor", "Quillmorについて", "環境設定…", "ハードウェア", "終了", "編集", "コピー", "表示",
+                            "ライブ焙煎", "生豆を購入", "拡大", "ウインドウ", "ウインドウを閉じる"}) {
+    EXPECT_NE(std::find(japanese.titles.begin(), japanese.titles.end(), title), japanese.titles.end()) << title;
+  }
+  // A language the page does not have gets the English menu.
+  EXPECT_EQ(walk_bar("xx-YY").titles, english.titles);
 }
 
 TEST(AppMenu, EveryAcceleratorOfTheMenuParses) {
