@@ -506,36 +506,35 @@ export async function wordBrokenLabels(page, selector) {
   }, selector)
 }
 
-// Languages the sweeps read whose clock runs to 12 with AM and PM; every other writes 08:00.
-const TWELVE_HOUR_LOCALES = ['en-US']
-
-/** "08:05" (HH:MM) as a reader of `locale` expects to see it. */
-export function expectedTimeText(value, locale) {
-  if (!TWELVE_HOUR_LOCALES.includes(locale)) return value
-  const [hours, minutes] = value.split(':').map(Number)
-  return `${hours % 12 || 12}:${String(minutes).padStart(2, '0')} ${hours < 12 ? 'AM' : 'PM'}`
-}
-
 /**
  * Time fields of `within` that do not write their time as the page's language does: the browser's
  * own time box (it follows the browser's language, so German under an English browser reads
  * "08:00 AM"), and a time field whose shown time (HH:MM in its data-time) is written otherwise.
+ * The page's language writes it as the browser's own Intl gives it for that locale ("08.00" in
+ * Finnish, "8:00 π.μ." in Greek, "8:00 AM" in American English), asked in the page so both use the
+ * same locale data; a 24-hour clock keeps two digits for its hours, so a list of times lines up.
  */
 export async function timeFieldProblems(page, within, locale) {
-  const fields = await page.evaluate((sel) => {
+  const fields = await page.evaluate(([sel, locale]) => {
     const root = [...document.querySelectorAll(sel)].pop()
     if (!root) return []
+    const { hourCycle } = new Intl.DateTimeFormat(locale, { hour: 'numeric' }).resolvedOptions()
+    const clock = new Intl.DateTimeFormat(locale, { hour: hourCycle === 'h23' || hourCycle === 'h24' ? '2-digit' : 'numeric', minute: '2-digit' })
+    const inLocale = (time) => {
+      if (!/^\d\d:\d\d$/.test(time)) return time
+      const [hours, minutes] = time.split(':').map(Number)
+      return clock.format(new Date(2000, 0, 1, hours, minutes))
+    }
     const nameOf = (el) => el.closest('.v-input')?.querySelector('.v-field-label')?.textContent.trim() || el.closest('.v-input')?.querySelector('input')?.getAttribute('aria-label') || el.getAttribute('aria-label') || ''
     return [
       ...[...root.querySelectorAll('input[type="time"]')].filter((el) => el.checkVisibility()).map((el) => ({ name: nameOf(el), browserBox: true })),
       ...[...root.querySelectorAll('.v-input[data-time]')]
         .filter((el) => el.checkVisibility())
-        .map((el) => ({ name: nameOf(el), time: el.dataset.time, shown: el.querySelector('.v-select__selection-text')?.textContent.trim() ?? '' })),
+        .map((el) => ({ name: nameOf(el), time: el.dataset.time, shown: el.querySelector('.v-select__selection-text')?.textContent.trim() ?? '', want: inLocale(el.dataset.time) })),
     ]
-  }, within)
-  return fields.flatMap(({ name, browserBox, time, shown }) => {
+  }, [within, locale])
+  return fields.flatMap(({ name, browserBox, time, shown, want }) => {
     if (browserBox) return [`the time field "${name}" is the browser's own time box, written in the browser's language, not the page's`]
-    const want = expectedTimeText(time, locale)
     return shown === want ? [] : [`the time field "${name}" shows ${time} as "${shown}", not "${want}"`]
   })
 }
