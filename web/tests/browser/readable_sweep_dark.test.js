@@ -1,10 +1,11 @@
 // ctest-timeout: 900
 // The sweep in the dark theme at 1024 × 700: every screen, main dialog and Preferences section in
-// English, German and Japanese, with nothing overlapping, cut, unreadable or left in English (readableScreens.js).
+// English, German, Japanese and Greek, with nothing overlapping, cut, unreadable or left in English (readableScreens.js).
 import { sweepScreens } from './readableScreens.js'
 import { sweepEveryLocale } from './sweepSuite.js'
 
 sweepEveryLocale(
   (locale) => `every screen and main dialog in ${locale}, dark theme`,
   (chromium, locale) => sweepScreens(chromium, 'dark', locale),
+  'el-GR',
 )
