@@ -9,7 +9,9 @@ const GAP = 2
 const LINE_GAP = 3
 const ROW_TOP = 2
 const DOT_GAP = 10
-const DOT_STEPS = 6
+// Enough steps on each side for every event of a roast: on a flat stretch the turning point, the
+// charge and the marks seconds after it all stand beside the same pixels.
+const DOT_STEPS = 16
 
 const overlaps = (a, b) =>
   a.x < b.x + b.width + GAP && b.x < a.x + a.width + GAP && a.y < b.y + b.height + GAP && b.y < a.y + a.height + GAP

@@ -55,6 +55,17 @@ describe('placing labels', () => {
     expect(placeLabel([], { kind: 'dot', side: 'left' }, { x: 300, y: 30 }, size, 20)).toMatchObject({ x: 250, y: 40 })
   })
 
+  it('on a flat stretch every event seconds apart finds a free place, markers and dots alike', () => {
+    // The charge, the marks seconds after it and a turning point at the charge: four markers down
+    // from the plot's top and five dots on the same flat curve just below them.
+    const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    const placed = []
+    for (let i = 0; i < 4; i++) placed.push(placeLabel(placed, { kind: 'marker', side: 'right' }, { x: 56 + i, y: 25 }, size, 25))
+    for (let i = 0; i < 5; i++) placed.push(placeLabel(placed, { kind: 'dot', side: 'right' }, { x: 56 + i, y: 63 }, size, 25))
+    const covering = placed.flatMap((box, i) => placed.slice(i + 1).filter((other) => overlaps(box, other)))
+    expect(covering).toEqual([])
+  })
+
   it('the library laying the labels out again starts a new layout', () => {
     const layout = eventLabelLayout([{ kind: 'marker', side: 'right' }, { kind: 'marker', side: 'right' }])
     const params = (dataIndex) => ({ dataIndex, rect: { x: 56, y: 20, width: 0, height: 0 }, labelRect: { x: 0, y: 0, width: 50, height: 14 } })
