@@ -2,12 +2,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "db/backups.hpp"
 #include "db/database.hpp"
 #include "db/statement.hpp"
+#include "support/command_output.hpp"
 #include "support/isolated_home.hpp"
 
 namespace quillmor::db {
@@ -66,13 +66,7 @@ std::optional<std::string> setting_in_file(const fs::path& file, const std::stri
 // What another program reading the database prints: the sqlite3 shell, run as a separate process
 // because locks on a file are per process.
 std::string read_by_another_program(const fs::path& file, const std::string& sql) {
-  const std::string command = "sqlite3 '" + file.string() + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
+  std::string out = testing::run_command_line("sqlite3 '" + file.string() + "' \"" + sql + "\" 2>&1").out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }

@@ -2,37 +2,18 @@
 // gnome-keyring on it, which the program under test and secret-tool both talk to.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "support/command_output.hpp"
 #include "support/folder_search.hpp"
 #include "support/headless_app.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmor::testing {
 namespace {
-
-struct ToolResult {
-  int status = -1;
-  std::string out;
-};
-
-// Runs a fixed shell command line (no outside text in it) and collects its standard output.
-ToolResult run_tool(const std::string& command_line) {
-  ToolResult result;
-  FILE* pipe = ::popen(command_line.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[256];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 std::string random_token(const std::string& prefix) {
   std::random_device device;
@@ -84,9 +65,9 @@ TEST(SecretServiceKeyring, TokensLiveInTheKeyringAcrossRestartsAndNowhereElse) {
   expect_tokens_nowhere_in_home();
 
   // The items as the desktop's own tools see them: our schema, our label, the secret itself.
-  EXPECT_EQ(run_tool(kOurItem).out, cloud_token);
-  EXPECT_EQ(run_tool("secret-tool lookup key " + profile_key).out, device_token);
-  const auto listed = run_tool("secret-tool search --all xdg:schema io.Quillmor.Ruzazoz.Secret key cloud.token 2>&1");
+  EXPECT_EQ(run_command_line(kOurItem).out, cloud_token);
+  EXPECT_EQ(run_command_line("secret-tool lookup key " + profile_key).out, device_token);
+  const auto listed = run_command_line("secret-tool search --all xdg:schema io.Quillmor.Ruzazoz.Secret key cloud.token 2>&1");
   EXPECT_NE(listed.out.find("label = Quillmor Ruzazoz: cloud.token"), std::string::npos) << listed.out;
 
   {
@@ -102,10 +83,10 @@ TEST(SecretServiceKeyring, TokensLiveInTheKeyringAcrossRestartsAndNowhereElse) {
   }
   expect_tokens_nowhere_in_home();
 
-  const auto gone = run_tool(std::string(kOurItem) + " 2>/dev/null");
+  const auto gone = run_command_line(std::string(kOurItem) + " 2>/dev/null");
   EXPECT_NE(gone.status, 0);
   EXPECT_EQ(gone.out, "");
-  EXPECT_EQ(run_tool("secret-tool lookup key cloud.token").out, "other-program");
+  EXPECT_EQ(run_command_line("secret-tool lookup key cloud.token").out, "other-program");
 }
 
 }  // namespace
