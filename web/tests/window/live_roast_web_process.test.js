@@ -3,11 +3,11 @@
 // and loads the page again in a new process, while the roast stays kept with its marks (the driver
 // loses its session with the killed process, so what the new page shows is the browser tests' part).
 import assert from 'node:assert/strict'
-import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { existsSync } from 'node:fs'
 import { after, before, test } from 'node:test'
 import { execFileSync } from 'node:child_process'
 import { join } from 'node:path'
-import { startWindow } from './webdriver_page.js'
+import { processesOfHome, startWindow } from './webdriver_page.js'
 
 const testId = (id) => `[data-testid="${id}"]`
 const pad = (n) => String(n).padStart(2, '0')
@@ -34,20 +34,8 @@ async function until(check, what, timeoutMs = 60_000) {
   }
 }
 
-// The processes of this test's program named `name` (WebKit's web content processes by default),
-// told by the test's own home.
-function webProcesses(home, name = 'WebKitWebProces') {
-  const found = []
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith(name)) continue
-      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(pid))
-    } catch {
-      // Gone meanwhile, or not ours to read.
-    }
-  }
-  return found
-}
+// The processes of this test's program named `name` (WebKit's web content processes by default).
+const webProcesses = (home, name = 'WebKitWebProces') => processesOfHome(home, name)
 
 before(async () => {
   programWindow = await startWindow({ viewport: { width: 1440, height: 900 } })

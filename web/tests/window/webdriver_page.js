@@ -7,7 +7,7 @@
 //   await window.page.click('[data-testid="use-offline"]')
 //   await window.close()
 import { spawn } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -472,6 +472,31 @@ class WindowLocator {
   }
 }
 
+/**
+ * The processes started for a test's window, told by the test's own home in their environment;
+ * with `name`, only those whose command name starts with it.
+ */
+export function processesOfHome(home, name = '') {
+  const found = []
+  for (const pid of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith(name)) continue
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(pid))
+    } catch {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return found
+}
+
+// WebKit's helper processes may still be writing their caches under the home for a moment after
+// the driver ended; removing it under them fails with ENOTEMPTY.
+async function removeHomeOnceItsProcessesEnded(home) {
+  const deadline = Date.now() + 30_000
+  while (processesOfHome(home).length > 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, POLL_MS))
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+}
+
 // The page's language and theme come from the desktop, as for a user: the locale's language in
 // the environment, and GTK's dark variant for the dark theme.
 function desktopEnvironment({ colorScheme, locale }) {
@@ -494,7 +519,7 @@ export async function startWindow({ colorScheme = 'light', locale = 'en-GB', vie
   let log = () => ''
   const close = async () => {
     while (stops.length > 0) await stops.pop()().catch(() => {})
-    rmSync(home, { recursive: true, force: true })
+    await removeHomeOnceItsProcessesEnded(home)
   }
   try {
     const display = await startDisplay()
