@@ -70,3 +70,33 @@ describe('DropDialog roasted weight suggestion', () => {
     expect(roastedInput().value).toBe('17.00')
   })
 })
+
+describe('DropDialog typed roasted weight', () => {
+  const saveButton = () => document.querySelector('[data-testid="drop-save"]')
+  const messages = () => [...document.querySelectorAll('[data-testid="drop-roasted"] .v-messages__message')].map((m) => m.textContent)
+
+  // What the roaster typed is read in its own unit; one the dialog cannot read is said so and
+  // saves nothing, never as many kilograms.
+  it.each([
+    ['10.2', 10.2, []],
+    ['10,2 kg', 10.2, []],
+    ['352 oz', 9.9790321, []],
+    ['22 lb 8 oz', 10.2058283, []],
+    ['10 bags', null, ['Give the weight in kg, g, lb or oz.']],
+    ['10 кг', null, ['Give the weight in kg, g, lb or oz.']],
+  ])('%s', async (typed, kg, errors) => {
+    await open()
+    reads.shift()([])
+    await flush()
+    const input = roastedInput()
+    input.value = typed
+    input.dispatchEvent(new Event('input'))
+    await flush()
+    expect(messages()).toEqual(errors)
+    expect(saveButton().disabled).toBe(kg === null)
+    if (kg === null) return
+    saveButton().click()
+    await flush()
+    expect(wrapper.emitted('save')[0][0]).toBeCloseTo(kg, 5)
+  })
+})

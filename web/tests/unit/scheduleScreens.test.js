@@ -180,6 +180,9 @@ describe('weighing list', () => {
     row(3, { green: 'Brazil', weightState: 'weighed_out' }),
     row(4, { green: 'Brazil', date: '2026-12-15', weight: '2 bags' }),
     row(5, { green: 'Colombia', date: '', weight: 'tbd' }),
+    row(6, { green: 'Ethiopia', date: '', weight: '12 oz' }),
+    row(7, { green: 'Ethiopia', date: '', weight: '1 lb 2 oz' }),
+    row(8, { green: 'Brazil', date: '', weight: '5.0 kg' }),
   ]
 
   it('lists planned, pending rows in scope, grouped by coffee with totals', () => {
@@ -187,7 +190,9 @@ describe('weighing list', () => {
     expect(today.map((r) => r.num)).toEqual([1, 2])
     expect(groupByCoffee(today, 'en-GB')).toEqual([{ coffee: 'Kenya', rows: [rows[1], rows[0]], totalKg: 12.5 }])
     const all = groupByCoffee(rowsToWeigh(rows, { scope: 'all' }, monday), 'en-GB')
-    expect(all.map((g) => [g.coffee, g.totalKg])).toEqual([['Brazil', 2], ['Colombia', null], ['Kenya', 12.5]])
+    // Ounces add up as ounces; a batch in no known unit ("2 bags") leaves its group without a
+    // total rather than one short by that batch.
+    expect(all.map((g) => [g.coffee, g.totalKg])).toEqual([['Brazil', null], ['Colombia', null], ['Ethiopia', 0.85], ['Kenya', 12.5]])
     expect(rowsToWeigh(rows, { scope: 'week', operator: 'Ana' }, monday).map((r) => r.num)).toEqual([2])
   })
 

@@ -38,13 +38,15 @@ export function weighSummary(rows, scope, now = new Date()) {
   return { count: inScope.length, weighed: inScope.filter((row) => !isPending(row)).length }
 }
 
+// A total that left out a batch whose weight cannot be read would be short by that batch: the
+// group then shows no total, and each batch its own text.
 function totalOf(rows) {
-  const weights = rows.map((row) => parseWeightKg(row.weight)).filter((kg) => kg !== null)
-  if (weights.length === 0) return null
+  const weights = rows.map((row) => parseWeightKg(row.weight))
+  if (weights.length === 0 || weights.includes(null)) return null
   return Math.round(weights.reduce((a, b) => a + b, 0) * 100) / 100
 }
 
-/** Groups by coffee in name order; each group's rows by time; the total of the targets it can read. */
+/** Groups by coffee in name order; each group's rows by time; the total of its targets when all can be read. */
 export function groupByCoffee(rows, locale) {
   const collator = new Intl.Collator(locale)
   const groups = new Map()

@@ -1,26 +1,44 @@
 // The one reader of weights typed or shown as text ("12.0 kg", "500 g", "12 kilograms", "8,5",
-// "33 lb"). Every screen that turns a weight text into a number goes through here, so "500 grams"
-// can never mean 500 kg in one place and half a kilo in another, nor "33 lb" 33 kg.
+// "33 lb", "12 oz", "1 lb 2 oz"). Every screen that turns a weight text into a number goes through
+// here, so "500 grams" can never mean 500 kg in one place and half a kilo in another, nor "33 lb"
+// or "12 oz" as many kilograms.
 
-// The unit word that directly follows the number decides; a bare number, or a word that is no
-// weight unit ("2 bags"), is kilograms.
+// The unit word that directly follows the number decides; a bare number is kilograms (the unit of
+// every weight field and of the schedule's own weights). A word that names no unit known here
+// ("2 bags", "12 кг") gives no weight at all: guessing kilograms would put a wrong figure on every
+// screen that reads it, while no weight leaves the text shown as it stands and the figure asked for.
+const KILOGRAM_WORDS = new Set(['', 'kg', 'kgs', 'kilo', 'kilos', 'kilogram', 'kilograms', 'kilogramme', 'kilogrammes'])
 const GRAM_WORDS = new Set(['g', 'gr', 'grs', 'gram', 'grams', 'gramme', 'grammes'])
 const POUND_WORDS = new Set(['lb', 'lbs', 'pound', 'pounds'])
+const OUNCE_WORDS = new Set(['oz', 'ounce', 'ounces'])
 const KG_PER_POUND = 0.45359237
-const NUMBER_AND_UNIT = /(-?)(\d+(?:[.,]\d+)?|[.,]\d+)\s*([a-z]*)/i
+const KG_PER_OUNCE = 0.028349523125
+const NUMBER_AND_UNIT = /(-?)(\d+(?:[.,]\d+)?|[.,]\d+)\s*(\p{L}*)/u
+// The ounces after a pound figure, as pounds and ounces are written together ("1 lb 2 oz").
+const OUNCES_AFTER_POUNDS = /^\s*(\d+(?:[.,]\d+)?|[.,]\d+)\s*(\p{L}+)/u
 
-/** Kilograms from a weight text, or null when it holds no usable weight (none, negative, not finite). */
+const numberOf = (digits) => Number(digits.replace(',', '.'))
+
+/**
+ * Kilograms from a weight text, or null when it holds no usable weight (none, negative, not finite)
+ * or names a unit that is no weight unit known here.
+ */
 export function parseWeightKg(text) {
   if (text === null || text === undefined) return null
-  const match = NUMBER_AND_UNIT.exec(String(text))
+  const source = String(text)
+  const match = NUMBER_AND_UNIT.exec(source)
   if (!match) return null
-  const [, minus, digits, unit] = match
-  const value = Number(digits.replace(',', '.'))
+  const [whole, minus, digits, unit] = match
+  const value = numberOf(digits)
   if (minus || !Number.isFinite(value)) return null
   const word = unit.toLowerCase()
+  if (KILOGRAM_WORDS.has(word)) return value
   if (GRAM_WORDS.has(word)) return value / 1000
-  if (POUND_WORDS.has(word)) return value * KG_PER_POUND
-  return value
+  if (OUNCE_WORDS.has(word)) return value * KG_PER_OUNCE
+  if (!POUND_WORDS.has(word)) return null
+  const ounces = OUNCES_AFTER_POUNDS.exec(source.slice(match.index + whole.length))
+  if (ounces && OUNCE_WORDS.has(ounces[2].toLowerCase())) return value * KG_PER_POUND + numberOf(ounces[1]) * KG_PER_OUNCE
+  return value * KG_PER_POUND
 }
 
 // A weighed weight carries the precision of the scale it was weighed on; more than grams is only
