@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "commands/settings.hpp"
 #include "db/backups.hpp"
 #include "db/reset_log.hpp"
 #include "db/restore_reset.hpp"
@@ -76,6 +77,7 @@ Result<Value> backup_restore(Call& call) {
   auto force = optional_arg<bool>(call, "force").value_or(false);
   auto safety = db::restore_backup(*database, file, actor, force);
   if (!safety) return safety.error();
+  if (call.app) tell_pages_settings_replaced(*call.app);
   return db::to_value(*safety);
 }
 
@@ -85,6 +87,7 @@ Result<Value> reset(Call& call) {
   auto force = arg<bool>(call, "force");
   auto outcome = db::reset_database(*database, actor, force);
   if (!outcome) return outcome.error();
+  if (call.app) tell_pages_settings_replaced(*call.app);
   return db::to_value(*outcome);
 }
 

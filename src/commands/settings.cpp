@@ -7,6 +7,15 @@
 
 namespace quillmor::commands {
 
+void tell_pages_setting_stored(App& app, std::string_view key, std::string_view value) {
+  Value payload = Value::object();
+  payload["key"] = std::string(key);
+  payload["value"] = std::string(value);
+  app.events.emit("settings:changed", payload);
+}
+
+void tell_pages_settings_replaced(App& app) { app.events.emit("settings:changed", Value::object()); }
+
 void register_settings_commands(CommandTable& table) {
   table.add("settings_get", CommandClass::sync, [](Call& call) -> Result<Value> {
     auto database = state_arg<db::Database>(call, "db");
@@ -30,6 +39,7 @@ void register_settings_commands(CommandTable& table) {
     });
     // The window's menu speaks the page's language, read from this setting.
     if (written && key == "locale" && call.window) call.window->page_language_chosen();
+    if (written && call.app) tell_pages_setting_stored(*call.app, key, value);
     return written;
   });
   // The settings are a few short rows: read at once like one setting, never queued behind the

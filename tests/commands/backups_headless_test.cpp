@@ -82,6 +82,39 @@ TEST(BackupCommandsHeadless, SafetyNetOverTheSocket) {
   EXPECT_EQ(ipc.call("screenshot_permission", {{"prompt", false}}).value, true);
 }
 
+// Every page keeps a copy of the settings: another page hears each stored value, and hears that
+// the whole table changed when a restore or a reset replaced it, so an open page can follow.
+TEST(BackupCommandsHeadless, EveryPageHearsWhatIsStoredAndWhenTheTableIsReplaced) {
+  testing::TempDir home;
+  testing::HeadlessApp::Options options;
+  options.home = home.path();
+  testing::HeadlessApp app(options);
+  testing::IpcClient writer(app.port(), app.token());
+  testing::IpcClient other(app.port(), app.token());
+  using namespace std::chrono_literals;
+  auto next_change = [&] {
+    auto event = other.wait_event("settings:changed", 10s);
+    return event ? event->payload : json("(none)");
+  };
+
+  ASSERT_TRUE(writer.call("settings_set", {{"key", "locale"}, {"value", "de-DE"}}).ok);
+  EXPECT_EQ(next_change(), json({{"key", "locale"}, {"value", "de-DE"}}));
+  // A refused write is no change: the next event the other page hears is the next stored value.
+  EXPECT_FALSE(writer.call("settings_set", {{"key", "_local_num_seq"}, {"value", "9"}}).ok);
+  auto created = writer.call("db_backup_create", {{"reason", "manual"}, {"actor", "Ana"}});
+  ASSERT_TRUE(created.ok) << created.value;
+  ASSERT_TRUE(writer.call("settings_set", {{"key", "locale"}, {"value", "ja-JP"}}).ok);
+  EXPECT_EQ(next_change(), json({{"key", "locale"}, {"value", "ja-JP"}}));
+
+  ASSERT_TRUE(writer.call("db_backup_restore", {{"file", created.value["file"]}, {"actor", "Ben"}}).ok);
+  EXPECT_EQ(next_change(), json::object());
+  EXPECT_EQ(writer.call("settings_get", {{"key", "locale"}}).value, "de-DE");
+  ASSERT_TRUE(writer.call("db_reset", {{"actor", "Ana"}, {"force", true}}).ok);
+  EXPECT_EQ(next_change(), json::object());
+  other.pump(200ms);
+  EXPECT_FALSE(other.wait_event("settings:changed", 0ms));
+}
+
 // A user name that is not text cannot be recorded; a backup and a reset that were done are
 // answered as done, with the user named "unknown".
 TEST(BackupCommandsHeadless, UserNameThatIsNotTextNeverTurnsADoneCommandIntoAnError) {

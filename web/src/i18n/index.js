@@ -1,6 +1,7 @@
 // The page's internationalisation instance (composition mode) and the lookups every module uses.
 // Only en-GB, the fallback of every lookup, comes with the script; the chosen locale's catalogue is
 // fetched when it is first needed (see catalogues.js).
+import { watch } from 'vue'
 import { createI18n } from 'vue-i18n'
 import { useSettings } from '../modules/settings/index.js'
 import { loadFrameworkMessages } from '../plugins/frameworkLocales.js'
@@ -73,14 +74,36 @@ export const localeReady = chosenStartLocale().then(async (code) => {
 
 let latestChoice = 0
 
+// Shows a supported locale once its texts are in; false when a later choice came meanwhile.
+async function switchTo(code) {
+  const choice = ++latestChoice
+  await loadLocaleMessages(code)
+  if (choice !== latestChoice) return false
+  i18n.global.locale.value = code
+  if (typeof document !== 'undefined') document.documentElement.lang = code
+  return true
+}
+
 /** Switches to a supported locale once its texts are in; of quick successive choices the last wins. */
 export async function setLocale(code) {
   if (!isSupportedLocale(code)) return
-  const choice = ++latestChoice
-  await loadLocaleMessages(code)
-  if (choice !== latestChoice) return
-  i18n.global.locale.value = code
-  if (typeof document !== 'undefined') document.documentElement.lang = code
-  // Read back at every page's start, from the settings table (chosenStartLocale).
+  if (!(await switchTo(code))) return
+  // Read back at every page's start, from the settings table (chosenStartLocale), and by every
+  // page open meanwhile (followStoredLocale).
   return useSettings().set('locale', code)
 }
+
+/**
+ * A page left open follows a language stored elsewhere (chosen on another page, or brought back by
+ * a restored database), as it would at its next start; what it follows it does not store again.
+ */
+async function followStoredLocale(code) {
+  if (!isSupportedLocale(code) || code === i18n.global.locale.value) return
+  try {
+    await switchTo(code)
+  } catch (error) {
+    console.error(`[i18n] the ${code} catalogue could not be loaded; staying in ${i18n.global.locale.value}:`, error)
+  }
+}
+
+localeReady.then(() => watch(() => useSettings().get('locale'), followStoredLocale))

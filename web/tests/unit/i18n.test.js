@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { watch } from 'vue'
 import { loadCatalogue } from '../../src/i18n/catalogues.js'
-import { i18n, rt, setLocale, t, tm } from '../../src/i18n/index.js'
+import { i18n, localeReady, rt, setLocale, t, tm } from '../../src/i18n/index.js'
 import { frameworkMessagesOf } from '../../src/plugins/frameworkLocales.js'
 import { useSettings } from '../../src/modules/settings/index.js'
 
@@ -32,6 +32,23 @@ describe('lookups', () => {
     expect(document.documentElement.lang).toBe('de-DE')
     expect(useSettings().get('locale')).toBe('de-DE')
     expect(localStorage.getItem('didadir.locale')).toBe('de-DE')
+  })
+
+  it('follows a language stored elsewhere without storing it again', async () => {
+    const settings = useSettings()
+    // The page follows once it has started in its own language.
+    await settings.loadAll()
+    await localeReady
+    await setLocale('en-GB')
+    const set = vi.spyOn(settings, 'set')
+    settings.takeStored('locale', 'fi-FI')
+    await vi.waitFor(() => expect(t('common.save')).toBe('Tallenna'))
+    expect(document.documentElement.lang).toBe('fi-FI')
+    settings.takeStored('locale', 'xx-XX')
+    await setLocale('en-GB')
+    expect(i18n.global.locale.value).toBe('en-GB')
+    expect(set.mock.calls).toEqual([['locale', 'en-GB']])
+    set.mockRestore()
   })
 
   it('an unsupported code changes nothing', async () => {

@@ -112,6 +112,33 @@ describe('settings store', () => {
     expect(storage.map.get('didadir.lanes.gas')).toBe('true')
   })
 
+  // Another page's write reaches this page's copy; what the table says of a key while this page
+  // writes it is older than the page's own value and is not taken.
+  it('takes a value stored elsewhere, except while writing that key itself', async () => {
+    const storage = memoryStorage()
+    const bridge = fakeBridge()
+    const store = createSettingsStore({ native: bridge, storage, logger: quietLogger() })
+    await loaded(store, bridge)
+    store.takeStored('locale', 'de-DE')
+    expect(store.get('locale')).toBe('de-DE')
+    expect(storage.map.get('didadir.locale')).toBe('de-DE')
+
+    let finish
+    bridge.invoke.mockImplementationOnce(() => new Promise((resolve) => (finish = resolve)))
+    const writing = store.set('locale', 'ja-JP')
+    store.takeStored('locale', 'de-DE')
+    expect(store.get('locale')).toBe('ja-JP')
+    finish(null)
+    await writing
+    store.takeStored('locale', 'fi-FI')
+    expect(store.get('locale')).toBe('fi-FI')
+
+    for (const [key, value] of [['_local_num_seq', '7'], ['locale', null], [null, 'x']]) store.takeStored(key, value)
+    expect(store.cache.value).toEqual({ locale: 'fi-FI' })
+    // Taking is no write: the native table is asked for nothing.
+    expect(bridge.invoke.mock.calls.filter(([cmd]) => cmd === 'settings_set')).toHaveLength(1)
+  })
+
   it('a set made while the first load runs wins over the older native answer', async () => {
     const storage = memoryStorage()
     const bridge = fakeBridge({ table: { 'theme.mode': 'dark', locale: 'it-IT' } })

@@ -3,7 +3,7 @@
 import { describe, expect, it, vi } from 'vitest'
 
 const pending = new Map()
-vi.mock('../../src/native/index.js', () => ({ isDesktopShell: () => true }))
+vi.mock('../../src/native/index.js', () => ({ isDesktopShell: () => true, listenEvent: () => Promise.resolve(() => {}) }))
 vi.mock('../../src/native/roasts.js', () => ({
   getStoredRoast: (uuid) => new Promise((resolve, reject) => pending.set(uuid, { resolve, reject })),
 }))

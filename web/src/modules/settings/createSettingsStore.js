@@ -69,18 +69,40 @@ export function createSettingsStore({ native, storage, logger = console }) {
     }
   }
 
+  // Keys this page is writing now: what the table says of them meanwhile is older than the page's
+  // own value (its own write heard back, or another page's earlier one).
+  const writing = new Map()
+
   async function set(key, value) {
     const text = String(value)
     replaceCache({ ...cache.value, [key]: text })
     if (writtenDuringLoad) writtenDuringLoad[key] = text
     writeMirror(storage, key, text)
     if (!native.isDesktopShell()) return
+    writing.set(key, (writing.get(key) ?? 0) + 1)
     try {
       await native.settingsSet(key, text)
       nativeKeys.add(key)
     } catch (error) {
       logger.error('[useSettings] settings_set failed:', error)
+    } finally {
+      const left = writing.get(key) - 1
+      if (left > 0) writing.set(key, left)
+      else writing.delete(key)
     }
+  }
+
+  /**
+   * A value the settings table took from elsewhere (another page, this page's own write heard
+   * back): the cache and the mirror take it, so what is computed from the store follows it.
+   */
+  function takeStored(key, value) {
+    if (typeof key !== 'string' || key.startsWith('_') || typeof value !== 'string') return
+    if (writing.has(key)) return
+    nativeKeys.add(key)
+    if (cache.value[key] === value) return
+    replaceCache({ ...cache.value, [key]: value })
+    writeMirror(storage, key, value)
   }
 
   function markReady() {
@@ -143,6 +165,7 @@ export function createSettingsStore({ native, storage, logger = console }) {
   return {
     get,
     set,
+    takeStored,
     loadAll,
     whenReady,
     isReady: readonly(isReady),

@@ -1,6 +1,6 @@
 // The one settings store of the page, created when the script loads so the local-storage mirror is
 // there before anything asks.
-import { isDesktopShell } from '../../native/index.js'
+import { isDesktopShell, listenEvent } from '../../native/index.js'
 import { settingsAll, settingsSet } from '../../native/settings.js'
 import { createSettingsStore } from './createSettingsStore.js'
 
@@ -18,6 +18,15 @@ const store = createSettingsStore({
   native: { isDesktopShell, settingsSet, settingsAll },
   storage: pageStorage(),
 })
+
+// The table is shared by every page on the program: a value stored by another page, or a table
+// replaced by a restore or a reset, reaches this page's copy while it stays open.
+if (isDesktopShell()) {
+  listenEvent('settings:changed', ({ payload }) => {
+    if (typeof payload?.key === 'string') store.takeStored(payload.key, payload.value)
+    else void store.loadAll()
+  }).catch((error) => console.warn('[useSettings] cannot hear settings stored elsewhere:', error))
+}
 
 export function useSettings() {
   return store
