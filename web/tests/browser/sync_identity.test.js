@@ -20,17 +20,18 @@ after(async () => {
   await chromium?.close()
 })
 
-async function connect(page, cloud, token, shownName) {
+// host: the cloud's host as the connection string names it; chosen: the start of the setting that
+// keeps the first-connect choice for the account (the host and the tenant id the cloud gives).
+async function connect(page, cloud, token, shownName, { host = cloud.host, chosen = `reconcile.completed_for.${cloud.host}#` } = {}) {
   if ((await page.locator(testId('connection-input')).count()) === 0) {
     await page.click(testId('connection-pill'))
     await page.click(testId('cloud-connect'))
   }
-  await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${token}@${cloud.host}`)
+  await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${token}@${host}`)
   await page.click(testId('connect-button'))
   await page.waitForFunction((name) => document.querySelector('[data-testid="connection-pill"]')?.textContent.includes(name), shownName)
   // The connect flow has looked for local data and kept the choice for the account: a change made
   // before then would be local data that asks the first-connect question.
-  const chosen = `reconcile.completed_for.${cloud.host}#`
   await waitFor(async () => Object.keys(await invoke(page, 'settings_all')).some((key) => key.startsWith(chosen)), 'the connect flow done')
 }
 
@@ -112,6 +113,40 @@ test('a renamed roastery, a sign-out and sign-in and a revoked token strand no c
     await waitFor(async () => (await pending(page)).length === 0, 'the waiting changes sent with the new string', 30_000)
     assert.deepEqual(supplierNames(cloud.storeOf(ALPHA)), ['Alpha supplier', 'Made before the rename', 'Made before the revocation', 'Made before the revocation too'])
     assert.equal(await page.locator(testId('reconcile-wizard')).count(), 0)
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await page.context().close()
+    await cloud.close()
+    await program.stop()
+  }
+})
+
+test('a host typed in another letter case is the same account: what waits under one goes out under the other', async () => {
+  const NAME = 'Case Roastery'
+  const TOKEN = 'qmr_live_letterCase-1'
+  const program = await startProgram()
+  // No tenant id in the handshake: the host alone tells the account.
+  const cloud = await startFakeCloud({ tokens: { [TOKEN]: { name: NAME, id: null } }, origin: program.origin })
+  const spellings = [`localhost:${cloud.port}`, `LocalHost:${cloud.port}`, `LOCALHOST:${cloud.port}`]
+  const as = (host) => ({ host, chosen: `reconcile.completed_for.localhost:${cloud.port}` })
+  const page = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
+  try {
+    await enterApp(page)
+    await connect(page, cloud, TOKEN, NAME, as(spellings[0]))
+    const made = []
+    for (const [i, spelling] of spellings.entries()) {
+      // A change waits under one spelling while the cloud is out of reach...
+      cloud.setDown(true)
+      made.push(`Made under ${spelling}`)
+      await createSupplier(page, made.at(-1))
+      await disconnect(page)
+      cloud.setDown(false)
+      // ...and the next spelling is the same account: no first-connect question, and the change goes out once.
+      await connect(page, cloud, TOKEN, NAME, as(spellings[(i + 1) % spellings.length]))
+      await drainedUntil(page, async () => (await pending(page)).length === 0, `the change made under ${spelling} sent`)
+      assert.equal(await page.locator(testId('reconcile-wizard')).count(), 0)
+      assert.deepEqual(supplierNames(cloud.storeOf(NAME)), made)
+    }
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await page.context().close()

@@ -25,7 +25,9 @@ describe('cloudBaseUrl', () => {
     ['127.0.0.1.nip.example', 'https://127.0.0.1.nip.example'],
     ['localhost:', 'https://localhost:'],
     ['localhost:80x', 'https://localhost:80x'],
-    ['LOCALHOST', 'https://LOCALHOST'],
+    // A host name has no letter case: the URL reaches this machine either way.
+    ['LOCALHOST', 'http://LOCALHOST'],
+    ['LocalHost:8000', 'http://LocalHost:8000'],
     ['hill.quillmor.example', 'https://hill.quillmor.example'],
     ['hill.quillmor.example:8443', 'https://hill.quillmor.example:8443'],
   ])('%j → %j', (host, url) => {
