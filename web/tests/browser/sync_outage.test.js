@@ -1,8 +1,10 @@
 // A cloud that fails on its side for a while, against the real core: the waiting change keeps its
 // tries and goes out on its own once the cloud heals; a change that did use up its tries is said to
-// be stopped, never to be tried again, until the user acts.
+// be stopped, never to be tried again, until the user acts; and while one route fails, the answers
+// of the others never make the pill read "All synced".
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
+import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
@@ -117,6 +119,53 @@ test('a change that used up its tries is said to be stopped, not to be tried aga
     await row.locator('[data-testid="sync-retry-one"]').click()
     await page.waitForSelector('[data-testid="sync-pill"][data-state="pending"]')
     assert.equal((await pending(page)).find((e) => e.event_uuid === event.event_uuid).attempts, 0)
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await stopAll(run)
+  }
+})
+
+test('the pill never reads "All synced" beside a schedule that could not be loaded, whatever the other routes answer', async () => {
+  const run = await startAll()
+  const { page, cloud } = run
+  const synced = '[data-testid="sync-pill"][data-state="synced"]'
+  const scheduleFailed = '[data-testid="schedule-fetch-error"]'
+  try {
+    // Nothing local: the connect asks no question and opens the schedule.
+    await page.click('[data-testid="connection-pill"]')
+    await page.click('[data-testid="cloud-connect"]')
+    await page.locator('[data-testid="connection-input"] input').fill(`quillmor://${TOKEN}@${cloud.host}`)
+    await page.click('[data-testid="connect-button"]')
+    await page.waitForSelector('[data-testid="app-shell"]')
+    await page.click('[data-testid="nav-schedule"]')
+    // Every exchange answered: all synced.
+    await page.waitForSelector(synced)
+
+    // Today's schedule fails on the cloud's side; entering the schedule asks for it and pulls the
+    // catalogue too, and the catalogue answers.
+    cloud.setRoute('GET', '/api/bridge/schedule/today', { status: 500, body: { message: 'maintenance' } })
+    const pullsBefore = cloud.calls('/api/bridge/greens').length
+    await page.click('[data-testid="nav-inventory"]')
+    await page.click('[data-testid="nav-schedule"]')
+    await page.waitForSelector(scheduleFailed)
+    await waitFor(() => cloud.calls('/api/bridge/greens').length > pullsBefore, 'the catalogue pulled beside the schedule')
+    assert.equal(await page.locator(synced).count(), 0)
+
+    // Another pull lands a new bean while the schedule still cannot be loaded: its answer says
+    // nothing of the schedule's.
+    seedCatalogue(cloud.store, { beans: [{ data: { name: 'Pulled beside the failure' } }] })
+    await page.click('[data-testid="nav-green-beans"]')
+    await page.waitForSelector('text=Pulled beside the failure')
+    assert.equal(await page.locator(synced).count(), 0)
+    await page.click('[data-testid="nav-schedule"]')
+    await page.waitForSelector(scheduleFailed)
+    assert.equal(await page.locator(synced).count(), 0)
+
+    // The schedule heals: its own answer brings "All synced" back.
+    cloud.resetRoutes()
+    await page.click('[data-testid="schedule-retry"]')
+    await page.waitForSelector(scheduleFailed, { state: 'detached' })
+    await page.waitForSelector(synced)
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await stopAll(run)

@@ -1,6 +1,7 @@
-// The header's sync pill says "All synced" only while nothing waits and the sync's own last exchange
-// with the cloud worked: beside a failed pull it says nothing rather than something untrue, and a
-// failed read of the waiting changes is said as such, never as nothing waiting.
+// The header's sync pill says "All synced" only while nothing waits and each exchange's own latest
+// answer worked: beside a failed pull or a schedule that could not be loaded it says nothing rather
+// than something untrue, whatever another exchange answered since, and a failed read of the waiting
+// changes is said as such, never as nothing waiting.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick, ref } from 'vue'
@@ -11,6 +12,7 @@ import '../support/overlayGlobals.js'
 import { i18n } from '../../src/i18n/index.js'
 import { createCloudApi } from '../../src/modules/cloud/createCloudApi.js'
 import { setConnection } from '../support/fakeConnection.js'
+import { noteExchangeAnswer } from '../../src/modules/sync/exchangeAnswers.js'
 import SyncStatusPill from '../../src/components/sync/SyncStatusPill.vue'
 
 const world = vi.hoisted(() => ({ api: null, inventory: null }))
@@ -54,33 +56,40 @@ describe('last exchange with the cloud', () => {
     expect(api.lastExchangeOk.value).toBe(false)
   })
 
-  it('the pill says "All synced" only after the sync\'s own exchange worked, and never on a failed read', async () => {
+  it('the pill says "All synced" only while each exchange\'s latest answer worked, and never on a failed read', async () => {
     setConnection({ mode: 'connected', host: 'cloud.example' })
     // Another screen's request worked: that is no word on the sync.
     world.api = { lastExchangeOk: ref(true) }
     world.inventory = {
       outbox: ref([]),
       localReadFailed: ref(false),
-      lastSyncAt: ref(null),
-      syncError: ref(null),
       refreshLocal: async () => {},
       waitReasons: ref(new Map()),
       retryEvent: async () => {},
     }
     wrapper = mount(SyncStatusPill, { attachTo: document.body, global: { plugins: [createVuetify({ components, directives }), i18n] } })
     const pill = () => document.querySelector('[data-testid="sync-pill"]')
+    // Each case: the exchanges that answered (worked or not), what changed in the inventory, and the pill.
     const cases = [
-      [{ lastSyncAt: null }, null],
-      [{ lastSyncAt: 1000, syncError: 'network_error: Failed to fetch' }, null],
-      [{ syncError: null }, ['synced', 'All synced']],
-      [{ localReadFailed: true }, ['unknown', 'Sync state unknown']],
-      [{ localReadFailed: false, outbox: [{ event_uuid: 'e', attempts: 0, created_at: 1 }] }, ['pending', '1 pending']],
+      [{}, {}, null],
+      [{ catalogue: false }, {}, null],
+      [{ catalogue: true }, {}, ['synced', 'All synced']],
+      // Today's schedule could not be loaded: the catalogue's answers since speak only for it.
+      [{ schedule: false }, {}, null],
+      [{ catalogue: true }, {}, null],
+      [{ schedule: true }, {}, ['synced', 'All synced']],
+      [{ cuppings: false }, {}, null],
+      [{ cuppings: true }, {}, ['synced', 'All synced']],
+      [{}, { localReadFailed: true }, ['unknown', 'Sync state unknown']],
+      [{}, { localReadFailed: false, outbox: [{ event_uuid: 'e', attempts: 0, created_at: 1 }] }, ['pending', '1 pending']],
     ]
-    for (const [change, expected] of cases) {
+    for (const [answers, change, expected] of cases) {
+      for (const [exchange, worked] of Object.entries(answers)) noteExchangeAnswer(exchange, worked)
       for (const [key, value] of Object.entries(change)) world.inventory[key].value = value
       await nextTick()
-      if (expected === null) expect(pill(), JSON.stringify(change)).toBeNull()
-      else expect([pill()?.dataset.state, pill()?.textContent.trim()], JSON.stringify(change)).toEqual(expected)
+      const what = JSON.stringify([answers, change])
+      if (expected === null) expect(pill(), what).toBeNull()
+      else expect([pill()?.dataset.state, pill()?.textContent.trim()], what).toEqual(expected)
     }
   })
 })

@@ -14,8 +14,9 @@ import { coalescedPull } from './coalescedPull.js'
  * onReconnect(callback): the realtime channel came back (announcements may have been missed).
  * isDesktop(): whether the command bridge is there.
  * beforePull(): resolves once the store may take the connected account's rows (syncAccount.js).
+ * onAnswer(worked): told how each pull ended: the cloud's rows landed (true), or not (false).
  */
-export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, onReconnect = null, isDesktop, beforePull = async () => {}, now = Date.now, logger = console }) {
+export function createPulledRecords({ tag, table, path, mapCloudRow, store, connection, cloud, onTableChanged, onReconnect = null, isDesktop, beforePull = async () => {}, onAnswer = () => {}, now = Date.now, logger = console }) {
   const items = ref([])
   const isLoading = ref(false)
   const lastSyncAt = ref(null)
@@ -39,12 +40,14 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
       if (!answer.ok) {
         syncError.value = `${answer.error.code}: ${answer.error.message}`
         logger.warn(`[${tag}] pull failed:`, syncError.value)
+        onAnswer(false)
         return
       }
       const list = answer.data?.data
       if (!Array.isArray(list)) {
         syncError.value = `invalid_response: ${path} answered without a data list`
         logger.warn(`[${tag}] pull failed:`, syncError.value)
+        onAnswer(false)
         return
       }
       const pulledAt = now()
@@ -52,11 +55,13 @@ export function createPulledRecords({ tag, table, path, mapCloudRow, store, conn
       await upsertEach(store.upsert, rows, (text) => logger.warn(`[${tag}] ${text}`))
       await refreshLocal()
       lastSyncAt.value = now()
+      onAnswer(true)
     } catch (error) {
       // What failed here is this computer's store (or its account switch), not the cloud: the
       // screens say that in a sentence and the store's own text stays for the console.
       syncError.value = `local_store: ${failureMessage(error)}`
       logger.warn(`[${tag}] pull failed:`, syncError.value)
+      onAnswer(false)
     } finally {
       isLoading.value = false
     }

@@ -7,6 +7,7 @@ import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { noteExchangeAnswer } from '../sync/exchangeAnswers.js'
 import { cuppingOutboxPayload, localCuppingInput, mapCloudCupping } from './cuppingRows.js'
 import { drainOutboxSoon } from '../inventory/index.js'
 
@@ -32,6 +33,7 @@ function cuppingRecords() {
     onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
     beforePull: () => enterConnectedAccount(),
+    onAnswer: (worked) => noteExchangeAnswer('cuppings', worked),
   })
   // The list shows the records of the account the tables hold now.
   whenSyncAccountSwitched(() => void records.refreshLocal().catch(() => {}))

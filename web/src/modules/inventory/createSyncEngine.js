@@ -38,6 +38,8 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * onTokenRejected: () => called when the cloud no longer takes the connection's token
  * useAccount: () => resolves with the connected account's key once the core's tables hold that
  *   account's records (syncAccount.js); the engine neither pulls nor sends before it has
+ * onPullAnswer: (worked) => told how each pull that asked the cloud ended: every read answered and
+ *   landed (true), or not (false)
  */
 export function createSyncEngine({
   native,
@@ -51,6 +53,7 @@ export function createSyncEngine({
   lease = SOLE_DRAINER,
   useAccount = async () => null,
   onTokenRejected = () => {},
+  onPullAnswer = () => {},
   logger = console,
   now = () => Date.now(),
   setTimer = setTimeout,
@@ -168,8 +171,10 @@ export function createSyncEngine({
       await refreshLocal()
       lastSyncAt.value = now()
       if (failures.length > 0) syncError.value = `${failures[0].code}: ${failures[0].message}`
+      onPullAnswer(failures.length === 0)
     } catch (error) {
       syncError.value = errorText(error)
+      onPullAnswer(false)
     } finally {
       isLoading.value = false
     }

@@ -16,6 +16,7 @@ import { createSyncEngine } from './createSyncEngine.js'
 import { startSyncTriggers } from './syncTriggers.js'
 import { isDrainHeld, whenDrainReleased } from './drainHold.js'
 import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { noteExchangeAnswer } from '../sync/exchangeAnswers.js'
 
 export { localPseudoId } from './pseudoId.js'
 export { balanceGrams, gramsFromKg, kgFromGrams } from './weights.js'
@@ -60,6 +61,7 @@ function build() {
     lease: createDrainLease({ native, holder: newUuidV4() }),
     useAccount: () => enterConnectedAccount(),
     onTokenRejected: () => connection.markTokenRejected(),
+    onPullAnswer: (worked) => noteExchangeAnswer('catalogue', worked),
   })
   whenDrainReleased(() => void engine.drainOutbox())
   // The lists show the records of the account the tables hold now.

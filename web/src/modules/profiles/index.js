@@ -7,6 +7,7 @@ import { createPulledRecords } from '../cloud/createPulledRecords.js'
 import { useConnection } from '../connection/index.js'
 import { useRealtime } from '../realtime/index.js'
 import { enterConnectedAccount, whenSyncAccountSwitched } from '../sync/syncAccount.js'
+import { noteExchangeAnswer } from '../sync/exchangeAnswers.js'
 import { localProfileInput, mapCloudProfile, profileOutboxPayload } from './profileRows.js'
 import { drainOutboxSoon } from '../inventory/index.js'
 
@@ -30,6 +31,7 @@ function profileRecords() {
     onReconnect: (callback) => useRealtime().onReconnect(callback),
     isDesktop: isDesktopShell,
     beforePull: () => enterConnectedAccount(),
+    onAnswer: (worked) => noteExchangeAnswer('coffeeProfiles', worked),
   })
   // The list shows the records of the account the tables hold now.
   whenSyncAccountSwitched(() => void records.refreshLocal().catch(() => {}))

@@ -26,6 +26,7 @@ export function readScheduleCache(text) {
  * subscribeChanges: (handler) => unsubscribe, for the cloud's announcements of schedule changes.
  * subscribeReconnect: (handler) => unsubscribe, for the realtime channel coming back.
  * rowHeldByRoast: () => { num, status } | null, the row a roast in progress holds and its mark.
+ * onAnswer: (worked) => told whether the cloud's answer to each fetch that is applied worked.
  */
 export function createSchedule({
   settings,
@@ -35,6 +36,7 @@ export function createSchedule({
   subscribeChanges = null,
   subscribeReconnect = null,
   rowHeldByRoast = () => null,
+  onAnswer = () => {},
   now = Date.now,
   logger = console,
 }) {
@@ -96,14 +98,16 @@ export function createSchedule({
     }
     if (number < newestApplied) return
     newestApplied = number
+    // Signed out or switched to another account while the answer was on its way: not this host's.
+    const sameConnection = isConnected.value && unref(connection.host) === host
+    if (sameConnection) onAnswer(answer.ok)
     if (!answer.ok) {
       error.value = answer.error.code
       if (answer.error.code === 'invalid_token') await connection.signOut()
       return
     }
     error.value = null
-    // Signed out or switched to another account while the answer was on its way: not this host's.
-    if (!isConnected.value || unref(connection.host) !== host) return
+    if (!sameConnection) return
     const list = Array.isArray(answer.data?.data) ? answer.data.data : []
     // One row that is no record (null, a number) is left out; the others are today's schedule.
     const rows = keepRoastMark(list.filter(isCloudRecord).map(mapCloudScheduleRow))

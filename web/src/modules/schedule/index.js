@@ -5,6 +5,7 @@ import * as scheduleCommands from '../../native/schedules.js'
 import { useCloudApi } from '../cloud/index.js'
 import { useConnection } from '../connection/index.js'
 import { useSettings } from '../settings/index.js'
+import { noteExchangeAnswer } from '../sync/exchangeAnswers.js'
 import { createBatchNumbers } from './batchNumber.js'
 import { createSchedule } from './createSchedule.js'
 import { plannerSettings, rowHeldByRoast, subscribeRealtimeReconnect, subscribeScheduleChanges } from './neighbours.js'
@@ -24,6 +25,7 @@ function scheduleState() {
     subscribeChanges: subscribeScheduleChanges,
     subscribeReconnect: subscribeRealtimeReconnect,
     rowHeldByRoast,
+    onAnswer: (worked) => noteExchangeAnswer('schedule', worked),
   })
   return state
 }
