@@ -24,6 +24,7 @@
 #include "platform/data_dir.hpp"
 #include "platform/data_folder_lock.hpp"
 #include "platform/opener.hpp"
+#include "roasting/roast_keeper.hpp"
 #include "shell/loopback_host.hpp"
 #include "shell/page_serving.hpp"
 #include "shell/shell_commands.hpp"
@@ -103,6 +104,23 @@ Result<Store> open_store(bool window_wanted) {
 std::string environment_text(const char* name) {
   const char* value = std::getenv(name);
   return log::quoted(value ? value : "");
+}
+
+// Whether the core holds a roast in progress (charged, or dropped and not yet stored).
+bool roast_in_progress(const App& app) {
+  auto keeper = app.states.get<roasting::RoastKeeper>();
+  return keeper && keeper->holds_roast();
+}
+
+// The window closed in order, during a roast too when the roaster chose to quit: what the roast
+// received since its last batch is written before the program ends, so the next start takes it
+// up with every sample.
+void write_roast_in_progress(const App& app) {
+  auto keeper = app.states.get<roasting::RoastKeeper>();
+  if (!keeper) return;
+  if (auto s = keeper->write_pending(); !s) {
+    log::error(log::kLib, "keeping the roast in progress at exit failed", {{"error", s.error().display()}});
+  }
 }
 
 int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& context, std::uint16_t port) {
@@ -191,12 +209,15 @@ int run(const StartOptions& options) {
     if (!window) {
       log::error(log::kShell, "the window cannot open; starting the loopback host", {{"error", window.error().one_line()}});
     } else if (window->start_on_display()) {
-      return window->run({.app = app,
-                          .context = &context,
-                          .opener = opener,
-                          .data_dir = store->dir,
-                          .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); },
-                          .automation = options.automation});
+      const int status = window->run({.app = app,
+                                      .context = &context,
+                                      .opener = opener,
+                                      .data_dir = store->dir,
+                                      .setup = [app](shell::MenuInstaller* menu) { setup_app(app, menu); },
+                                      .roast_in_progress = [app] { return roast_in_progress(*app); },
+                                      .automation = options.automation});
+      write_roast_in_progress(*app);
+      return status;
     } else {
       log::error(log::kShell, "the display cannot be opened; starting the loopback host",
                  {{"DISPLAY", environment_text("DISPLAY")}, {"WAYLAND_DISPLAY", environment_text("WAYLAND_DISPLAY")}});

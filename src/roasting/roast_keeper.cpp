@@ -186,6 +186,11 @@ std::string RoastKeeper::held_json(bool take_notice) {
   return text;
 }
 
+bool RoastKeeper::holds_roast() {
+  std::lock_guard lock(mutex_);
+  return roast_.held();
+}
+
 std::shared_ptr<RoastKeeper> start_roast_keeper(std::shared_ptr<db::Database> database, EventBus& bus) {
   auto keeper = std::make_shared<RoastKeeper>(std::move(database), kWriteEvery);
   if (auto s = keeper->restore_from_disk(); !s) {

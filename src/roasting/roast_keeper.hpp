@@ -50,6 +50,8 @@ class RoastKeeper {
   std::string held_json(bool take_notice);
   // Writes whatever is pending now.
   Status write_pending();
+  // Whether a roast is held: charged, or dropped and not yet stored as finished.
+  bool holds_roast();
 
  private:
   void drain_inbox();

@@ -16,6 +16,7 @@
 #include "shell/drawing_environment.hpp"
 #include "shell/glib_log_bridge.hpp"
 #include "shell/gtk_automation.hpp"
+#include "shell/gtk_close_guard.hpp"
 #include "shell/gtk_downloads.hpp"
 #include "shell/gtk_file_picker.hpp"
 #include "shell/gtk_menu.hpp"
@@ -106,6 +107,7 @@ class GtkHost {
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<GtkHostWindow> host_window_;
   std::unique_ptr<GtkMenuInstaller> menu_;
+  std::unique_ptr<GtkCloseGuard> close_guard_;
   int event_subscription_ = 0;
   bool page_reached_core_ = false;
 };
@@ -166,6 +168,7 @@ void GtkHost::build_window() {
   gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
   set_icon();
   downloads_->set_parent(window_);
+  close_guard_ = std::make_unique<GtkCloseGuard>(window_, window_language(), config_.roast_in_progress);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* self = static_cast<GtkHost*>(data);
                      if (self->host_window_) self->host_window_->closed();

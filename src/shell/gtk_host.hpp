@@ -26,12 +26,14 @@ struct GtkHostConfig {
   std::shared_ptr<platform::Opener> opener;
   std::filesystem::path data_dir;  // the web view's local storage lives below it
   SetupHook setup;
+  // Whether the core holds a roast in progress: closing the window then asks first.
+  std::function<bool()> roast_in_progress;
   // Tests only: WebKitWebDriver (which starts the program with --automation) may drive the window.
   bool automation = false;
 };
 
 // The window "main" with the page, its menu and the command bridge; runs the GTK main loop on
-// this thread until the window closes or the user quits. Returns the exit status.
+// this thread until the window closes (Quit closes it too). Returns the exit status.
 int run_gtk_host(const GtkHostConfig& config);
 
 }  // namespace quillmor::shell

@@ -59,7 +59,8 @@ void show_about(GtkWindow* parent, const AboutInfo& about) {
 void run_standard(GtkWindow* window, WebKitWebView* view, StandardItem which, const AboutInfo& about) {
   switch (which) {
     case StandardItem::about: return show_about(window, about);
-    case StandardItem::quit: return gtk_main_quit();
+    // The window is the program's only one: Quit closes it, and asks first as its close does.
+    case StandardItem::quit: return gtk_window_close(window);
     case StandardItem::undo: return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
     case StandardItem::redo: return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
     case StandardItem::cut: return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT);

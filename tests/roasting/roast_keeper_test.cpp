@@ -58,12 +58,14 @@ class RoastKeeperTest : public ::testing::Test {
 TEST_F(RoastKeeperTest, ARoastKeepsItsPreRollAndEverySampleAcrossAFeedRestartAndARestartOfTheProgram) {
   auto keeper = start_roast_keeper(database, bus);
   EXPECT_EQ(keeper->held_json(false), "null");
+  EXPECT_FALSE(keeper->holds_roast()) << "samples before a charge are no roast in progress";
   // A feed that starts again before the charge begins a clean buffer, as the page's does.
   for (double e : {5.0, 6.0}) bus.emit_text("roast:tick", tick(e, 150));
   bus.emit_text("hardware:status", R"({"state":"connecting","connector":"simulated","message":null})");
   for (int e = 0; e <= 100; ++e) bus.emit_text("roast:tick", tick(e, 200 - e * 0.1));
   bus.emit_text("hardware:samples", "[]");
   ASSERT_TRUE(keeper->hold(state("r-1", 90.0)));
+  EXPECT_TRUE(keeper->holds_roast());
   for (double e : {101.0, 102.0}) bus.emit_text("roast:tick", tick(e, 180));
   // The feed starts again during the roast: its samples are kept after a feed mark.
   bus.emit_text("roast:connection", R"({"kind":"connected","host":"/dev/ttyUSB0","message":null})");
@@ -88,6 +90,7 @@ TEST_F(RoastKeeperTest, ARoastKeepsItsPreRollAndEverySampleAcrossAFeedRestartAnd
   auto restarted = start_roast_keeper(database, after_restart);
   Json taken = held(*restarted, true);
   EXPECT_EQ(taken["interrupted"], true);
+  EXPECT_TRUE(restarted->holds_roast()) << "a roast taken up from disk is still in progress";
   EXPECT_EQ(taken["state"], state("r-1", 90.0));
   EXPECT_EQ(taken["chargeIndex"], 61);
   expected.push_back(103);
@@ -97,8 +100,10 @@ TEST_F(RoastKeeperTest, ARoastKeepsItsPreRollAndEverySampleAcrossAFeedRestartAnd
 
   ASSERT_TRUE(restarted->release("other"));
   EXPECT_NE(restarted->held_json(false), "null") << "only the roast held is let go";
+  EXPECT_TRUE(restarted->holds_roast());
   ASSERT_TRUE(restarted->release("r-1"));
   EXPECT_EQ(restarted->held_json(false), "null");
+  EXPECT_FALSE(restarted->holds_roast());
   EventBus third;
   EXPECT_EQ(start_roast_keeper(database, third)->held_json(false), "null");
 }

@@ -21,6 +21,9 @@ TEST(NativeDialogTexts, EveryPageLanguageHasItsOwnTextsAndOthersGetEnglish) {
         {texts.cancel, english.cancel},           {texts.not_saved_title, english.not_saved_title},
         {texts.not_saved, english.not_saved},     {texts.close, english.close},
         {texts.pick_title, english.pick_title},   {texts.open, english.open},
+        {texts.quit_title, english.quit_title},   {texts.quit_question, english.quit_question},
+        {texts.quit_detail, english.quit_detail}, {texts.keep_roasting, english.keep_roasting},
+        {texts.quit_anyway, english.quit_anyway},
     };
     for (const auto& [own, in_english] : pairs) {
       EXPECT_FALSE(own.empty()) << locale;
@@ -31,6 +34,7 @@ TEST(NativeDialogTexts, EveryPageLanguageHasItsOwnTextsAndOthersGetEnglish) {
   EXPECT_EQ(native_dialog_texts("de-DE").save_title, "Datei speichern");
   EXPECT_EQ(native_dialog_texts("ja-JP").not_saved_title, "保存されていません");
   EXPECT_EQ(native_dialog_texts("de-DE").pick_title, "Datei auswählen");
+  EXPECT_EQ(native_dialog_texts("de-DE").quit_anyway, "Trotzdem beenden");
   EXPECT_EQ(native_dialog_texts("xx-YY").save_title, "Save File");
 }
 

@@ -1,0 +1,182 @@
+// ctest-timeout: 600
+// Closing the window during a roast asks first, in the window's own dialog and in the page's
+// language: keeping on roasting leaves the window and the recording as they were; quitting anyway
+// ends the program with every sample it had received kept for the next start. Without a roast
+// the window closes at once. The window's menu and dialog are driven through the accessibility
+// tree, as the window tests under tests/gtk do, on a session bus of this test's own.
+import assert from 'node:assert/strict'
+import { execFile, execFileSync, spawn } from 'node:child_process'
+import { existsSync } from 'node:fs'
+import { after, before, test } from 'node:test'
+import { basename, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { processesOfHome, startWindow } from './webdriver_page.js'
+
+const testId = (id) => `[data-testid="${id}"]`
+const pad = (n) => String(n).padStart(2, '0')
+const A11Y = fileURLToPath(new URL('../../../tests/gtk/page_a11y.py', import.meta.url))
+
+// The German texts of the question: the page's language, not the window toolkit's.
+const QUESTION = 'Beenden, während eine Röstung läuft?'
+const KEEP_ROASTING = 'Weiterrösten'
+const QUIT_ANYWAY = 'Trotzdem beenden'
+const CLOSE_WINDOW = 'Fenster schließen'
+const QUIT = 'Beenden'
+
+let bus
+
+async function until(check, what, timeoutMs = 60_000) {
+  const deadline = Date.now() + timeoutMs
+  let last = null
+  for (;;) {
+    const value = await check().catch((error) => void (last = error))
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
+// A session bus that starts the accessibility bus on demand (the keyring's bus the tests run
+// beside starts nothing).
+function startSessionBus() {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] })
+  const address = new Promise((resolve, reject) => {
+    let text = ''
+    child.stdout.on('data', (chunk) => {
+      text += chunk
+      if (text.includes('\n')) resolve(text.trim())
+    })
+    child.once('exit', (code) => reject(new Error(`dbus-daemon ended with ${code}`)))
+  })
+  return address.then((value) => ({
+    address: value,
+    async stop() {
+      if (child.exitCode !== null) return
+      const exited = new Promise((r) => child.once('exit', r))
+      child.kill('SIGTERM')
+      await exited
+    },
+  }))
+}
+
+// The window's own controls (menu, dialogs) through the accessibility tree: page_a11y.py's verbs.
+function a11y(...args) {
+  const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address, QUILLMOR_A11Y_APP: basename(process.env.QUILLMOR_BINARY) }
+  delete env.DISPLAY
+  return new Promise((resolve, reject) => {
+    execFile('/usr/bin/python3', [A11Y, ...args], { env }, (error, stdout, stderr) => {
+      if (error) reject(new Error(`page_a11y ${args.join(' ')}: ${stderr.trim() || error.message}`))
+      else resolve(stdout.trim())
+    })
+  })
+}
+
+const openWindow = () => startWindow({ locale: 'de-DE', viewport: { width: 1440, height: 900 }, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } })
+const programOf = (window) => processesOfHome(window.home, 'quillmor')
+const ended = (pids) => pids.every((pid) => !existsSync(`/proc/${pid}`))
+
+before(async () => {
+  bus = await startSessionBus()
+})
+
+after(async () => {
+  await bus?.stop()
+})
+
+test('without a roast in progress the window closes at once', async () => {
+  const window = await openWindow()
+  try {
+    await window.page.click(testId('use-offline'))
+    await window.page.waitForSelector(testId('app-shell'))
+    const program = programOf(window)
+    assert.ok(program.length > 0, 'the program runs under the test home')
+    await a11y('press', 'menu item', CLOSE_WINDOW)
+    await until(async () => ended(program), 'the program to end')
+    assert.doesNotMatch(window.output(), /asks before closing/)
+  } finally {
+    await window.close()
+  }
+})
+
+test('closing during a roast asks: keep roasting goes on recording, quit anyway keeps every sample received', async () => {
+  const window = await openWindow()
+  const { page } = window
+  const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => globalThis.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+  const database = join(window.home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite')
+  // The roast the core keeps on disk: its state and the timestamps of its samples, in order.
+  const kept = () => {
+    const read = (sql) => execFileSync('sqlite3', ['-readonly', database, sql], { encoding: 'utf8' }).trim()
+    const state = JSON.parse(read('SELECT state FROM live_roast_state') || 'null')
+    const batches = read('SELECT entries FROM live_roast_samples ORDER BY seq').split('\n').filter(Boolean)
+    const stamps = batches.flatMap((batch) => JSON.parse(batch)).filter(Array.isArray).map((entry) => entry[0])
+    return { state, stamps }
+  }
+  // The newest reading the page has heard from the core, and all of them since the charge.
+  const heard = () => page.evaluate(() => globalThis.__heardTicks.slice())
+  try {
+    await page.click(testId('use-offline'))
+    await page.waitForSelector(testId('app-shell'))
+    await invoke('settings_set', { key: 'autoDetect.enabled', value: 'false' })
+    await invoke('settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
+    const d = new Date()
+    const input = {
+      dry_inventory_id: -5,
+      green_weight_kg: 12,
+      scheduled_date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
+      scheduled_time: '08:00',
+      bean_name_snapshot: 'Finca Lerida',
+      batch_number: 'WINDOW-CLOSE',
+    }
+    const { schedule } = await invoke('schedules_create_local', { input, outboxPayload: '{}', allocations: null })
+    await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
+    await page.reload()
+    await page.waitForSelector(testId('app-shell'))
+
+    const profile = await invoke('hardware_profile_validate', {
+      json: JSON.stringify({ id: 'close-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
+    })
+    await invoke('hardware_start', { profile })
+    await page.evaluate(() => {
+      globalThis.__heardTicks = []
+      return globalThis.__QUILLMOR_IPC__.listen('roast:tick', ({ payload }) => globalThis.__heardTicks.push(payload.timestampMs)).then(() => true)
+    })
+    await page.click(testId('nav-live'))
+    await page.waitForSelector(testId('next-up-line'), { hasText: 'WINDOW-CLOSE' })
+    await page.click(testId('start-now'))
+    await page.waitForSelector(testId('roast-view'))
+    await until(async () => (await heard()).length > 0, 'a reading')
+    await page.click(testId('event-charge'))
+    await until(async () => kept().state?.state?.status === 'roasting', 'the core to keep the charged roast')
+    const program = programOf(window)
+
+    // Closed mid-roast: the window asks in the page's language and stays meanwhile.
+    await a11y('press', 'menu item', CLOSE_WINDOW)
+    await a11y('seen', 'label', QUESTION)
+    assert.ok(!ended(program), 'the program runs while it asks')
+    await a11y('press', 'push button', KEEP_ROASTING)
+    await until(async () => /asks before closing/.test(window.output()) && /the roast goes on/.test(window.output()), 'the window to log the answer')
+
+    // Kept: the window, its page and the recording go on; readings heard after the answer reach the disk.
+    const afterKeep = (await heard()).at(-1)
+    await until(async () => (await heard()).at(-1) > afterKeep, 'the page to hear new readings')
+    const newer = (await heard()).at(-1)
+    await until(async () => kept().stamps.includes(newer), 'a reading heard after keeping on roasting to be kept on disk')
+    assert.ok(!ended(program), 'the program still runs')
+
+    // Quit from the menu asks the same question; quitting anyway ends the program with every
+    // reading the page heard since the charge kept.
+    await a11y('press', 'menu item', QUIT)
+    await a11y('seen', 'label', QUESTION)
+    const heardBeforeQuit = await heard()
+    await a11y('press', 'push button', QUIT_ANYWAY)
+    await until(async () => ended(program), 'the program to end')
+    const { state, stamps } = kept()
+    assert.equal(state.state.status, 'roasting', 'the roast stays kept for the next start')
+    const chargedAt = state.state.events.find((event) => event.type === 'charge').timestampMs
+    const missing = heardBeforeQuit.filter((stamp) => stamp >= chargedAt && !stamps.includes(stamp))
+    assert.deepEqual(missing, [], 'every reading received before quitting is kept')
+    assert.deepEqual(stamps, [...stamps].sort((a, b) => a - b), 'the kept readings are in the order they came')
+  } finally {
+    await window.close()
+  }
+})
