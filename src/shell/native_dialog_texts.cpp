@@ -7,13 +7,13 @@
 namespace quillmor::shell {
 namespace {
 
-struct LocaleTexts {
+struct DialogLocaleRow {
   std::string_view locale;
   NativeDialogTexts texts;
 };
 
 // One row a language, in the order of the page's language list; the first is the fallback.
-constexpr std::array<LocaleTexts, 18> kTexts{{
+constexpr std::array<DialogLocaleRow, 18> kDialogTexts{{
     {"en-GB",
      {"Save File", "Save", "Cancel", "Not saved", "The file was not saved", "Close", "Select File", "Open",
       "Roast in progress",
@@ -155,16 +155,16 @@ constexpr std::array<LocaleTexts, 18> kTexts{{
       "Sair mesmo assim"}},
 }};
 
-const LocaleTexts* texts_of(std::string_view locale) {
-  auto it = std::find_if(kTexts.begin(), kTexts.end(), [&](const LocaleTexts& row) { return row.locale == locale; });
-  return it == kTexts.end() ? nullptr : &*it;
+const DialogLocaleRow* texts_of(std::string_view locale) {
+  auto it = std::find_if(kDialogTexts.begin(), kDialogTexts.end(), [&](const DialogLocaleRow& row) { return row.locale == locale; });
+  return it == kDialogTexts.end() ? nullptr : &*it;
 }
 
 }  // namespace
 
 const NativeDialogTexts& native_dialog_texts(std::string_view locale) {
   const auto* row = texts_of(locale);
-  return (row ? row : &kTexts.front())->texts;
+  return (row ? row : &kDialogTexts.front())->texts;
 }
 
 }  // namespace quillmor::shell
