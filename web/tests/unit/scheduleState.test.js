@@ -198,12 +198,26 @@ describe('schedule state', () => {
     expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 900])
   })
 
-  it('empties the local rows when the command fails', async () => {
+  it('a failed read of the local rows keeps the rows last read and is said, until a read works again', async () => {
     const { state, native, api } = setup({ mode: 'offline' })
     await flush()
-    native.listUnsynced.mockRejectedValueOnce('database gone')
+    expect(api.localReadFailed.value).toBe(false)
+    native.listUnsynced.mockRejectedValueOnce('the connection to the application closed')
     await state.refreshLocalSchedules()
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001])
+    expect(api.localReadFailed.value).toBe(true)
+
+    native.listUnsynced.mockResolvedValueOnce([localRow({ local_num: -1002 })])
+    await state.refreshLocalSchedules()
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1002])
+    expect(api.localReadFailed.value).toBe(false)
+  })
+
+  it('a first read of the local rows that fails shows no rows and says the read failed', async () => {
+    const { api } = setup({ mode: 'offline', local: Promise.reject('no such table: schedules') })
+    await flush()
     expect(api.schedule.value).toEqual([])
+    expect(api.localReadFailed.value).toBe(true)
   })
 })
 

@@ -42,6 +42,8 @@ export function createSchedule({
 }) {
   const cloudRows = shallowRef([])
   const localRows = shallowRef([])
+  // Whether the last read of the local rows failed.
+  const localReadFailed = shallowRef(false)
   const isLoading = shallowRef(false)
   const error = shallowRef(null)
   const lastFetchedAt = shallowRef(null)
@@ -63,9 +65,12 @@ export function createSchedule({
     try {
       const rows = await native.listUnsynced()
       localRows.value = (Array.isArray(rows) ? rows : []).map(mapLocalScheduleRow)
+      localReadFailed.value = false
     } catch (failure) {
-      logger.warn('[useSchedule] schedules_list_unsynced failed', failure)
-      localRows.value = []
+      // A failed read is no empty schedule: the rows last read stay, and the screens say they may
+      // be out of date.
+      logger.warn('[useSchedule] schedules_list_unsynced failed; the local rows stay as last read', failure)
+      localReadFailed.value = true
     }
   }
 
@@ -224,6 +229,7 @@ export function createSchedule({
       schedule,
       isLoading: readonly(isLoading),
       error: readonly(error),
+      localReadFailed: readonly(localReadFailed),
       lastFetchedAt: readonly(lastFetchedAt),
       isShowingCache,
       refresh,
