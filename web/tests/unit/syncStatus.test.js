@@ -7,6 +7,7 @@ import { outboxCounts, eventAge, pillTooltipLines } from '../../src/modules/sync
 import { clearLocalInventory, pushAllLocal } from '../../src/modules/sync/reconcile.js'
 import { waitReasonText } from '../../src/modules/sync/waitReason.js'
 import { syncErrorSentence } from '../../src/modules/sync/syncErrorText.js'
+import { refusalText } from '../../src/modules/sync/refusalText.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { createMemoryInventoryCore } from '../support/memoryInventoryCore.js'
 
@@ -65,6 +66,9 @@ describe('pill and details', () => {
     ['invalid_token: This connection token is not recognised.', 'syncErrors.invalidToken'],
     ['invalid_response: The answer was not JSON.', 'syncErrors.invalidResponse'],
     ['no_connection: Not connected.', 'syncErrors.noConnection'],
+    // A change the bulk push refused, with the cloud's words and without.
+    ['refused: not_found — <i>Not</i> found.', 'syncAccount.refusedWith{"message":"<i>Not</i> found."}'],
+    ['refused: validation_failed', 'syncAccount.refused'],
     ['not_found: Not found.', 'syncErrors.other{"detail":"not_found: Not found."}'],
     ['Unknown event_type: lot.move', 'syncErrors.other{"detail":"Unknown event_type: lot.move"}'],
     ['', ''],
@@ -106,7 +110,13 @@ describe('first-connect choice', () => {
     expect(core.tables.suppliers[0].id).toBe(cloud.store.catalogue.suppliers.at(-1).id)
     expect(core.tables.lots[0].id).toBe(cloud.store.catalogue.lots.at(-1).id)
     const [failed] = core.outbox.filter((e) => e.completed_at === null)
-    expect(failed).toMatchObject({ event_type: 'lot.update', attempts: 1, last_error: 'not_found: Not found.' })
+    expect(failed).toMatchObject({ event_type: 'lot.update', attempts: 1 })
+
+    // The same change sent on its own meets the same refusal: both read the cloud's own words.
+    const alone = await request()('/api/bridge/inventory/lots/999999', { method: 'PATCH', body: JSON.stringify({ notes: 'x' }) })
+    expect(alone.ok).toBe(false)
+    expect(syncErrorSentence(failed.last_error, t)).toBe(syncErrorSentence(refusalText(alone.error), t))
+    expect(syncErrorSentence(failed.last_error, t)).toBe('syncAccount.refusedWith{"message":"Not found."}')
   })
 
   it('leaves events that name records made here to the ordered drain, with no try used, and sends only this account’s', async () => {

@@ -5,6 +5,7 @@ import { isCloudRecord } from '../cloud/cloudRowValues.js'
 import { coalescedPull } from '../cloud/coalescedPull.js'
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { upsertEach } from '../cloud/upsertEach.js'
+import { refusalText } from '../sync/refusalText.js'
 import { catalogueCloudRow, greenLotCloudRow } from './catalogueRows.js'
 import { cloudIdOfAnswer, isCloudId } from './cloudIds.js'
 import { parseMirrorRow } from './createInventory.js'
@@ -477,31 +478,6 @@ function isCloudSideFailure(error) {
 
 // How many failures in a row on the cloud's side make a change one the user is told of by name.
 export const LONG_FAILURE_RUN = 10
-
-// The text a refusal is recorded with: the client's code and message, and the cloud's own words
-// for it when its answer gave some ("... has already been taken").
-export function refusalText(error) {
-  const base = `${error.code}: ${error.message}`
-  const said = cloudMessageOf(error.body)
-  return said ? `${base} — ${said}` : base
-}
-
-const MAX_CLOUD_MESSAGE = 300
-
-function cloudMessageOf(body) {
-  if (body === null || typeof body !== 'object') return ''
-  const parts = []
-  if (typeof body.message === 'string' && body.message.trim()) parts.push(body.message.trim())
-  if (body.errors !== null && typeof body.errors === 'object') {
-    for (const value of Object.values(body.errors)) {
-      for (const text of Array.isArray(value) ? value : [value]) {
-        if (typeof text === 'string' && text.trim() && !parts.includes(text.trim())) parts.push(text.trim())
-      }
-    }
-  }
-  const joined = parts.join(' ')
-  return joined.length > MAX_CLOUD_MESSAGE ? `${joined.slice(0, MAX_CLOUD_MESSAGE - 1)}…` : joined
-}
 
 function isText(value) {
   return typeof value === 'string' && value !== ''

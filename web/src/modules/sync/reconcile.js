@@ -2,6 +2,7 @@
 // request, or clear the local inventory and take the cloud's copy.
 import { cloudPath } from '../cloud/cloudUrl.js'
 import { cloudIdOfAnswer } from '../inventory/cloudIds.js'
+import { bulkRefusalText } from './refusalText.js'
 
 // Finished roasts, profiles and cuppings have no copy in the cloud's catalogue: clearing the
 // inventory must not take their queued events with it.
@@ -65,7 +66,8 @@ export async function pushAllLocal({ native, request, account = null }) {
       await native.outboxComplete(result.event_uuid, cloudIdOfAnswer(result.data), JSON.stringify(result))
     } else {
       failed += 1
-      await native.outboxFail(result?.event_uuid, `${result?.error ?? 'unknown'}: ${result?.message ?? ''}`)
+      // Recorded as a refusal, so it reads as the same refusal met by the change sent on its own.
+      await native.outboxFail(result?.event_uuid, bulkRefusalText(result))
     }
   }
   return { pushed, failed, queued }

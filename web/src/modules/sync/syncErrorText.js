@@ -1,6 +1,8 @@
 // Sync failures as the user reads them. The engine records a failure as the cloud client's code,
-// ": " and its message ("server_error: HTTP 500"), or as the text of an exception; the screens say
-// what happened in a sentence of the user's language and keep the recorded text for the details.
+// ": " and its message ("server_error: HTTP 500"), a change the bulk push refused as "refused: "
+// and the cloud's code (refusalText.js), or as the text of an exception; the screens say what
+// happened in a sentence of the user's language and keep the recorded text for the details.
+import { BULK_REFUSED } from './refusalText.js'
 
 const CODE_KEYS = {
   network_error: 'syncErrors.network',
@@ -14,7 +16,7 @@ const CODE_KEYS = {
 export function parseSyncError(text) {
   const raw = String(text ?? '').trim()
   const match = /^([a-z_]+): ?(.*)$/s.exec(raw)
-  if (!match || !(match[1] in CODE_KEYS || match[1] === 'server_error')) return { code: null, status: null, detail: raw }
+  if (!match || !(match[1] in CODE_KEYS || match[1] === 'server_error' || match[1] === BULK_REFUSED)) return { code: null, status: null, detail: raw }
   const status = /^HTTP (\d{3})\b/.exec(match[2])
   return { code: match[1], status: status ? Number(status[1]) : null, detail: match[2] }
 }
@@ -41,6 +43,10 @@ export function syncErrorSentence(text, t, { stopped = false } = {}) {
       return said ? t('syncAccount.refusedWith', { message: said }) : t('syncErrors.refused', { status })
     }
     return t(stopped ? 'syncErrors.serverStopped' : 'syncErrors.server', { status: status ?? '—' })
+  }
+  if (code === BULK_REFUSED) {
+    const said = cloudWords(detail)
+    return said ? t('syncAccount.refusedWith', { message: said }) : t('syncAccount.refused')
   }
   if (stopped && (code === 'network_error' || code === 'invalid_response')) return t('syncErrors.networkStopped')
   if (code) return t(CODE_KEYS[code])
