@@ -3,7 +3,6 @@
 #include "commands/db_command.hpp"
 #include "lib/args.hpp"
 #include "records/settings.hpp"
-#include "shell/host_window.hpp"
 
 namespace quillmor::commands {
 
@@ -37,8 +36,6 @@ void register_settings_commands(CommandTable& table) {
       if (auto s = records::settings_set(conn, key, value); !s) return s.error();
       return Value(nullptr);
     });
-    // The window's menu speaks the page's language, read from this setting.
-    if (written && key == "locale" && call.window) call.window->page_language_chosen();
     if (written && call.app) tell_pages_setting_stored(*call.app, key, value);
     return written;
   });

@@ -109,6 +109,7 @@ class GtkHost {
   std::unique_ptr<GtkMenuInstaller> menu_;
   std::unique_ptr<GtkCloseGuard> close_guard_;
   int event_subscription_ = 0;
+  int language_subscription_ = 0;
   bool page_reached_core_ = false;
 };
 
@@ -191,9 +192,7 @@ void GtkHost::build_window() {
   file_picker_ = std::make_unique<GtkFilePicker>(view_, window_language());
   gtk_box_pack_end(box_, GTK_WIDGET(view_), TRUE, TRUE, 0);
 
-  host_window_ = std::make_shared<GtkHostWindow>(window_, view_, queue_, [this] {
-    if (menu_) menu_->follow_page_language();
-  });
+  host_window_ = std::make_shared<GtkHostWindow>(window_, view_, queue_);
   menu_ = std::make_unique<GtkMenuInstaller>(window_, box_, view_, window_language(), [this](const std::string& id) {
     on_menu_event(config_.app, zoom_, id, host_window_);
   });
@@ -206,6 +205,16 @@ void GtkHost::subscribe_events() {
     std::string message = events_text(events);
     // Queued under the bus's lock, so the page sees events in the order they were emitted.
     if (auto queue = weak_queue.lock()) queue->post([this, message = std::move(message)]() mutable { send_to_page(std::move(message)); });
+  });
+  // The menu speaks the stored language, whoever stored it: this window's page, another page on
+  // this core, or a restore or a reset that replaced the settings.
+  language_subscription_ = config_.app->events.subscribe([this, weak_queue](const std::string& name, const std::string& payload) {
+    if (!may_change_chosen_locale(name, payload)) return;
+    auto queue = weak_queue.lock();
+    if (!queue) return;
+    queue->post([this] {
+      if (menu_) menu_->follow_page_language();
+    });
   });
 }
 
@@ -350,6 +359,7 @@ int GtkHost::run() {
   gtk_main();
 
   config_.app->events.unsubscribe(event_subscription_);
+  config_.app->events.unsubscribe(language_subscription_);
   return 0;
 }
 

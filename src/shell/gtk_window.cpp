@@ -22,19 +22,8 @@ struct SnapshotWait {
 
 }  // namespace
 
-GtkHostWindow::GtkHostWindow(GtkWindow* window, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue,
-                             std::function<void()> follow_language)
-    : window_(window),
-      view_(view),
-      queue_(std::move(queue)),
-      follow_language_(std::move(follow_language)),
-      main_thread_(std::this_thread::get_id()) {}
-
-void GtkHostWindow::page_language_chosen() {
-  queue_->post([self = shared_from_this()] {
-    if (self->window_ && self->follow_language_) self->follow_language_();
-  });
-}
+GtkHostWindow::GtkHostWindow(GtkWindow* window, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue)
+    : window_(window), view_(view), queue_(std::move(queue)), main_thread_(std::this_thread::get_id()) {}
 
 Status GtkHostWindow::print() {
   if (on_main_thread()) return print_here();

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <thread>
 
 #include "shell/host_window.hpp"
@@ -13,15 +12,12 @@ namespace quillmor::shell {
 
 // The window "main" as commands see it: printing through WebKitGTK and a PNG snapshot of the
 // page. Both run on the main thread; a call from another thread is carried there and waited for.
-// A language the page chose is handed to `follow_language` on the main thread, unwaited.
 class GtkHostWindow final : public HostWindow, public std::enable_shared_from_this<GtkHostWindow> {
  public:
-  GtkHostWindow(GtkWindow* window, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue,
-                std::function<void()> follow_language);
+  GtkHostWindow(GtkWindow* window, WebKitWebView* view, std::shared_ptr<MainLoopQueue> queue);
 
   Status print() override;
   Result<std::vector<std::uint8_t>> snapshot_png() override;
-  void page_language_chosen() override;
 
   // The window is gone: later calls answer an error instead of touching freed widgets.
   void closed() { window_ = nullptr; view_ = nullptr; }
@@ -34,7 +30,6 @@ class GtkHostWindow final : public HostWindow, public std::enable_shared_from_th
   GtkWindow* window_;
   WebKitWebView* view_;
   std::shared_ptr<MainLoopQueue> queue_;
-  std::function<void()> follow_language_;
   std::thread::id main_thread_;
 };
 

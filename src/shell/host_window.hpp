@@ -15,8 +15,6 @@ class HostWindow {
   virtual Status print() = 0;
   // The window's current content as PNG bytes.
   virtual Result<std::vector<std::uint8_t>> snapshot_png() = 0;
-  // The page stored the language the user chose: the window's own texts (its menu) follow it.
-  virtual void page_language_chosen() = 0;
 };
 
 }  // namespace quillmor::shell

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/database.hpp"
+#include "lib/json.hpp"
 #include "records/settings.hpp"
 
 namespace quillmor::shell {
@@ -70,6 +71,14 @@ std::optional<std::string> chosen_page_locale(const App& app) {
   auto value = records::settings_get(guard->conn(), "locale");
   if (!value) return std::nullopt;
   return *value;
+}
+
+bool may_change_chosen_locale(std::string_view name, std::string_view payload_json) {
+  if (name != "settings:changed") return false;
+  const Json payload = Json::parse(payload_json, nullptr, false);
+  if (!payload.is_object()) return false;
+  const auto key = payload.find("key");
+  return key == payload.end() || *key == "locale";
 }
 
 }  // namespace quillmor::shell

@@ -26,4 +26,8 @@ std::string window_locale(const std::optional<std::string>& chosen, const std::v
 // The language the user chose in the page (the setting "locale"), when the database can tell.
 std::optional<std::string> chosen_page_locale(const App& app);
 
+// Whether the core's event `name` with `payload_json` may have changed that choice: the setting
+// "locale" stored (from any page), or the whole settings table replaced (a restore, a reset).
+bool may_change_chosen_locale(std::string_view name, std::string_view payload_json);
+
 }  // namespace quillmor::shell

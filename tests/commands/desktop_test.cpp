@@ -27,7 +27,6 @@ class FakeWindow : public shell::HostWindow {
     if (snapshot_error) return Error(*snapshot_error);
     return png;
   }
-  void page_language_chosen() override {}
   int prints = 0;
   std::optional<std::string> print_error;
   std::optional<std::string> snapshot_error;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window under Xvfb, read through its accessibility tree: the window's menu speaks the language
-# chosen in the page's own language list, changes with it at once, keeps working in it, and starts
-# in it the next time.
+# chosen in the page's own language list, changes with it at once, keeps working in it, starts
+# in it the next time, and follows a language that a restored database brings back.
 # Usage: menu_language.sh <quillmor binary>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -96,4 +96,23 @@ wait "$pid" 2>/dev/null
 pid=""
 start
 menu_holding menu "Bearbeiten" >/dev/null || fail "the menu did not start in the language chosen before"
+
+# A language the window's page did not store, brought back by a restored database: a backup made
+# in German, Japanese chosen after it, the backup restored; the menu speaks German again at once.
+# The page has put up its frame (and hears the menu) before the menu is used.
+a11y wait "push button" "Röstplan" || fail "the page did not start in German"
+a11y press "menu item" "Darstellung" || fail "no Darstellung item in the German menu"
+a11y press "list item" "Daten & Sicherungen" || fail "the preferences offer no Daten & Sicherungen"
+a11y press "push button" "Jetzt sichern" || fail "no Jetzt sichern button"
+a11y wait "push button" "Wiederherstellen" || fail "the backup made in German is not offered for restoring"
+a11y press "list item" "Darstellung" || fail "the preferences offer no Darstellung"
+choose_language "日本語" || fail "the page's language list offers no 日本語"
+menu_holding menu "編集" >/dev/null || fail "the menu did not follow the page from German into Japanese"
+a11y press "list item" "データとバックアップ" || fail "the preferences offer no データとバックアップ"
+a11y press "push button" "復元" || fail "the backup made in German cannot be restored"
+a11y seen "*" "このバックアップを復元しますか" || fail "restoring asked nothing first"
+a11y press "push button" "復元" || fail "the restore dialog has no 復元 button"
+a11y wait "push button" "Röstplan" || fail "the restore did not bring the page back to German"
+restored=$(menu_holding menu "Bearbeiten") || fail "the menu stayed in Japanese after a restore brought German back"
+lacks "$restored" "menu|編集" "menu item|ライブ焙煎" || fail "Japanese entries stayed in the menu after the restore"
 exit 0

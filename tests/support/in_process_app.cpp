@@ -23,7 +23,6 @@ InProcessApp::Answer InProcessApp::call(const std::string& name, Json args, std:
   call.name = name;
   call.args = std::move(args);
   call.app = app_;
-  call.window = window_;
   call.responder = Responder([promise](bool ok, std::string text) {
     promise->set_value(Answer{true, ok, Json::parse(text)});
   });

@@ -7,7 +7,6 @@
 #include "db/database.hpp"
 #include "lib/app.hpp"
 #include "lib/json.hpp"
-#include "shell/host_window.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillmor::testing {
@@ -28,10 +27,6 @@ class InProcessApp {
   std::shared_ptr<db::Database> database() const { return database_; }
   const std::filesystem::path& data_dir() const { return dir_.path(); }
 
-  // The window later calls come from, as the window host gives it (none by default, as the
-  // loopback host's calls).
-  void calls_from(std::shared_ptr<shell::HostWindow> window) { window_ = std::move(window); }
-
   // Dispatches a call and waits for its one answer (asynchronous commands too).
   Answer call(const std::string& name, Json args = Json::object(),
               std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -40,7 +35,6 @@ class InProcessApp {
   TempDir dir_;
   std::shared_ptr<db::Database> database_;
   std::shared_ptr<App> app_;
-  std::shared_ptr<shell::HostWindow> window_;
 };
 
 }  // namespace quillmor::testing
