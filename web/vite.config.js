@@ -4,7 +4,6 @@ import vue from '@vitejs/plugin-vue'
 import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
 import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.js'
 import { catalogueAssembly } from './vite/catalogueAssembly.js'
-import { compileFirstScreenEagerly } from './vite/firstScreenCompileHint.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
 import { firstScreenShared } from './vite/firstScreenShared.js'
 import { iconFontSubset } from './vite/iconFont.js'
@@ -58,9 +57,10 @@ export default defineConfig({
     vue({ template: { transformAssetUrls } }),
     vuetify({ autoImport: true }),
     // The start-up's files and the connect screen's are fetched beside the page's small entry
-    // script, and compiled while they arrive.
+    // script. The engine compiles their functions as they are first called: compiling every
+    // function of these pieces ahead (a compile hint) cost a cold start more processor time than
+    // it saved, most of the framework's functions being never called on the first screen.
     preloadFirstScreen(FIRST_SCREEN),
-    compileFirstScreenEagerly(FIRST_SCREEN),
     sharedPiece.plugin,
   ],
   base: '/',

@@ -7,7 +7,6 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { build } from 'vite'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { COMPILE_HINT, compileFirstScreenEagerly } from '../../vite/firstScreenCompileHint.js'
 import { firstScreenShared, sharedFirstScreenModules } from '../../vite/firstScreenShared.js'
 
 const FILES = {
@@ -42,7 +41,7 @@ beforeAll(async () => {
     root,
     configFile: false,
     logLevel: 'silent',
-    plugins: [compileFirstScreenEagerly(FIRST), shared.plugin],
+    plugins: [shared.plugin],
     build: { write: false, minify: false, rolldownOptions: { output: { codeSplitting: { groups: [shared.group] } } } },
   })
   output = (Array.isArray(result) ? result[0] : result).output
@@ -56,15 +55,6 @@ const chunkNamed = (name) => output.find((file) => file.type === 'chunk' && file
 const modulesOf = (chunk) => Object.keys(chunk.modules).map((id) => id.slice(id.lastIndexOf('/') + 1))
 
 describe('first screen build', () => {
-  it("opens each first-screen script with the compile hint, ahead of the build's own first line", () => {
-    const start = chunkWith('/start.js')
-    // The start-up imports pieces on demand, so the build puts its list of their files first.
-    expect(start.code).toContain('__vite__mapDeps')
-    for (const chunk of [start, chunkWith('/Screen.js'), chunkNamed('firstScreen')]) expect(chunk.code.startsWith(COMPILE_HINT), chunk.fileName).toBe(true)
-    expect(entryChunk().code.startsWith(COMPILE_HINT)).toBe(false)
-    expect(chunkWith('/Other.js').code).not.toContain(COMPILE_HINT)
-  })
-
   it("gathers the shared modules without styles into one piece and leaves the styled ones and the entry's where they were", () => {
     expect(modulesOf(chunkNamed('firstScreen')).sort()).toEqual(['native.js', 'settings.js'])
     const field = output.find((file) => file.type === 'chunk' && modulesOf(file).includes('field.js'))
