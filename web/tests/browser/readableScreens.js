@@ -7,6 +7,7 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts, timeFieldProblems, unitGapProblems } from './a11y.js'
+import { watchPageActivity } from './pageActivity.js'
 import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
 
@@ -19,6 +20,7 @@ export async function openPage(chromium, program, options) {
   const page = await context.newPage()
   page.pageErrors = []
   page.on('pageerror', (error) => page.pageErrors.push(String(error)))
+  page.activity = watchPageActivity(page)
   await page.goto(program.url, { waitUntil: 'load' })
   return page
 }
@@ -53,7 +55,18 @@ export const animationsDone = (page) =>
     }
   })
 
-export const settle = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
+// A screen just opened at rest, as its checks need it: the script of its part has come, every native
+// call it made for its records is answered, and the page has drawn what the answers brought. An
+// answer may lead to another call, so the quiet is confirmed after that drawing. The program's own
+// window cannot be watched for its traffic: there the screen is given a moment instead.
+export async function settle(page) {
+  if (!page.activity) return page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)))
+  for (;;) {
+    await page.activity.idle()
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))))
+    if (page.activity.isIdle()) return
+  }
+}
 export const activeTestId = (page) => page.evaluate(() => document.activeElement?.closest('[data-testid]')?.dataset.testid ?? null)
 const tooltipShown = () => [...document.querySelectorAll('.v-tooltip .v-overlay__content')].some((el) => el.checkVisibility())
 
