@@ -199,8 +199,11 @@ function timeAxis(gridIndex, isBottom, xMax, theme) {
   }
 }
 
+/** The series the tooltip lists, with the unit after each value: the other series' points are not shown. */
+export const TOOLTIP_SERIES_UNITS = Object.freeze({ 's-et': '°', 's-bt': '°', 's-ror': '' })
+
 function tooltipFormatter(seriesColors) {
-  const shown = { 's-et': '°', 's-bt': '°', 's-ror': '' }
+  const shown = TOOLTIP_SERIES_UNITS
   return (params) => {
     const list = Array.isArray(params) ? params : [params]
     if (list.length === 0) return ''

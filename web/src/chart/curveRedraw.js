@@ -149,6 +149,23 @@ function placeEndLabel({ seriesModel, view, endLabel }, laidOut) {
 }
 
 /**
+ * Drops the marks the chart puts on the points under the pointer, as its own update does: a shown
+ * tooltip's points stay marked only until the chart's next update.
+ */
+function dropPointMarks(chart, model) {
+  model.eachSeries((seriesModel) => {
+    const view = chart.getViewOfSeriesModel(seriesModel)
+    const data = view?._data
+    if (!data?.eachItemGraphicEl || !view.group) return
+    data.eachItemGraphicEl((el, index) => {
+      if (!el?.__temp) return
+      view.group.remove(el)
+      data.setItemGraphicEl(index, null)
+    })
+  })
+}
+
+/**
  * Draws `update` (the live chart's data update: the curve series' ids, flat points and the end
  * label's formatter, called without arguments) on `chart` by handing its lines their new points,
  * and returns true; or returns false and changes nothing when the chart must take the update
@@ -180,5 +197,6 @@ export function redrawCurves(chart, update) {
     view._stackedOnPoints = base
     if (plan.endLabel) placeEndLabel(plan, laidOut)
   }
+  dropPointMarks(chart, model)
   return true
 }

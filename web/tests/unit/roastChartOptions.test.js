@@ -18,6 +18,7 @@ import { LiveRateOfRise } from '../../src/chart/liveRateOfRise.js'
 import { LiveSmoothing } from '../../src/chart/liveSmoothing.js'
 import { CurveThinner } from '../../src/chart/curveThinning.js'
 import { redrawCurves } from '../../src/chart/curveRedraw.js'
+import { tooltipPointsKept } from '../../src/chart/tooltipPoints.js'
 import { laidOutGridRects, sampledAxisSize } from '../../src/chart/pinnedGrids.js'
 import { PointBuffers } from '../../src/chart/pointBuffers.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
@@ -545,6 +546,70 @@ describe('the charting library takes the option', () => {
       }
       for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'leave' })
     }
+    for (const chart of [single, frame, curves, events]) chart.dispose()
+  })
+})
+
+describe('a refresh under a shown tooltip', () => {
+  it("draws the lines alone only while the tooltip's points stay as they were, and then what the chart's own update draws", () => {
+    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
+    const size = [900, 520]
+    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: size[0], height: size[1] })
+    // A roast read once a second; `at` changes the bean temperature from that reading on.
+    const roastOf = (n, at = n, by = 0) => {
+      const timex = Array.from({ length: n }, (_, i) => i)
+      return {
+        timex,
+        bt: timex.map((t, i) => 200 - 110 * Math.exp(-t / 240) + (i >= at ? by : 0)),
+        et: timex.map((t) => 235 - 25 * Math.exp(-t / 120)),
+        target: timex.map((t) => 190 - 100 * Math.exp(-t / 250)),
+        gas: timex.map((t) => (t < 150 ? 70 : 50)),
+        fan: timex.map((t) => (t < 100 ? 30 : 45)),
+        drum: timex.map(() => 60),
+      }
+    }
+    const settings = { xMax: 600, tempUnit: 'celsius', lanes: { gas: true, fan: true, drum: true }, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: false, smoothCurves: false, live: true } }
+    const whole = build({ ...settings, curve: roastOf(200), markers: [{ at: 0, label: 'CHARGE' }] })
+    const single = ssr()
+    single.setOption(whole)
+    const frame = ssr()
+    frame.setOption(frameLayerOption(whole))
+    const rects = laidOutGridRects(frame)
+    const curves = ssr()
+    curves.setOption(curveLayerOption(whole, rects))
+    const events = ssr()
+    events.setOption(eventLayerOption(whole, rects))
+    const layers = { frame, curves, events }
+    let listed = null
+    curves.on('showTip', (shown) => {
+      listed = shown.dataByCoordSys
+    })
+    // The pointer past the curve's end, and within it: the tooltip lists the points nearest to it,
+    // which the chart marks.
+    for (const [x, y] of [[500, 150], [200, 300]]) {
+      const withoutPointer = svgDrawing(single, size).drawn
+      for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'mousemove', x, y })
+      expect(listed?.length, `a tooltip at ${x}, ${y}`).toBeGreaterThan(0)
+      expect(svgDrawing(single, size).drawn).not.toBe(withoutPointer)
+      const kept = []
+      // More readings; a bean temperature changed after the points listed, then from before them
+      // on (and kept so); a shorter curve.
+      for (const curve of [roastOf(230), roastOf(260), roastOf(260, 258, 3), roastOf(260, 100, 3), roastOf(290, 100, 3), roastOf(120)]) {
+        const update = roastChartDataUpdate({ ...settings, curve })
+        const linesAlone = tooltipPointsKept(curves, listed, update)
+        kept.push(linesAlone)
+        if (linesAlone) expect(redrawCurves(curves, update)).toBe(true)
+        else curves.setOption(update)
+        single.setOption(roastChartDataUpdate({ ...settings, curve }))
+        expect(layeredDrawing(layers, size), `${curve.timex.length} readings, pointer at ${x}, ${y}`).toEqual(svgDrawing(single, size))
+      }
+      // Past the curve's end the last reading is listed, whose rate of rise the next readings change.
+      expect(kept, `pointer at ${x}, ${y}`).toEqual([x < 500, true, true, false, true, false])
+      // The pointer moves on: the chart takes what it only drew first, as the live chart has it.
+      curves.setOption(roastChartDataUpdate({ ...settings, curve: roastOf(200) }))
+      single.setOption(roastChartDataUpdate({ ...settings, curve: roastOf(200) }))
+    }
+    expect(tooltipPointsKept(curves, null, roastChartDataUpdate({ ...settings, curve: roastOf(200) })), 'nothing listed').toBe(false)
     for (const chart of [single, frame, curves, events]) chart.dispose()
   })
 })
