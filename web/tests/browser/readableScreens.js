@@ -153,8 +153,12 @@ export async function assertConnectAndFrameReadable(chromium, colorScheme) {
   }
 }
 
-/** Preferences and every one of its sections, opened from the frame's button, in one theme. */
-export async function assertPreferencesReadable(chromium, colorScheme) {
+/**
+ * Preferences and every one of its sections, opened from the frame's button, in one theme. With
+ * `thenLocale`, the language is then chosen in the dialog itself and every section is swept again in
+ * it at the window's smallest size (1024 × 700), with the checks of the sweep.
+ */
+export async function assertPreferencesReadable(chromium, colorScheme, { thenLocale = null } = {}) {
   const program = await startProgram()
   try {
     const page = await openPage(chromium, program, { viewport: { width: 1280, height: 1000 }, colorScheme })
@@ -174,6 +178,7 @@ export async function assertPreferencesReadable(chromium, colorScheme) {
       await settle(page)
       await assertReadableAndReachable(page, `Preferences, ${section}`, '[data-testid="preferences-pane"]')
     }
+    if (thenLocale) await sweepPreferencesIn(page, thenLocale, sections)
     await page.keyboard.press('Escape')
     await page.waitForSelector('[data-testid="preferences-dialog"]', { state: 'detached' })
     assert.equal(await activeTestId(page), 'open-preferences')
@@ -182,6 +187,25 @@ export async function assertPreferencesReadable(chromium, colorScheme) {
   } finally {
     await program.stop()
   }
+}
+
+// The open Preferences switched to `locale` from its own language list, then each of `sections` at
+// 1024 × 700: nothing over another text, cut, unreadable or left in English, no field's name under
+// its placeholder while focused.
+async function sweepPreferencesIn(page, locale, sections) {
+  await page.click('[data-testid="pref-section-appearance"]')
+  await page.click(`[data-testid="locale-list"] [data-locale="${locale}"]`)
+  await page.waitForFunction((code) => document.documentElement.lang === code, locale)
+  await page.setViewportSize({ width: 1024, height: 700 })
+  const checker = screenChecker(page, locale)
+  for (const section of sections) {
+    await page.click(`[data-testid="pref-section-${section}"]`)
+    await page.waitForSelector(`[data-testid="preferences-dialog"][data-section="${section}"]`)
+    await settle(page)
+    await checker.check(`1024×700 ${locale} Preferences, ${section}`)
+    await checker.checkFocusedFields(`1024×700 ${locale} Preferences, ${section}`, '[data-testid="preferences-pane"]')
+  }
+  assert.deepEqual(checker.problems, [], `Preferences in ${locale} at 1024 × 700`)
 }
 
 /** The inventory with a synced and a pending lot, and its dialogs opened from the keyboard, in one theme. */
