@@ -213,9 +213,9 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
       assert.equal(await strip('developmentRatio'), ratio, locale)
     }
 
-    // At the smallest window, in German: the roasts fit without sideways scrolling, their score
-    // column in sight, long names and all, and a profile's temperatures each keep their figure and
-    // unit on one line.
+    // At the smallest window, in German and in American English (°F): the roasts fit without
+    // sideways scrolling, their score column in sight, long names and all, and a profile's
+    // temperatures each keep their figure and unit on one line.
     const LONG = '0b9c1e52-6d1f-4c43-9a0e-5f2d7a1c0003'
     const long = finishedRoast({
       uuid: LONG,
@@ -232,29 +232,36 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
       },
       outboxPayload: '{}',
     })
-    await page.evaluate(() => localStorage.setItem('didadir.locale', 'de-DE'))
     await page.setViewportSize({ width: 1024, height: 700 })
-    await page.reload()
-    await page.waitForSelector('[data-testid="app-shell"]')
-    await openRoasts(page)
-    await page.waitForSelector(`[data-testid="roast-row-${LONG}"]`)
-    const roastsTable = await page.$eval('[data-testid="roasts-table"]', (table) => {
-      const wrapper = table.querySelector('.v-table__wrapper')
-      const score = [...table.querySelectorAll('thead th')].pop().getBoundingClientRect()
-      return { sideways: wrapper.scrollWidth - wrapper.clientWidth, scoreRight: Math.ceil(score.right), scoreWidth: score.width, window: window.innerWidth, widths: [...table.querySelectorAll('thead th')].map((th) => Math.round(th.getBoundingClientRect().width)) }
-    })
-    assert.equal(roastsTable.sideways, 0, `the roasts table scrolls sideways: ${JSON.stringify(roastsTable)}`)
-    assert.ok(roastsTable.scoreWidth > 0 && roastsTable.scoreRight <= roastsTable.window, `the score column is cut: ${JSON.stringify(roastsTable)}`)
-    await page.click('[data-testid="nav-profiles"]')
-    await page.waitForSelector('[data-testid="profile-drop"]')
-    const lines = await page.$$eval('[data-testid="profile-charge"], [data-testid="profile-drop"]', (cells) =>
-      cells.map((cell) => {
-        const range = document.createRange()
-        range.selectNodeContents(cell)
-        return { text: cell.textContent.trim(), lines: new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size }
-      }),
-    )
-    assert.ok(lines.length > 0 && lines.every((cell) => cell.lines === 1), `a temperature split over lines: ${JSON.stringify(lines)}`)
+    for (const [locale, drop] of [
+      ['de-DE', /^158\s°C$/],
+      ['en-US', /^316\s°F$/],
+    ]) {
+      await page.evaluate((code) => localStorage.setItem('didadir.locale', code), locale)
+      await page.reload()
+      await page.waitForSelector('[data-testid="app-shell"]')
+      await waitFor(async () => (await page.evaluate(() => document.documentElement.lang)) === locale, `the page in ${locale}`)
+      await openRoasts(page)
+      await page.waitForSelector(`[data-testid="roast-row-${LONG}"]`)
+      const roastsTable = await page.$eval('[data-testid="roasts-table"]', (table) => {
+        const wrapper = table.querySelector('.v-table__wrapper')
+        const score = [...table.querySelectorAll('thead th')].pop().getBoundingClientRect()
+        return { sideways: wrapper.scrollWidth - wrapper.clientWidth, scoreRight: Math.ceil(score.right), scoreWidth: score.width, window: window.innerWidth, widths: [...table.querySelectorAll('thead th')].map((th) => Math.round(th.getBoundingClientRect().width)) }
+      })
+      assert.equal(roastsTable.sideways, 0, `${locale}: the roasts table scrolls sideways: ${JSON.stringify(roastsTable)}`)
+      assert.ok(roastsTable.scoreWidth > 0 && roastsTable.scoreRight <= roastsTable.window, `${locale}: the score column is cut: ${JSON.stringify(roastsTable)}`)
+      await page.click('[data-testid="nav-profiles"]')
+      await page.waitForSelector('[data-testid="profile-drop"]')
+      const lines = await page.$$eval('[data-testid="profile-charge"], [data-testid="profile-drop"]', (cells) =>
+        cells.map((cell) => {
+          const range = document.createRange()
+          range.selectNodeContents(cell)
+          return { testid: cell.dataset.testid, text: cell.textContent.trim(), lines: new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size }
+        }),
+      )
+      assert.ok(lines.some((cell) => cell.testid === 'profile-drop' && drop.test(cell.text)), `${locale}: the drop temperature reads ${drop}: ${JSON.stringify(lines)}`)
+      assert.ok(lines.every((cell) => cell.lines === 1), `${locale}: a temperature split over lines: ${JSON.stringify(lines)}`)
+    }
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await cloud.close()
