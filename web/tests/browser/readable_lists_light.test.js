@@ -1,6 +1,7 @@
 // ctest-timeout: 900
 // The sweep of a connected roastery's record lists with their filter bars and the dialogs their
-// records open, in the light theme at 1280 × 860, in English, German and Japanese (readableRecords.js).
+// records open, in the light theme at 1280 × 860, in English, German and Japanese (Finnish, Greek and
+// Latvian in readable_lists_dark) (readableRecords.js).
 import { sweepRecordScreens } from './readableRecords.js'
 import { sweepEveryLocale } from './sweepSuite.js'
 

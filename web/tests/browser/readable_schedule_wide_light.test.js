@@ -1,6 +1,7 @@
 // ctest-timeout: 900
 // The sweep of a connected roastery's schedule in the light theme: a row in every state with its
-// dialog, adding a roast and the weighing list, in English, German and Japanese, at 1280 × 860
+// dialog, adding a roast and the weighing list, in English, German and Japanese (Finnish, Greek and
+// Latvian in readable_schedule_wide_dark), at 1280 × 860
 // (readableRecords.js).
 import { sweepRecordScreens } from './readableRecords.js'
 import { sweepEveryLocale } from './sweepSuite.js'
