@@ -30,6 +30,32 @@ const lineMachine = (port) => ({
   ],
 })
 
+const clockSeconds = async (page) => {
+  const [m, s] = (await page.locator(testId('roast-clock')).textContent()).trim().split(':').map(Number)
+  return m * 60 + s
+}
+
+// The chart's event names (the texts it draws on chips) that cover the bean temperature's reading
+// at the curve's end or a readout above the chart, in the page's pixels.
+const markerLabelsOverReadings = (page) =>
+  page.evaluate((sel) => {
+    const chart = document.querySelector(sel)
+    const origin = chart.getBoundingClientRect()
+    const texts = JSON.parse(chart.dataset.texts ?? '[]').map((box) => ({ ...box, x: box.x + origin.left, y: box.y + origin.top }))
+    const readings = [
+      ...texts.filter((box) => box.text.startsWith('●')).map((box) => ({ ...box, name: `the chart's reading "${box.text}"` })),
+      ...[...document.querySelectorAll('[data-testid="roast-readouts"] .readout')].map((el) => {
+        const r = el.getBoundingClientRect()
+        return { x: r.left, y: r.top, width: r.width, height: r.height, name: `the readout "${el.innerText.replace(/\s+/g, ' ').trim()}"` }
+      }),
+    ]
+    const covers = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    const where = (box) => `${Math.round(box.x)},${Math.round(box.y)} ${Math.round(box.width)}×${Math.round(box.height)}`
+    return texts
+      .filter((box) => box.background)
+      .flatMap((label) => readings.filter((reading) => covers(label, reading)).map((reading) => `"${label.text}" at ${where(label)} covers ${reading.name} at ${where(reading)}`))
+  }, testId('live-chart'))
+
 const localDay = () => {
   const d = new Date()
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
@@ -121,6 +147,26 @@ export async function sweepLiveRoast(chromium, colorScheme, locale, { viewport =
 
     await page.click(testId('event-charge'))
     await page.waitForSelector(`${testId('event-charge')}[data-state="done"]`)
+    // The first crack marked at once: its name hangs from the top of the chart beside its line,
+    // under the charge's, where the bean temperature's reading at the curve's end stands a moment
+    // later. No event name covers the reading, nor any of the readouts above the chart.
+    await page.click(testId('event-firstCrackStart'))
+    await page.waitForSelector(`${testId('event-firstCrackStart')}[data-state="done"]`)
+    const crackAt = await clockSeconds(page)
+    const drawn = await page
+      .waitForFunction(
+        ([sel, at]) => {
+          const chart = document.querySelector(sel)
+          const texts = JSON.parse(chart?.dataset.texts ?? '[]')
+          return Number(chart?.dataset.curveEnd) > at && texts.filter((box) => box.background).length >= 2 && texts.some((box) => box.text.startsWith('●'))
+        },
+        [testId('live-chart'), crackAt],
+        { timeout: 30000 },
+      )
+      .then(() => true, () => false)
+    if (!drawn) problems.push('roast view, first crack: the chart never drew the first crack\'s marker and the reading past it')
+    else problems.push(...(await markerLabelsOverReadings(page)).map((problem) => `roast view, first crack: ${problem}`))
+
     // A few seconds of roast, so the clock, the phase bar and the pending stage show.
     await page.waitForFunction((sel) => (document.querySelector(sel)?.textContent.trim() ?? '') >= '00:03', testId('roast-clock'), { timeout: 30000 })
     await check('roast view, roasting')

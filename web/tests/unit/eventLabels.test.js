@@ -8,6 +8,7 @@ import { drawnTexts } from '../../src/chart/drawnTexts.js'
 import { eventChip, eventLabelLayout, placeLabel } from '../../src/chart/eventLabelLayout.js'
 import { curveLayerOption, eventLayerOption, frameLayerOption } from '../../src/chart/liveChartLayers.js'
 import { laidOutGridRects } from '../../src/chart/pinnedGrids.js'
+import { clearanceBelow, keepEndLabelClear } from '../../src/chart/readingClearance.js'
 import { CHART_COLOR_DEFAULTS } from '../../src/chart/useChartColors.js'
 
 const hex = (color) => [1, 3, 5].map((i) => parseInt(color.slice(i, i + 2), 16))
@@ -143,5 +144,60 @@ describe('event labels drawn by the charting library', () => {
       expect(problems).toEqual([])
     }
     for (const chart of [frame, curves, events, single]) chart.dispose()
+  })
+})
+
+describe("the bean temperature's reading beside the event names", () => {
+  echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent])
+  const palette = { ...CHART_COLOR_DEFAULTS }
+
+  // A first crack marked seconds ago in a hot roast: the curve's end, near the top of the axis, just
+  // past the first crack's line, whose name hangs from the plot's top under the charge's or beside it.
+  it.each([
+    ['under the charge', [{ at: 0, label: 'BESCHICKUNG' }, { at: 2, label: 'FC · 0:02' }], 8, 205],
+    ['on the top row', [{ at: 0, label: 'BESCHICKUNG' }, { at: 290, label: 'FC · 4:50' }], 296, 234],
+  ])('%s, the reading stands below the names it would cover, beside the curve', (_, markers, end, endBt) => {
+    const timex = Array.from({ length: end + 1 }, (_, i) => i)
+    const curve = { timex, bt: timex.map((t) => endBt - (end - t) * 0.05), et: timex.map(() => 245), gas: [], fan: [], drum: [] }
+    const option = buildRoastChartOptions({
+      curve,
+      xMax: 780,
+      markers: markers.map((m) => ({ ...m, color: palette.firstCrack })),
+      isDark: false,
+      lanes: { gas: true, fan: true, drum: true },
+      palette,
+    })
+    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: 676, height: 387 })
+    const frame = ssr()
+    frame.setOption(frameLayerOption(option))
+    const rects = laidOutGridRects(frame)
+    const curves = ssr()
+    curves.setOption(curveLayerOption(option, rects))
+    const events = ssr()
+    events.setOption(eventLayerOption(option, rects))
+    for (const chart of [frame, curves, events]) chart.renderToSVGString()
+    const names = drawnTexts(events).filter((box) => box.background)
+    const reading = () => drawnTexts(curves).find((box) => box.text.startsWith('●'))
+    const covered = () => names.filter((name) => covers(name, reading())).map((name) => name.text)
+    const before = reading()
+    // The place the library gives the reading is on a name.
+    expect(covered()).not.toEqual([])
+
+    keepEndLabelClear(curves, 's-bt', names)
+    curves.renderToSVGString()
+    expect(covered()).toEqual([])
+    // Still beside the curve's end, just below the lowest name it met.
+    expect(reading().x).toBe(before.x)
+    const lowest = Math.max(...names.filter((name) => covers(name, before)).map((name) => name.y + name.height))
+    expect(reading().y).toBeGreaterThan(lowest)
+    expect(reading().y).toBeLessThanOrEqual(lowest + 3)
+    for (const chart of [frame, curves, events]) chart.dispose()
+  })
+
+  it('a reading that covers no name stays where it is', () => {
+    const box = { x: 100, y: 100, width: 40, height: 12 }
+    expect(clearanceBelow(box, [{ x: 100, y: 20, width: 50, height: 14 }])).toBe(0)
+    // Names stacked down their line are passed one after another.
+    expect(clearanceBelow({ ...box, y: 30 }, [{ x: 90, y: 22, width: 60, height: 14 }, { x: 95, y: 38, width: 60, height: 14 }])).toBe(54 - 30)
   })
 })
