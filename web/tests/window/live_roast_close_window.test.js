@@ -10,10 +10,10 @@ import { existsSync } from 'node:fs'
 import { after, before, test } from 'node:test'
 import { basename, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { invokeIn, offlineWithWeighedBatch, until } from './liveRoastSetup.js'
 import { processesOfHome, startWindow } from './webdriver_page.js'
 
 const testId = (id) => `[data-testid="${id}"]`
-const pad = (n) => String(n).padStart(2, '0')
 const A11Y = fileURLToPath(new URL('../../../tests/gtk/page_a11y.py', import.meta.url))
 
 // The German texts of the question: the page's language, not the window toolkit's.
@@ -24,17 +24,6 @@ const CLOSE_WINDOW = 'Fenster schließen'
 const QUIT = 'Beenden'
 
 let bus
-
-async function until(check, what, timeoutMs = 60_000) {
-  const deadline = Date.now() + timeoutMs
-  let last = null
-  for (;;) {
-    const value = await check().catch((error) => void (last = error))
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
-}
 
 // A session bus that starts the accessibility bus on demand (the keyring's bus the tests run
 // beside starts nothing).
@@ -101,7 +90,7 @@ test('without a roast in progress the window closes at once', async () => {
 test('closing during a roast asks: keep roasting goes on recording, quit anyway keeps every sample received', async () => {
   const window = await openWindow()
   const { page } = window
-  const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => globalThis.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+  const invoke = invokeIn(page)
   const database = join(window.home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite')
   // The roast the core keeps on disk: its state and the timestamps of its samples, in order.
   const kept = () => {
@@ -114,23 +103,7 @@ test('closing during a roast asks: keep roasting goes on recording, quit anyway 
   // The newest reading the page has heard from the core, and all of them since the charge.
   const heard = () => page.evaluate(() => globalThis.__heardTicks.slice())
   try {
-    await page.click(testId('use-offline'))
-    await page.waitForSelector(testId('app-shell'))
-    await invoke('settings_set', { key: 'autoDetect.enabled', value: 'false' })
-    await invoke('settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
-    const d = new Date()
-    const input = {
-      dry_inventory_id: -5,
-      green_weight_kg: 12,
-      scheduled_date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
-      scheduled_time: '08:00',
-      bean_name_snapshot: 'Finca Lerida',
-      batch_number: 'WINDOW-CLOSE',
-    }
-    const { schedule } = await invoke('schedules_create_local', { input, outboxPayload: '{}', allocations: null })
-    await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
-    await page.reload()
-    await page.waitForSelector(testId('app-shell'))
+    await offlineWithWeighedBatch(page, 'WINDOW-CLOSE')
 
     const profile = await invoke('hardware_profile_validate', {
       json: JSON.stringify({ id: 'close-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),

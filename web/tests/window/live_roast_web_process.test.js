@@ -7,31 +7,19 @@ import { existsSync } from 'node:fs'
 import { after, before, test } from 'node:test'
 import { execFileSync } from 'node:child_process'
 import { join } from 'node:path'
+import { invokeIn, offlineWithWeighedBatch, until } from './liveRoastSetup.js'
 import { processesOfHome, startWindow } from './webdriver_page.js'
 
 const testId = (id) => `[data-testid="${id}"]`
-const pad = (n) => String(n).padStart(2, '0')
 
 let programWindow
 let page
 
-const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => globalThis.__QUILLMOR_IPC__.invoke(c, a), [cmd, args])
+const invoke = (cmd, args = {}) => invokeIn(page)(cmd, args)
 const textOf = (selector) => page.evaluate((s) => document.querySelector(s)?.textContent.trim() ?? '', selector)
 const clockSeconds = async () => {
   const [m, s] = (await textOf(testId('roast-clock'))).split(':').map(Number)
   return m * 60 + s
-}
-
-async function until(check, what, timeoutMs = 60_000) {
-  const deadline = Date.now() + timeoutMs
-  let last = null
-  for (;;) {
-    // While the page is loaded again the driver may answer with an error: that is asking too early.
-    const value = await check().catch((error) => void (last = error))
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
 }
 
 // The processes of this test's program named `name` (WebKit's web content processes by default).
@@ -40,23 +28,7 @@ const webProcesses = (home, name = 'WebKitWebProces') => processesOfHome(home, n
 before(async () => {
   programWindow = await startWindow({ viewport: { width: 1440, height: 900 } })
   page = programWindow.page
-  await page.click(testId('use-offline'))
-  await page.waitForSelector(testId('app-shell'))
-  await invoke('settings_set', { key: 'autoDetect.enabled', value: 'false' })
-  await invoke('settings_set', { key: 'charge.autoStartEnabled', value: 'false' })
-  const d = new Date()
-  const input = {
-    dry_inventory_id: -5,
-    green_weight_kg: 12,
-    scheduled_date: `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`,
-    scheduled_time: '08:00',
-    bean_name_snapshot: 'Finca Lerida',
-    batch_number: 'WINDOW-KEPT',
-  }
-  const { schedule } = await invoke('schedules_create_local', { input, outboxPayload: '{}', allocations: null })
-  await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
-  await page.reload()
-  await page.waitForSelector(testId('app-shell'))
+  await offlineWithWeighedBatch(page, 'WINDOW-KEPT')
 })
 
 after(async () => {
