@@ -100,7 +100,8 @@ TEST(LoopbackLongAnswer, CallsAreServedWhileAListingIsBuiltAndItListsWhatStoodWh
     EXPECT_TRUE(emitted.ok) << emitted.value;
     ASSERT_TRUE(other.wait_event("test:meanwhile", 60s));
 
-    // The listing's own page receives that event before the listing, and the answer to the
+    // The listing's own page receives those events (the stored setting's and the emitted one)
+    // before the listing, and the answer to the
     // change it sent after the listing while the listing is still being built: a short call never
     // waits behind the page's own long one.
     std::vector<std::string> order;
@@ -112,10 +113,11 @@ TEST(LoopbackLongAnswer, CallsAreServedWhileAListingIsBuiltAndItListsWhatStoodWh
       if (head.starts_with(R"({"id":1,)")) answer = std::move(text);
       else if (head.starts_with(R"({"id":2,"ok":)")) order.push_back("change");
       else if (head.starts_with(R"({"event":"test:meanwhile")")) order.push_back("event");
+      else if (head.starts_with(R"({"event":"settings:changed")")) order.push_back("setting");
       else ADD_FAILURE() << "unexpected: " << head;
     }
     std::sort(order.begin(), order.end());
-    EXPECT_EQ(order, (std::vector<std::string>{"change", "event"})) << "not all before the listing";
+    EXPECT_EQ(order, (std::vector<std::string>{"change", "event", "setting"})) << "not all before the listing";
 
     // The listing lists what stood when the page asked for it: nothing of the change it sent after.
     ASSERT_TRUE(opening(*answer).starts_with(R"({"id":1,"ok":[)")) << opening(*answer);
