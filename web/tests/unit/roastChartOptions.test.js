@@ -107,6 +107,26 @@ const points = (option, id) => {
   return Array.from({ length: data.length / 2 }, (_, i) => [data[2 * i], data[2 * i + 1]])
 }
 
+// One option drawn whole, and drawn as the live chart lays it out: a frame, the curves and the
+// events, each a chart of its own over the one before.
+function wholeAndLayered(whole, [width, height]) {
+  echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
+  const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width, height })
+  const single = ssr()
+  single.setOption(whole)
+  const frame = ssr()
+  frame.setOption(frameLayerOption(whole))
+  const rects = laidOutGridRects(frame)
+  const curves = ssr()
+  curves.setOption(curveLayerOption(whole, rects))
+  const events = ssr()
+  events.setOption(eventLayerOption(whole, rects))
+  const dispose = () => {
+    for (const chart of [single, frame, curves, events]) chart.dispose()
+  }
+  return { single, curves, rects, layers: { frame, curves, events }, dispose }
+}
+
 describe('layout', () => {
   it.each([
     [0, [{ left: 56, right: 70, top: 36, bottom: 28 }]],
@@ -436,22 +456,11 @@ describe('the charting library takes the option', () => {
     ['with the three lanes', { gas: true, fan: true, drum: true }],
     ['without lanes', { gas: false, fan: false, drum: false }],
   ])('draws the same picture %s as a frame with the curves and the events laid over it, and after a new curve too', (_, lanes) => {
-    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
     const size = [900, 520]
-    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: size[0], height: size[1] })
     // FC at a time where the curve has no point: the pointer still snaps to it.
     const whole = build({ lanes, markers: [{ at: 60, label: 'CHARGE' }, { at: 130, label: 'FC' }] })
-    const single = ssr()
-    single.setOption(whole)
-    const frame = ssr()
-    frame.setOption(frameLayerOption(whole))
-    const rects = laidOutGridRects(frame)
+    const { single, curves, rects, layers, dispose } = wholeAndLayered(whole, size)
     expect(rects).toHaveLength(Object.values(lanes).filter(Boolean).length + 1)
-    const curves = ssr()
-    curves.setOption(curveLayerOption(whole, rects))
-    const events = ssr()
-    events.setOption(eventLayerOption(whole, rects))
-    const layers = { frame, curves, events }
     const still = svgDrawing(single, size)
     expect(still.drawn).toContain('>FC</text>')
     expect(layeredDrawing(layers, size)).toEqual(still)
@@ -472,7 +481,7 @@ describe('the charting library takes the option', () => {
     single.setOption(roastChartDataUpdate(input))
     curves.setOption(roastChartDataUpdate(input))
     expect(layeredDrawing(layers, size)).toEqual(svgDrawing(single, size))
-    for (const chart of [single, frame, curves, events]) chart.dispose()
+    dispose()
   })
 
   it.each([
@@ -482,9 +491,7 @@ describe('the charting library takes the option', () => {
     ['smoothed', 'by its lines redrawn', true],
   ])('draws a long roast refreshed with its curves thinned ahead and its rate of rise and smoothing computed from where it changed as it draws the whole curves, refresh after refresh (temperatures %s, the curves taken %s)', (_, taken, smoothCurves) => {
     const redrawn = taken === 'by its lines redrawn'
-    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
     const picture = [1100, 520]
-    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: picture[0], height: picture[1] })
     // A roast read 20 times a second from a minute before the charge, with a probe's noise and a
     // dropout, growing refresh by refresh to the end of the time axis.
     const roastOf = (n) => {
@@ -508,16 +515,7 @@ describe('the charting library takes the option', () => {
       smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: false, smoothCurves, live: true },
     }
     const whole = build({ ...settings, curve: roastOf(13000), markers: [{ at: 0, label: 'CHARGE' }] })
-    const single = ssr()
-    single.setOption(whole)
-    const frame = ssr()
-    frame.setOption(frameLayerOption(whole))
-    const rects = laidOutGridRects(frame)
-    const curves = ssr()
-    curves.setOption(curveLayerOption(whole, rects))
-    const events = ssr()
-    events.setOption(eventLayerOption(whole, rects))
-    const layers = { frame, curves, events }
+    const { single, curves, layers, dispose } = wholeAndLayered(whole, picture)
     const buffers = new PointBuffers()
     const thinner = new CurveThinner((key, length) => buffers.take(`${key}:thinned`, length))
     const ror = new LiveRateOfRise()
@@ -546,15 +544,13 @@ describe('the charting library takes the option', () => {
       }
       for (const chart of [single, curves]) chart.dispatchAction({ type: 'updateAxisPointer', currTrigger: 'leave' })
     }
-    for (const chart of [single, frame, curves, events]) chart.dispose()
+    dispose()
   })
 })
 
 describe('a refresh under a shown tooltip', () => {
   it("draws the lines alone only while the tooltip's points stay as they were, and then what the chart's own update draws", () => {
-    echarts.use([SVGRenderer, LineChart, ScatterChart, GridComponent, AxisPointerComponent, TooltipComponent, MarkLineComponent, LabelLayout])
     const size = [900, 520]
-    const ssr = () => echarts.init(null, null, { renderer: 'svg', ssr: true, width: size[0], height: size[1] })
     // A roast read once a second; `at` changes the bean temperature from that reading on.
     const roastOf = (n, at = n, by = 0) => {
       const timex = Array.from({ length: n }, (_, i) => i)
@@ -570,16 +566,7 @@ describe('a refresh under a shown tooltip', () => {
     }
     const settings = { xMax: 600, tempUnit: 'celsius', lanes: { gas: true, fan: true, drum: true }, smoothing: { deltaSpanSeconds: 15, smoothWindow: 7, optimalPostRoast: false, smoothCurves: false, live: true } }
     const whole = build({ ...settings, curve: roastOf(200), markers: [{ at: 0, label: 'CHARGE' }] })
-    const single = ssr()
-    single.setOption(whole)
-    const frame = ssr()
-    frame.setOption(frameLayerOption(whole))
-    const rects = laidOutGridRects(frame)
-    const curves = ssr()
-    curves.setOption(curveLayerOption(whole, rects))
-    const events = ssr()
-    events.setOption(eventLayerOption(whole, rects))
-    const layers = { frame, curves, events }
+    const { single, curves, layers, dispose } = wholeAndLayered(whole, size)
     let listed = null
     curves.on('showTip', (shown) => {
       listed = shown.dataByCoordSys
@@ -610,7 +597,7 @@ describe('a refresh under a shown tooltip', () => {
       single.setOption(roastChartDataUpdate({ ...settings, curve: roastOf(200) }))
     }
     expect(tooltipPointsKept(curves, null, roastChartDataUpdate({ ...settings, curve: roastOf(200) })), 'nothing listed').toBe(false)
-    for (const chart of [single, frame, curves, events]) chart.dispose()
+    dispose()
   })
 })
 
