@@ -91,21 +91,21 @@ test('a renamed roastery, a sign-out and sign-in and a revoked token strand no c
     assert.deepEqual(supplierNames(cloud.storeOf(ALPHA)), ['Alpha supplier', 'Made before the rename'])
 
     // The token is revoked while changes wait: they use no try, and the connection says it needs
-    // a new string.
+    // a new string. Whichever call meets the refusal first ends the session (a send, or a request
+    // of the screens' that was on its way), so the wait is for the page saying so, not for a send.
     cloud.setDown(true)
     await createSupplier(page, 'Made before the revocation')
     await createSupplier(page, 'Made before the revocation too')
     cloud.revokeToken(FIRST)
     const sinceBack = cloud.requests.length
     cloud.setDown(false)
-    await drainedUntil(page, async () => (await pending(page)).some((event) => event.last_error?.startsWith('invalid_token')), 'the revoked token answered')
     await page.click(testId('connection-pill'))
-    await page.waitForSelector(testId('cloud-token-rejected'))
+    await drainedUntil(page, () => page.locator(testId('cloud-token-rejected')).count(), 'the connection saying it needs a new string')
     const waiting = await pending(page)
     assert.deepEqual(waiting.map((event) => event.attempts), [0, 0])
-    // Once the cloud is back, one send answered 401: no more with the dead token.
+    // Once the cloud is back, at most one send met the refusal: none more with the dead token.
     const deadSends = cloud.requests.slice(sinceBack).filter((r) => r.method === 'POST' && r.path === '/api/bridge/suppliers')
-    assert.deepEqual(deadSends.map((r) => r.headers.authorization), [`Bearer ${FIRST}`])
+    assert.ok(deadSends.length <= 1, `${deadSends.length} sends with the revoked token`)
 
     // A new string sends them by themselves, each once, to the same roastery.
     await page.click(testId('cloud-new-string'))

@@ -159,6 +159,27 @@ describe('cloud client over HTTP', () => {
     expect(second.json).toEqual({ instance_uuid: null })
   })
 
+  it('a 401 to any call ends the session for every call: the token is marked refused and nothing more goes out with it, a handshake aside', async () => {
+    const marked = []
+    const tokenRejected = ref(false)
+    connection = { ...connection, tokenRejected, markTokenRejected: (token) => marked.push(token) && (tokenRejected.value = true) }
+    const client = api()
+    await client.hello(cloud.host, 'qmr_live_unknown')
+    expect(marked).toEqual([])
+
+    cloud.setRoute('GET', '/api/bridge/schedule/today', { status: 401, body: { message: 'Token expired.' } })
+    await expect(client.request('/api/bridge/schedule/today')).resolves.toMatchObject({ ok: false, error: { code: 'invalid_token', message: 'Token expired.' } })
+    expect(marked).toEqual([TOKEN])
+    const sent = cloud.calls().length
+    await expect(client.request('/api/bridge/suppliers', { method: 'POST', body: '{}' })).resolves.toEqual({
+      ok: false,
+      error: { code: 'invalid_token', message: 'Token rejected.', status: 401 },
+    })
+    expect(cloud.calls()).toHaveLength(sent)
+    // A new connection string is proved with its own handshake all the same.
+    await expect(client.hello(cloud.host, TOKEN)).resolves.toMatchObject({ ok: true })
+  })
+
   it('a closed port gives network_error with the failure text', async () => {
     const gone = await startFakeCloud()
     await gone.close()

@@ -148,6 +148,23 @@ describe('realtime routing and lifecycle', () => {
     expect(reconnects).toHaveBeenCalledOnce()
   })
 
+  it('stops while the cloud refuses the token, and starts again with a new one', async () => {
+    const { Fake, made } = scriptedPusher()
+    const connection = { ...connectionState(), tokenRejected: ref(false) }
+    connection.mode.value = 'connected'
+    const realtime = createRealtime({ connection, Pusher: Fake, logger: quietLogger() })
+    expect(realtime.isRunning()).toBe(true)
+    connection.tokenRejected.value = true
+    await nextTick()
+    expect(made[0].disconnect).toHaveBeenCalledOnce()
+    expect(realtime.isRunning()).toBe(false)
+    connection.token.value = 'tok-new'
+    connection.tokenRejected.value = false
+    await nextTick()
+    expect(made).toHaveLength(2)
+    expect(realtime.isRunning()).toBe(true)
+  })
+
   it('keeps its client when the component that first used it goes away', async () => {
     const { Fake, made } = scriptedPusher()
     const connection = connectionState()

@@ -147,15 +147,14 @@ describe('schedule state', () => {
     expect(api.lastFetchedAt.value).toBeNull()
   })
 
-  it('keeps the rows on a failed fetch and signs out on a rejected token', async () => {
+  it('keeps the rows on a rejected token as on any failed fetch, and leaves the sign-out to the user', async () => {
     const cache = JSON.stringify({ host: 'roastery.test', fetched_at: 1000, rows: [mapCloudScheduleRow(cloudRow({ id: 77 }))] })
     const { api, connection } = setup({ cache, answer: { ok: false, error: { code: 'invalid_token' } } })
     await flush()
     expect(api.error.value).toBe('invalid_token')
-    expect(connection.signOut).toHaveBeenCalledOnce()
+    expect(connection.signOut).not.toHaveBeenCalled()
     await nextTick()
-    // Signing out empties the cloud side and the cache; the local rows stay.
-    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001])
+    expect(api.schedule.value.map((r) => r.num)).toEqual([-1001, 77])
   })
 
   it('patches the cloud row before a local row of the same number, until the next refresh', async () => {

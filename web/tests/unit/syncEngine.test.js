@@ -34,7 +34,6 @@ function engineUnderTest({
   refreshLocal = vi.fn(async () => {}),
   refreshOutbox,
   token = TOKEN,
-  onTokenRejected = () => {},
 } = {}) {
   const api = createCloudApi({ connection: { host: cloud.host, token }, timeoutMs: 5000 })
   const logger = { info: vi.fn(), warn: vi.fn() }
@@ -52,7 +51,6 @@ function engineUnderTest({
     logger,
     isHeld: isDrainHeld,
     lease,
-    onTokenRejected,
     now: () => clock.at,
     setTimer: (_callback, ms) => {
       clock.wakeIn = ms
@@ -159,15 +157,13 @@ describe('drain', () => {
   })
 
   it('a token the cloud no longer takes uses no try and sends nothing more: every change waits, named so', async () => {
-    const onTokenRejected = vi.fn()
-    const { engine, core } = engineUnderTest({ token: 'qmr_live_revoked', onTokenRejected })
+    const { engine, core } = engineUnderTest({ token: 'qmr_live_revoked' })
     const first = core.enqueue('supplier.upsert', { name: 'One' }, core.addRow('suppliers', { name: 'One' }))
     const second = core.enqueue('supplier.upsert', { name: 'Two' }, core.addRow('suppliers', { name: 'Two' }))
     for (let pass = 0; pass < MAX_ATTEMPTS + 1; pass++) await engine.drainOutbox()
     expect(core.outbox.map((e) => e.attempts)).toEqual([0, 0])
     expect(core.outbox[0].last_error).toMatch(/^invalid_token: /)
     expect(writes().length).toBe(MAX_ATTEMPTS + 1)
-    expect(onTokenRejected).toHaveBeenCalled()
     expect([first, second].map((uuid) => engine.waitReasons.value.get(uuid))).toEqual([{ kind: 'token' }, { kind: 'token' }])
   })
 

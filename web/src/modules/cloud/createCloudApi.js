@@ -67,8 +67,9 @@ function deadline(timeoutMs, callerSignal) {
 }
 
 /**
- * connection: { host, token } as refs or plain values (the live connection state), or null when
- *   every call passes both in its override.
+ * connection: { host, token, tokenRejected, markTokenRejected(token) } (the live connection state;
+ *   host, token and tokenRejected as refs or plain values), or null when every call passes its host
+ *   and token in its override.
  * fetchImpl: the platform's fetch (read at call time when absent).
  */
 export function createCloudApi({ connection = null, fetchImpl, timeoutMs = DEFAULT_TIMEOUT_MS } = {}) {
@@ -95,6 +96,9 @@ export function createCloudApi({ connection = null, fetchImpl, timeoutMs = DEFAU
     const host = override?.host ?? unref(connection?.host) ?? ''
     const token = override?.token ?? unref(connection?.token) ?? ''
     if (!host || !token) return failure('no_connection', NO_CONNECTION_MESSAGE)
+    // Once the cloud refused the connection's token, the session with it has ended for every
+    // caller alike: nothing more is sent with it until the user gives a new connection string.
+    if (!override && unref(connection?.tokenRejected)) return failure('invalid_token', TOKEN_REJECTED_MESSAGE, { status: 401 })
 
     const hasBody = options.body !== undefined && options.body !== null
     const headers = buildHeaders(options.headers, token, hasBody)
@@ -118,6 +122,9 @@ export function createCloudApi({ connection = null, fetchImpl, timeoutMs = DEFAU
       const body = parseJson(text)
 
       if (response.status === 401) {
+        // Whichever call meets the refusal first ends the session; a handshake's own token (an
+        // override) is not the connection's.
+        if (!override) connection?.markTokenRejected?.(token)
         const message = body.value?.message
         return failure('invalid_token', typeof message === 'string' && message ? message : TOKEN_REJECTED_MESSAGE, {
           status: 401,

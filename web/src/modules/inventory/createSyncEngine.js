@@ -36,7 +36,6 @@ const errorText = (error) => (typeof error === 'string' ? error : (error?.messag
  * isHeld: () => true while the drain must not send (drainHold.js)
  * lease: { acquire(), renew(), release() } → whether this page may drain (drainLease.js); every
  *   page on one core drains the same outbox, so only the lease holder sends
- * onTokenRejected: () => called when the cloud no longer takes the connection's token
  * useAccount: () => resolves with the connected account's key once the core's tables hold that
  *   account's records (syncAccount.js); the engine neither pulls nor sends before it has
  * onPullAnswer: (worked) => told how each pull that asked the cloud ended: every read answered and
@@ -53,7 +52,6 @@ export function createSyncEngine({
   isHeld = () => false,
   lease = SOLE_DRAINER,
   useAccount = async () => null,
-  onTokenRejected = () => {},
   onPullAnswer = () => {},
   logger = console,
   now = () => Date.now(),
@@ -107,7 +105,6 @@ export function createSyncEngine({
   async function readCatalogue(path, failures) {
     const answer = await request(cloudPath(path), { method: 'GET' })
     if (!answer.ok) {
-      if (answer.error?.code === 'invalid_token') onTokenRejected()
       if (answer.error?.code !== 'no_connection') failures.push(answer.error)
       return null
     }
@@ -276,11 +273,11 @@ export function createSyncEngine({
     // No answer at all: the cloud did not refuse this event, it was not reached. That is no
     // attempt; the event keeps its count and goes out when the cloud is back.
     if (error.code === 'network_error') return { outcome: 'offline' }
-    // The cloud no longer takes the token: no fault of the event. It keeps its tries and waits,
-    // with every other, until the user gives a new connection string.
+    // The cloud no longer takes the token (the cloud client has ended the session): no fault of
+    // the event. It keeps its tries and waits, with every other, until the user gives a new
+    // connection string.
     if (error.code === 'invalid_token') {
       await native.outboxNoteError(event.event_uuid, `${error.code}: ${error.message}`)
-      onTokenRejected()
       return { outcome: 'tokenRejected' }
     }
     if (kind.settleOnError?.(error, ctx)) {

@@ -60,7 +60,6 @@ function build() {
     isHeld: isDrainHeld,
     lease: createDrainLease({ native, holder: newUuidV4() }),
     useAccount: () => enterConnectedAccount(),
-    onTokenRejected: () => connection.markTokenRejected(),
     onPullAnswer: (worked) => noteExchangeAnswer('catalogue', worked),
   })
   whenDrainReleased(() => void engine.drainOutbox())

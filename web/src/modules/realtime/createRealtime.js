@@ -45,7 +45,7 @@ function leaveOutNamelessFrames(clientConnection, logger) {
 }
 
 /**
- * connection: { isConnected, host, token } (refs)
+ * connection: { isConnected, host, token, tokenRejected } (refs; tokenRejected may be absent)
  * Pusher: the Pusher-protocol client class (new Pusher(key, options)), or instead
  * loadPusher: an async function answering that class, called at the first connection (the page
  *   fetches the client's code only once it has a cloud to talk to)
@@ -142,7 +142,8 @@ export function createRealtime({ connection, Pusher = null, loadPusher = null, l
   // The client follows the connection for the page's whole life, whichever component asked first.
   effectScope(true).run(() => {
     watch(
-      () => [connection.isConnected.value, connection.host.value, connection.token.value],
+      // A token the cloud refused has ended the session: the channel goes with it.
+      () => [connection.isConnected.value && !connection.tokenRejected?.value, connection.host.value, connection.token.value],
       ([connected, host, token]) => {
         if (connected && host && token) start(host, token)
         else stop()

@@ -21,7 +21,7 @@ export function readScheduleCache(text) {
 }
 
 /**
- * settings: { get, set }; connection: { isConnected, host, mode, signOut };
+ * settings: { get, set }; connection: { isConnected, host, mode };
  * request: (path, init) => Promise<CloudResult>; native: { isDesktopShell(), listUnsynced() };
  * subscribeChanges: (handler) => unsubscribe, for the cloud's announcements of schedule changes.
  * subscribeReconnect: (handler) => unsubscribe, for the realtime channel coming back.
@@ -107,8 +107,9 @@ export function createSchedule({
     const sameConnection = isConnected.value && unref(connection.host) === host
     if (sameConnection) onAnswer(answer.ok)
     if (!answer.ok) {
+      // A refused token ends the session in the cloud client, for every caller alike; the rows
+      // fetched before stay, as after any failed fetch.
       error.value = answer.error.code
-      if (answer.error.code === 'invalid_token') await connection.signOut()
       return
     }
     error.value = null
@@ -211,7 +212,7 @@ export function createSchedule({
     subscribeReconnect?.(whileConnected)
     effectScope(true).run(() => {
       watch(isConnected, (connected) => connected && void refreshOnce())
-      // Sign-out (and a rejected token, which signs out) ends the account: its rows and cache go.
+      // Signing out ends the account: its rows and cache go.
       watch(
         () => unref(connection.mode),
         (mode, previous) => {
