@@ -56,13 +56,15 @@ describe('backup formats and rules', () => {
   })
 })
 
-function setup({ stored = {}, inApp = true, failCreate = false, tenant = '' } = {}) {
+// unreadable: the names of the reads ('list', 'resetLog', 'pending') that fail for now; the test may change it.
+function setup({ stored = {}, inApp = true, failCreate = false, tenant = '', unreadable = new Set() } = {}) {
   const storage = memoryStorage(Object.fromEntries(Object.entries(stored).map(([k, v]) => [`didadir.${k}`, v])))
   const settings = createSettingsStore({ native: { isDesktopShell: () => false, settingsSet: vi.fn(), settingsAll: vi.fn() }, storage })
   const calls = []
   const record = (name, answer) =>
     vi.fn(async (...args) => {
       calls.push([name, ...args])
+      if (unreadable.has(name)) throw `${name} could not be read`
       if (typeof answer === 'function') return answer()
       return answer
     })
@@ -136,5 +138,27 @@ describe('useBackups', () => {
     await expect(failing.backups.backupNow()).rejects.toBe('disk full')
     expect(failing.backups.busy.value).toBe(false)
     expect(failing.calls.map((c) => c[0])).toEqual(['create'])
+  })
+
+  it('a read that fails keeps what it read before and says so; one before any worked leaves nothing read, never an empty list that worked', async () => {
+    const unreadable = new Set(['list'])
+    const env = setup({ unreadable })
+    await env.backups.refresh()
+    expect(env.backups.readFailed.value).toBe(true)
+    expect(env.backups.backups.value).toEqual([])
+    expect(env.backups.outboxPending.value).toBe(2)
+
+    unreadable.clear()
+    await env.backups.refresh()
+    expect(env.backups.readFailed.value).toBe(false)
+    expect(env.backups.backups.value).toHaveLength(1)
+
+    for (const name of ['list', 'resetLog', 'pending']) unreadable.add(name)
+    await env.backups.refresh()
+    expect(env.backups.readFailed.value).toBe(true)
+    expect(env.backups.backups.value).toHaveLength(1)
+    expect(env.backups.outboxPending.value).toBe(2)
+    expect(env.backups.loading.value).toBe(false)
+    expect(env.logger.warn).toHaveBeenCalledWith('[useBackups] a read failed; its list stays as last read', 'list could not be read')
   })
 })

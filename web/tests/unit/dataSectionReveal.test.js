@@ -16,7 +16,7 @@ const { revealFolder } = vi.hoisted(() => ({ revealFolder: vi.fn() }))
 vi.mock('../../src/modules/backups/index.js', async (importOriginal) => {
   const real = await importOriginal()
   const { ref } = await import('vue')
-  const lists = { backups: ref([]), resetLog: ref([]), outboxPending: ref(0), loading: ref(false), busy: ref(false), schedule: ref('daily'), autoBackupFailure: ref(null) }
+  const lists = { backups: ref([]), resetLog: ref([]), outboxPending: ref(0), loading: ref(false), readFailed: ref(false), busy: ref(false), schedule: ref('daily'), autoBackupFailure: ref(null) }
   return { ...real, useBackups: () => ({ ...lists, setSchedule: vi.fn(), refresh: vi.fn(), backupNow: vi.fn(), restore: vi.fn(), reset: vi.fn(), deleteBackup: vi.fn(), revealFolder }) }
 })
 

@@ -24,6 +24,7 @@ vi.mock('../../src/modules/backups/index.js', async (importOriginal) => {
     resetLog: ref([]),
     outboxPending: ref(0),
     loading: ref(false),
+    readFailed: ref(false),
     busy: ref(false),
     schedule: ref('daily'),
     autoBackupFailure: ref('VACUUM INTO snapshot: the database file is damaged'),

@@ -32,7 +32,7 @@ vi.mock('../../src/modules/audit/index.js', async (original) => {
 vi.mock('../../src/modules/backups/index.js', async (original) => {
   const real = await original()
   const { ref } = await import('vue')
-  const state = { backups: ref([]), resetLog: ref([]), outboxPending: ref(0), loading: ref(false), busy: ref(false), schedule: ref('daily'), autoBackupFailure: ref(null) }
+  const state = { backups: ref([]), resetLog: ref([]), outboxPending: ref(0), loading: ref(false), readFailed: ref(false), busy: ref(false), schedule: ref('daily'), autoBackupFailure: ref(null) }
   return { ...real, useBackups: () => ({ ...state, refresh: async () => calls.backupRefreshes++ }) }
 })
 

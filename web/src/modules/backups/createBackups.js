@@ -36,6 +36,9 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
   const resetLog = shallowRef([])
   const outboxPending = ref(0)
   const loading = ref(false)
+  // Whether the last read of the lists failed: what they hold is what was read before (nothing
+  // before the first read that worked), never an empty list standing for a failure.
+  const readFailed = ref(false)
   const busy = ref(false)
   // Why the last automatic backup failed, until one is taken: the Data section shows it, so a
   // backup that fails every launch is never failing unseen.
@@ -58,16 +61,18 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
     if (!inApp()) return
     loading.value = true
     try {
-      const [list, log, pending] = await Promise.all([
+      const [list, log, pending] = await Promise.allSettled([
         native.listBackups(),
         native.readResetLog(),
         native.countOutboxPending(),
       ])
-      backups.value = Array.isArray(list) ? list : []
-      resetLog.value = Array.isArray(log) ? log : []
-      outboxPending.value = Number(pending) || 0
-    } catch (error) {
-      logger.warn('[useBackups] refresh failed', error)
+      // Each read that worked is taken; one that failed keeps what it read before.
+      if (list.status === 'fulfilled') backups.value = Array.isArray(list.value) ? list.value : []
+      if (log.status === 'fulfilled') resetLog.value = Array.isArray(log.value) ? log.value : []
+      if (pending.status === 'fulfilled') outboxPending.value = Number(pending.value) || 0
+      const failures = [list, log, pending].filter((read) => read.status === 'rejected')
+      readFailed.value = failures.length > 0
+      for (const failure of failures) logger.warn('[useBackups] a read failed; its list stays as last read', failure.reason)
     } finally {
       loading.value = false
     }
@@ -139,6 +144,7 @@ export function createBackups({ native, settings, connection, now = Date.now, lo
     resetLog: readonly(resetLog),
     outboxPending: readonly(outboxPending),
     loading: readonly(loading),
+    readFailed: readonly(readFailed),
     busy: readonly(busy),
     autoBackupFailure: readonly(autoBackupFailure),
     schedule,

@@ -1,5 +1,5 @@
 // The page's one roast history: the roasts stored here joined with the finished schedule rows.
-import { computed, shallowRef } from 'vue'
+import { computed, readonly, shallowRef } from 'vue'
 import { isDesktopShell } from '../../native/index.js'
 import { listStoredRoasts } from '../../native/roasts.js'
 import { findScheduleCloudId } from '../../native/schedules.js'
@@ -12,6 +12,8 @@ export * from './historyRows.js'
 // Held once for the whole page: every screen that reads the history sees the same rows.
 const storedRoasts = shallowRef([])
 const scheduleCloudIds = shallowRef(new Map())
+// Whether the last read of the stored roasts failed: the rows last read stay, never an empty list.
+const storedReadFailed = shallowRef(false)
 
 // The cloud ids of the local schedules the stored roasts name; a schedule the cloud has not
 // accepted yet has none, and its roast is matched by the uuid alone. A cloud id never changes once
@@ -44,15 +46,17 @@ export async function refreshStoredRoasts() {
     const list = Array.isArray(summaries) ? summaries : []
     scheduleCloudIds.value = await lookUpScheduleCloudIds(list, scheduleCloudIds.value)
     storedRoasts.value = list
+    storedReadFailed.value = false
   } catch (failure) {
-    console.warn('[useRoasts] roasts_list failed', failure)
+    console.warn('[useRoasts] roasts_list failed; the roasts stay as last read', failure)
+    storedReadFailed.value = true
   }
 }
 
 export function useRoasts() {
   // The schedule fetch joins one already under way: the screen's entry starts one, and its first
   // load (or a Retry pressed meanwhile) would otherwise send the same request again.
-  const { schedule, isLoading, error, refreshOnce: refreshSchedule } = useSchedule()
+  const { schedule, isLoading, error, localReadFailed: scheduleReadFailed, refreshOnce: refreshSchedule } = useSchedule()
   const { cuppings } = useCuppings()
 
   async function refresh() {
@@ -69,5 +73,7 @@ export function useRoasts() {
     }),
   )
   // error: the code of the schedule's last failed fetch (the cloud's finished batches), else null.
-  return { roasts, isLoading, error, refresh }
+  // storedReadFailed, scheduleReadFailed: whether the last read of the roasts stored here, or of the
+  // batches planned here, failed.
+  return { roasts, isLoading, error, storedReadFailed: readonly(storedReadFailed), scheduleReadFailed, refresh }
 }
