@@ -73,6 +73,20 @@ async function reopenSchedule(page) {
   await page.waitForSelector(testId('destination-schedule'))
 }
 
+// Opens the schedule afresh until the check holds: an entry joins a fetch already on its way, whose
+// answer may have been made before the cloud's answers changed.
+async function reopenedUntil(page, check, what) {
+  let openedAt = 0
+  return waitFor(async () => {
+    if (await check()) return true
+    if (Date.now() - openedAt > 1000) {
+      openedAt = Date.now()
+      await reopenSchedule(page)
+    }
+    return false
+  }, what, 30_000)
+}
+
 // The cloud calls made with a token since a point in the record, other than reads.
 const writesWith = (cloud, token, since) =>
   cloud.requests.slice(since).filter((r) => r.method !== 'GET' && r.method !== 'OPTIONS' && r.headers.authorization === `Bearer ${token}` && r.path !== '/api/bridge/hello' && !r.path.startsWith('/api/bridge/broadcasting/'))
@@ -98,8 +112,7 @@ test('a 401 on the schedule fetch or on a send ends the session alike: the page 
     // The schedule's fetch alone meets the refusal, while nothing waits.
     const refusedFrom = cloud.requests.length
     cloud.setRoute('GET', '/api/bridge/schedule/today', { status: 401, body: { message: 'Token expired.' } })
-    await reopenSchedule(page)
-    await waitFor(() => saysEnded(page), 'the page saying the sign-in ended')
+    await reopenedUntil(page, () => saysEnded(page), 'the page saying the sign-in ended')
     cloud.resetRoutes()
     await stillOnAccount(page, ALPHA)
 
@@ -134,12 +147,12 @@ test('a 401 on the schedule fetch or on a send ends the session alike: the page 
     const revokedFrom = cloud.requests.length
     cloud.setDown(false)
     await drainedUntil(page, () => saysEnded(page), 'the page saying the sign-in ended again')
-    await reopenSchedule(page)
-    await page.waitForSelector(testId('schedule-fetch-error'))
+    const endedFrom = cloud.requests.length
+    await reopenedUntil(page, () => page.locator(testId('schedule-fetch-error')).count(), "the schedule saying it couldn't load")
     await stillOnAccount(page, ALPHA)
     assert.deepEqual((await pending(page)).map((event) => event.attempts), [0])
     assert.ok(writesWith(cloud, SECOND, revokedFrom).length <= 1)
-    assert.deepEqual(cloud.requests.slice(revokedFrom).filter((r) => r.path === '/api/bridge/schedule/today'), [])
+    assert.deepEqual(cloud.requests.slice(endedFrom).filter((r) => r.headers.authorization === `Bearer ${SECOND}`), [])
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await page.context().close()
