@@ -155,3 +155,33 @@ describe('the stage auto-detect switch', () => {
     expect(useSettings().get('autoDetect.enabled')).toBe('true')
   })
 })
+
+describe('the stage watcher of the roast view', () => {
+  beforeEach(() => vi.resetModules())
+  afterEach(() => localStorage.clear())
+
+  it('tests each new sample against the thresholds stored at that moment', async () => {
+    const { watchStages } = await import('../../src/modules/roasting/useAutoDetect.js')
+    const { useSettings } = await import('../../src/modules/settings/index.js')
+    const live = await import('../../src/modules/live/liveSamples.js')
+    const recorded = []
+    const done = new Set(['charge'])
+    const session = { isDone: (stage) => done.has(stage), recordEvent: (stage) => { recorded.push(stage); done.add(stage) } }
+    const stop = watchStages(session)
+    try {
+      live.clearLiveSamples()
+      // Crossing 150 °C, the default dry end, while 160 °C is stored: no dry end yet.
+      await useSettings().set('autodetect.dryEndC', '160')
+      live.pushLiveSample(at(1, 149))
+      live.pushLiveSample(at(2, 151))
+      expect(recorded).toEqual([])
+      // Stored lower meanwhile, the next crossing of the new threshold marks it.
+      await useSettings().set('autodetect.dryEndC', '152')
+      live.pushLiveSample(at(3, 153))
+      expect(recorded).toEqual(['dryEnd'])
+    } finally {
+      stop()
+      live.clearLiveSamples()
+    }
+  })
+})

@@ -1,6 +1,6 @@
 // Whether the roast view marks the stages itself, and the watcher that does it while the view is
 // shown: after each new sample the first stage not yet recorded is tested, and recorded when seen.
-import { readonly, ref } from 'vue'
+import { computed, readonly, ref } from 'vue'
 import { onLiveSample } from '../live/liveSamples.js'
 import { useSettings } from '../settings/index.js'
 import { nextStage, stageSeen, stageThresholds } from './stageDetection.js'
@@ -41,10 +41,13 @@ export function useAutoDetect() {
  */
 export function watchStages(session) {
   const settings = useSettings()
+  // The thresholds are read again when a setting changes, not at each of twenty samples a second:
+  // a threshold never stored was looked up in local storage four times per sample.
+  const thresholds = computed(() => stageThresholds((key) => settings.get(key)))
   return onLiveSample((list) => {
     if (!enabled.value) return
     const stage = nextStage(session.isDone)
     if (stage === null) return
-    if (stageSeen(stage, list, stageThresholds((key) => settings.get(key)))) session.recordEvent(stage)
+    if (stageSeen(stage, list, thresholds.value)) session.recordEvent(stage)
   })
 }
