@@ -45,7 +45,9 @@ export async function startNextBatch(page, batch) {
   await page.click(testId('nav-live'))
   await waitFor(async () => (await page.locator(testId('next-up-line')).textContent().catch(() => '')).includes(batch), `batch ${batch} next up`, 30000)
   await page.click(testId('start-now'))
-  await page.waitForSelector(testId('roast-view'))
+  // A locator, not a handle: the browser's inspector keeps the element behind a handle
+  // (page.waitForSelector) for the page's whole life, and with it the roast view after it is gone.
+  await page.locator(testId('roast-view')).waitFor()
 }
 
 /** The one stored roast's payload, once the page has stored it. */
