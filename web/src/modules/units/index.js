@@ -4,9 +4,11 @@ import { computed } from 'vue'
 import { currentLocale } from '../../i18n/index.js'
 import { useSettings } from '../settings/index.js'
 import * as f from './formatters.js'
+import * as w from './weightShown.js'
 
 export * from './formatters.js'
 export { parseWeightKg } from './weightText.js'
+export * from './weightShown.js'
 
 export function resolveTempUnit(stored, locale) {
   if (stored === 'celsius' || stored === 'fahrenheit') return stored
@@ -31,6 +33,12 @@ export function useUnits() {
     formatRoR: (celsiusPerMinute, options) => f.formatRoR(celsiusPerMinute, tempUnit.value, options),
     formatWeight: (grams, options) => f.formatWeight(grams, weightUnit.value, options),
     formatWeightLbOz: f.formatWeightLbOz,
+    // Weights kept in kilograms, shown and typed in the chosen unit.
+    weightShown: (kg, decimals) => w.weightShown(kg, weightUnit.value, decimals),
+    weighedShown: (kg) => w.weighedShown(kg, weightUnit.value),
+    plannedWeightShown: (text) => w.plannedWeightShown(text, weightUnit.value),
+    weightEntryText: (kg) => w.weightEntryText(kg, weightUnit.value),
+    kgFromEntry: (text, startKg) => w.kgFromEntry(text, weightUnit.value, startKg),
     setTempUnit: (value) => settings.set('units.temperature', value),
     setWeightUnit: (value) => settings.set('units.weight', value),
     celsiusToFahrenheit: f.celsiusToFahrenheit,

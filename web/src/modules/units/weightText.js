@@ -4,10 +4,10 @@
 // or "12 oz" as many kilograms.
 
 // The unit word that directly follows the number decides; a bare number is kilograms (the unit of
-// every weight field and of the schedule's own weights). A word that names no unit known here
+// the schedule's own weights), or pounds where the text was typed by someone who works in them. A word that names no unit known here
 // ("2 bags", "12 кг") gives no weight at all: guessing kilograms would put a wrong figure on every
 // screen that reads it, while no weight leaves the text shown as it stands and the figure asked for.
-const KILOGRAM_WORDS = new Set(['', 'kg', 'kgs', 'kilo', 'kilos', 'kilogram', 'kilograms', 'kilogramme', 'kilogrammes'])
+const KILOGRAM_WORDS = new Set(['kg', 'kgs', 'kilo', 'kilos', 'kilogram', 'kilograms', 'kilogramme', 'kilogrammes'])
 const GRAM_WORDS = new Set(['g', 'gr', 'grs', 'gram', 'grams', 'gramme', 'grammes'])
 const POUND_WORDS = new Set(['lb', 'lbs', 'pound', 'pounds'])
 const OUNCE_WORDS = new Set(['oz', 'ounce', 'ounces'])
@@ -21,9 +21,10 @@ const numberOf = (digits) => Number(digits.replace(',', '.'))
 
 /**
  * Kilograms from a weight text, or null when it holds no usable weight (none, negative, not finite)
- * or names a unit that is no weight unit known here.
+ * or names a unit that is no weight unit known here. `bareUnit` is what a bare number means:
+ * "metric" (kilograms) or "imperial" (pounds).
  */
-export function parseWeightKg(text) {
+export function parseWeightKg(text, bareUnit = 'metric') {
   if (text === null || text === undefined) return null
   const source = String(text)
   const match = NUMBER_AND_UNIT.exec(source)
@@ -32,6 +33,7 @@ export function parseWeightKg(text) {
   const value = numberOf(digits)
   if (minus || !Number.isFinite(value)) return null
   const word = unit.toLowerCase()
+  if (word === '') return bareUnit === 'imperial' ? value * KG_PER_POUND : value
   if (KILOGRAM_WORDS.has(word)) return value
   if (GRAM_WORDS.has(word)) return value / 1000
   if (OUNCE_WORDS.has(word)) return value * KG_PER_OUNCE
@@ -39,6 +41,16 @@ export function parseWeightKg(text) {
   const ounces = OUNCES_AFTER_POUNDS.exec(source.slice(match.index + whole.length))
   if (ounces && OUNCE_WORDS.has(ounces[2].toLowerCase())) return value * KG_PER_POUND + numberOf(ounces[1]) * KG_PER_OUNCE
   return value * KG_PER_POUND
+}
+
+/**
+ * The unit system a weight text is written in: "imperial" for pounds and ounces, "metric" for
+ * kilograms, grams or a bare number; null when it holds no weight.
+ */
+export function weightTextSystem(text) {
+  if (parseWeightKg(text) === null) return null
+  const word = NUMBER_AND_UNIT.exec(String(text))[3].toLowerCase()
+  return POUND_WORDS.has(word) || OUNCE_WORDS.has(word) ? 'imperial' : 'metric'
 }
 
 // A weighed weight carries the precision of the scale it was weighed on; more than grams is only
