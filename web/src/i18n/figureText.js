@@ -2,7 +2,6 @@
 // German, "1 234,5" in Finnish, "1,234.5" in English). Only the text a person reads changes: what
 // is stored, sent, typed into a field or printed into a machine's file keeps the plain form.
 import { currentLocale } from './index.js'
-import { weighedKgText } from '../modules/units/weightText.js'
 
 const formatters = new Map()
 
@@ -63,6 +62,3 @@ export function figureTextShown(text, locale = currentLocale.value) {
   const decimals = match[2] === undefined ? 0 : match[2].length
   return numberText(Number(match[0]), decimals, locale) + text.slice(match[0].length)
 }
-
-/** A weighed weight as it was weighed, in the page language's marks ("12,04 kg"); null for none. */
-export const weighedKgShown = (kg) => figureTextShown(weighedKgText(kg))

@@ -9,33 +9,42 @@ const lot = (available) => ({ lot_id: 7, available_kg: available })
 
 describe('the weights of a planned series', () => {
   it.each([
-    ['2 × 12 kg', [{ lot: lot(50), weight: '12' }], '2', { total: '24.00', perRoast: '12.00', seriesTotal: '24.00', remainder: '26.00' }],
-    ['4 × 12 kg', [{ lot: lot(50), weight: '12' }], '4', { total: '48.00', perRoast: '12.00', seriesTotal: '48.00', remainder: '2.00' }],
-    ['one roast from two lots', [{ lot: lot(50), weight: '8' }, { lot: { ...lot(9), lot_id: 8 }, weight: '4.05' }], '3', { total: '12.05', roasts: 1 }],
-  ])('%s: the total beside the summary is the same green', (_, allocations, roasts, expected) => {
-    expect(planWeightTexts(allocations, roasts)).toMatchObject(expected)
+    ['2 × 12 kg', [{ lot: lot(50), weight: '12' }], '2', 'metric', { total: '24.00 kg', perRoast: '12.00 kg', seriesTotal: '24.00 kg', remainder: '26.00 kg' }],
+    ['4 × 12 kg', [{ lot: lot(50), weight: '12' }], '4', 'metric', { total: '48.00 kg', perRoast: '12.00 kg', seriesTotal: '48.00 kg', remainder: '2.00 kg' }],
+    ['one roast from two lots', [{ lot: lot(50), weight: '8' }, { lot: { ...lot(9), lot_id: 8 }, weight: '4.05' }], '3', 'metric', { total: '12.05 kg', roasts: 1 }],
+    // Typed in pounds: 26.5 lb per roast from a lot of 50 kg (110.23 lb).
+    ['4 × 26.5 lb', [{ lot: lot(50), weight: '26.5', weightUnit: 'imperial' }], '4', 'imperial', { total: '106.00 lb', perRoast: '26.50 lb', seriesTotal: '106.00 lb', remainder: '4.23 lb' }],
+  ])('%s: the total beside the summary is the same green', (_, allocations, roasts, weightUnit, expected) => {
+    expect(planWeightTexts(allocations, roasts, weightUnit)).toMatchObject(expected)
   })
 })
 
 describe('a weighed batch reads its weighed weight on every screen', () => {
   it.each([
-    [12.04, '12.04 kg'],
-    [5.05, '5.05 kg'],
-    [12, '12.0 kg'],
-    [7.985, '7.985 kg'],
-    [10.0000001, '10.0 kg'],
-  ])('%s kg', (kg, text) => {
+    [12.04, '12.04 kg', '26.54 lb'],
+    [5.05, '5.05 kg', '11.13 lb'],
+    [12, '12.0 kg', '26.5 lb'],
+    [7.985, '7.985 kg', '17.604 lb'],
+    [10.0000001, '10.0 kg', '22.0 lb'],
+    // Weighed in pounds.
+    [33 * 0.45359237, '14.969 kg', '33.0 lb'],
+  ])('%s kg', (kg, metric, imperial) => {
     const row = { num: 41, green: 'Kochere', weight: '12.0 kg', status: 'done', weightState: 'weighed_out', actualGreenKg: kg, actualRoastedKg: kg, date: '2026-03-05', time: '09:00' }
-    const stored = roastRowView(storedRoastRow({ localUuid: 'u1', beanName: 'Kochere', greenWeightKg: kg, roastedWeightKg: kg, roastScheduleId: 41 }, new Map()))
-    const fromSchedule = roastRowView(scheduleHistoryRow(row, new Map()))
-    // Next-up card, the live side list and the job card; the history row of a roast stored here and
-    // of one roasted elsewhere; the roasted weight on the job card and in the history.
-    const jobCardRoasted = `${roastedFigures(row).roastedWeightKg} kg`
-    expect([batchWeightText(row), stored.weightIn, fromSchedule.weightIn, stored.weightOut, fromSchedule.weightOut, jobCardRoasted]).toEqual(Array(6).fill(text))
+    for (const [weightUnit, text] of [['metric', metric], ['imperial', imperial]]) {
+      const stored = roastRowView(storedRoastRow({ localUuid: 'u1', beanName: 'Kochere', greenWeightKg: kg, roastedWeightKg: kg, roastScheduleId: 41 }, new Map()), weightUnit)
+      const fromSchedule = roastRowView(scheduleHistoryRow(row, new Map()), weightUnit)
+      // Next-up card, the live side list and the job card; the history row of a roast stored here and
+      // of one roasted elsewhere; the roasted weight on the job card and in the history.
+      const shown = [batchWeightText(row, weightUnit), stored.weightIn, fromSchedule.weightIn, stored.weightOut, fromSchedule.weightOut, roastedFigures(row, weightUnit).roastedWeight]
+      expect(shown, weightUnit).toEqual(Array(6).fill(text))
+    }
   })
 
-  it('falls back to the planned weight text until the batch is weighed', () => {
-    expect(batchWeightText({ weight: '12.0 kg' })).toBe('12.0 kg')
+  it('falls back to the planned weight until the batch is weighed, in the chosen unit', () => {
+    expect(batchWeightText({ weight: '12.0 kg' }, 'metric')).toBe('12.0 kg')
+    expect(batchWeightText({ weight: '12.0 kg' }, 'imperial')).toBe('26.5 lb')
+    expect(batchWeightText({ weight: '33 lb' }, 'imperial')).toBe('33 lb')
+    expect(batchWeightText({ weight: '33 lb' }, 'metric')).toBe('15.0 kg')
   })
 })
 

@@ -1,13 +1,13 @@
 // The drop dialog's suggested roasted weight arrives after the stored roasts are read: a weight the
 // roaster typed meanwhile is kept, and an answer for an earlier opening fills nothing.
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
 import '../support/overlayGlobals.js'
-import { i18n } from '../../src/i18n/index.js'
+import { i18n, setLocale } from '../../src/i18n/index.js'
 import DropDialog from '../../src/components/live/DropDialog.vue'
 
 const reads = vi.hoisted(() => [])
@@ -21,6 +21,8 @@ const pastRoast = { profileName: 'House', beanName: 'Gesha', greenWeightKg: 12, 
 const context = { targetGreenKg: 12, profileName: 'House', beanName: 'Gesha', batchNumber: 'B-1' }
 
 let wrapper = null
+// Kilograms unless a test chooses the pounds of en-US.
+beforeEach(() => setLocale('en-GB'))
 afterEach(() => {
   wrapper?.unmount()
   reads.length = 0
@@ -98,5 +100,42 @@ describe('DropDialog typed roasted weight', () => {
     saveButton().click()
     await flush()
     expect(wrapper.emitted('save')[0][0]).toBeCloseTo(kg, 5)
+  })
+})
+
+describe('DropDialog in pounds', () => {
+  const saveButton = () => document.querySelector('[data-testid="drop-save"]')
+  const suffix = () => document.querySelector('[data-testid="drop-roasted"] .v-text-field__suffix')?.textContent.trim()
+
+  it('shows the green in and suggests the roasted weight in pounds, and keeps what is typed in kilograms', async () => {
+    await setLocale('en-US')
+    await open()
+    reads.shift()([pastRoast])
+    await flush()
+    // 12 kg in, 15 % lost: 10.2 kg out, which is 22.49 lb.
+    expect(document.querySelector('[data-testid="drop-green-in"]').textContent.trim()).toBe('26.5 lb')
+    expect(suffix()).toBe('lb')
+    expect(roastedInput().value).toBe('22.49')
+    const input = roastedInput()
+    input.value = '22.5'
+    input.dispatchEvent(new Event('input'))
+    await flush()
+    saveButton().click()
+    await flush()
+    expect(wrapper.emitted('save')[0][0]).toBeCloseTo(22.5 * 0.45359237, 9)
+  })
+
+  it('reads a weight typed with its unit in that unit', async () => {
+    await setLocale('en-US')
+    await open()
+    reads.shift()([])
+    await flush()
+    const input = roastedInput()
+    input.value = '10.2 kg'
+    input.dispatchEvent(new Event('input'))
+    await flush()
+    saveButton().click()
+    await flush()
+    expect(wrapper.emitted('save')[0][0]).toBeCloseTo(10.2, 9)
   })
 })

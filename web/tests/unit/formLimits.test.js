@@ -100,6 +100,6 @@ describe('machine limits', () => {
   ])('a batch over %o is told the limit it passed', (machine, kg, sentence) => {
     const limit = machineLimit(machine)
     expect(limit.kg).toBe(kg)
-    expect(i18n.global.t(limit.messageKey, { machine: 'Roaster 15', kg })).toContain(sentence)
+    expect(i18n.global.t(limit.messageKey, { machine: 'Roaster 15', weight: `${kg} kg` })).toContain(sentence)
   })
 })

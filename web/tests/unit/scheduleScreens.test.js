@@ -222,12 +222,13 @@ describe('job cards', () => {
   })
 
   it.each([
-    [{ status: 'done', actualGreenKg: 12, actualRoastedKg: 10.2 }, { roasted: true, roastedWeightKg: '10.2', roastLossPct: '15.0' }],
-    [{ status: 'roasted' }, { roasted: true, roastedWeightKg: '', roastLossPct: '' }],
-    [{ status: 'roasted', weight: '12.5 kg', actualRoastedKg: 10 }, { roasted: true, roastedWeightKg: '10.0', roastLossPct: '20.0' }],
-    [{ status: 'planned' }, { roasted: false, roastedWeightKg: '', roastLossPct: '' }],
-  ])('roasted figures of %o', (fields, figures) => {
-    expect(roastedFigures(row(1, fields))).toEqual(figures)
+    [{ status: 'done', actualGreenKg: 12, actualRoastedKg: 10.2 }, 'metric', { roasted: true, roastedWeight: '10.2 kg', roastLossPct: '15.0' }],
+    [{ status: 'done', actualGreenKg: 12, actualRoastedKg: 10.2 }, 'imperial', { roasted: true, roastedWeight: '22.5 lb', roastLossPct: '15.0' }],
+    [{ status: 'roasted' }, 'imperial', { roasted: true, roastedWeight: '', roastLossPct: '' }],
+    [{ status: 'roasted', weight: '12.5 kg', actualRoastedKg: 10 }, 'metric', { roasted: true, roastedWeight: '10.0 kg', roastLossPct: '20.0' }],
+    [{ status: 'planned' }, 'metric', { roasted: false, roastedWeight: '', roastLossPct: '' }],
+  ])('roasted figures of %o in %s', (fields, weightUnit, figures) => {
+    expect(roastedFigures(row(1, fields), weightUnit)).toEqual(figures)
   })
 
   it('labels a row without a batch number from the template, else by its number', () => {

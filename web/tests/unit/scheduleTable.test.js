@@ -54,7 +54,8 @@ describe('ScheduleTable', () => {
       cell('09:00'),
       cell('B-1'),
       cell('Ethiopia Guji Natural', { fits: false }),
-      cell('8.0 kg'),
+      // The page's en-US chooses pounds.
+      cell('17.6 lb'),
       cell('—'),
       cell('—'),
       cell('—'),

@@ -167,21 +167,24 @@ export const emptyReceiveForm = (today = localIsoDate()) => ({
   notes: '',
 })
 
-/** The weight typed in a form as kilograms, or null when it names none. */
-export const typedKg = (text) => parseWeightKg(text)
+/**
+ * The weight typed in a form as kilograms, or null when it names none; a bare number is the
+ * chosen unit (`weightUnit`).
+ */
+export const typedKg = (text, weightUnit = 'metric') => parseWeightKg(text, weightUnit)
 
-export function canReceive(form) {
-  const kg = typedKg(form.weightKg)
+export function canReceive(form, weightUnit = 'metric') {
+  const kg = typedKg(form.weightKg, weightUnit)
   return form.bean !== null && form.bean !== undefined && kg !== null && kg > 0
 }
 
 /** The receive call's input: a cloud bean by id, a bean made offline by its local uuid. */
-export function receiveInput(form, choices) {
+export function receiveInput(form, choices, weightUnit = 'metric') {
   const bean = choices.find((choice) => choice.value === form.bean)?.bean ?? null
   const input = {
     bean_id: bean && hasCloudId(bean) ? bean.id : null,
     didadir_local_bean_uuid: bean && !hasCloudId(bean) ? bean.local_uuid : null,
-    weight_grams: gramsFromKg(typedKg(form.weightKg)),
+    weight_grams: gramsFromKg(typedKg(form.weightKg, weightUnit)),
     received_date: form.receivedDate,
     warehouse_location_id: form.location ?? null,
   }

@@ -1,5 +1,6 @@
 // What the active roast view derives from the session, the schedule and the hardware: pure
 // functions, so the view only wires them to its state.
+import { kgInUnit } from '../units/weightShown.js'
 import { roastTimeText, secondsBetween } from '../roastTime.js'
 import { MISSING } from '../units/formatters.js'
 import { numberText, percentText } from '../../i18n/figureText.js'
@@ -230,9 +231,10 @@ export function phaseLabel(segment) {
 
 /**
  * The loss-based prefill of the roasted weight: from the newest stored roast of the same profile
- * and coffee whose green weight is within 0.01 kg of this batch's. `roasts` newest first.
+ * and coffee whose green weight is within 0.01 kg of this batch's, to two decimals of the chosen
+ * unit. `roasts` newest first.
  */
-export function roastedPrefill(roasts, { profileName, beanName, greenKg }) {
+export function roastedPrefill(roasts, { profileName, beanName, greenKg }, weightUnit = 'metric') {
   if (!(greenKg > 0)) return ''
   const match = (roasts ?? []).find(
     (roast) =>
@@ -242,5 +244,5 @@ export function roastedPrefill(roasts, { profileName, beanName, greenKg }) {
       Math.abs(roast.greenWeightKg - greenKg) <= 0.01 + 1e-9 &&
       typeof roast.weightLossPct === 'number',
   )
-  return match ? (greenKg * (1 - match.weightLossPct / 100)).toFixed(2) : ''
+  return match ? kgInUnit(greenKg * (1 - match.weightLossPct / 100), weightUnit).toFixed(2) : ''
 }

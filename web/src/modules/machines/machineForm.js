@@ -1,18 +1,16 @@
 // The machine editor's form: texts as the fields show them, weights in the user's unit. Weights
 // are stored in kilograms; a weight field left as it was opened keeps its stored value exactly,
 // so opening and saving never drifts a value through the unit conversion.
-import { GRAMS_PER_POUND } from '../units/formatters.js'
+import { kgInUnit, unitInKg } from '../units/weightShown.js'
 
 export const WEIGHT_FIELDS = Object.freeze(['capacity_kg', 'optimal_capacity_kg', 'min_batch_size_kg', 'max_batch_size_kg'])
 export const PLAIN_NUMBER_FIELDS = Object.freeze(['drum_speed_rpm', 'avg_roast_duration_minutes', 'warmup_time_minutes', 'cooldown_minutes'])
 const TEXT_FIELDS = ['name', 'make', 'model', 'notes']
 
-const KG_PER_LB = GRAMS_PER_POUND / 1000
-
 /** Kilograms in the display unit, as a short text ("" for none). */
 export function weightText(kg, weightUnit) {
   if (kg === null || kg === undefined || !Number.isFinite(Number(kg))) return ''
-  const value = weightUnit === 'imperial' ? Number(kg) / KG_PER_LB : Number(kg)
+  const value = kgInUnit(Number(kg), weightUnit)
   return String(Math.round(value * 100) / 100)
 }
 
@@ -20,7 +18,7 @@ export function weightText(kg, weightUnit) {
 export function weightFromText(text, weightUnit) {
   const value = numberFromText(text)
   if (value === null) return null
-  return weightUnit === 'imperial' ? value * KG_PER_LB : value
+  return unitInKg(value, weightUnit)
 }
 
 export function numberFromText(text) {

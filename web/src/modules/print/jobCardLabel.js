@@ -1,24 +1,25 @@
 // What a job card shows for a schedule row.
 import { displayStatus } from '../displayStatus.js'
 import { parseLocalDay } from '../schedule/calendarDay.js'
-import { parseWeightKg, weighedKgNumber } from '../units/weightText.js'
+import { parseWeightKg } from '../units/weightText.js'
+import { weighedShown } from '../units/weightShown.js'
 import { roastLossPct } from '../schedule/weighing.js'
-import { figureTextShown, numberText } from '../../i18n/figureText.js'
+import { numberText } from '../../i18n/figureText.js'
 
 export function isRoastedRow(row) {
   const status = displayStatus(row)
   return Number.isFinite(row.actualRoastedKg) || status === 'roasted' || status === 'complete'
 }
 
-/** Roasted weight text and loss text of a roasted row (empty texts when unknown). */
-export function roastedFigures(row) {
-  if (!isRoastedRow(row)) return { roasted: false, roastedWeightKg: '', roastLossPct: '' }
+/** Roasted weight text in the chosen unit and loss text of a roasted row (empty texts when unknown). */
+export function roastedFigures(row, weightUnit) {
+  if (!isRoastedRow(row)) return { roasted: false, roastedWeight: '', roastLossPct: '' }
   const roastedKg = Number.isFinite(row.actualRoastedKg) ? row.actualRoastedKg : null
   const green = Number.isFinite(row.actualGreenKg) ? row.actualGreenKg : parseWeightKg(row.weight)
   const loss = roastedKg === null ? null : roastLossPct(green, roastedKg)
   return {
     roasted: true,
-    roastedWeightKg: figureTextShown(weighedKgNumber(roastedKg)) ?? '',
+    roastedWeight: weighedShown(roastedKg, weightUnit) ?? '',
     roastLossPct: loss === null ? '' : numberText(loss, 1),
   }
 }

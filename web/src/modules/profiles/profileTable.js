@@ -4,7 +4,8 @@ import { toDateFieldValue } from '../dateFieldText.js'
 import { shortDay } from '../dayText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
 import { roastTimeText } from '../roastTime.js'
-import { numberText, percentText, weighedKgShown } from '../../i18n/figureText.js'
+import { numberText, percentText } from '../../i18n/figureText.js'
+import { weighedShown } from '../units/weightShown.js'
 
 export const PROFILE_STATUSES = Object.freeze(['active', 'archived'])
 export const PROFILE_SORTS = Object.freeze(['newest', 'name'])
@@ -34,9 +35,9 @@ export function formatWithUnit(value, unit, decimals = null, range = FIGURE_RANG
  * A profile's target figures as every screen shows them (the coffee profiles list and detail, and
  * the preview of a profile being saved from a roast), so a profile reads the same before and after
  * it is saved: temperatures in the chosen unit (`formatTemp` of useUnits), times as roast times,
- * the loss to one decimal and the green weight as it was weighed.
+ * the loss to one decimal and the green weight as it was weighed, in the chosen unit.
  */
-export function profileFigures(profile, formatTemp) {
+export function profileFigures(profile, formatTemp, weightUnit) {
   const greenKg = plausibleFigure(profile?.default_green_weight, FIGURE_RANGES.kilograms)
   return {
     charge: formatProfileTemp(profile?.target_charge_temperature, formatTemp),
@@ -44,7 +45,7 @@ export function profileFigures(profile, formatTemp) {
     firstCrack: formatMinutesSeconds(profile?.target_first_crack_time_seconds),
     devTime: formatMinutesSeconds(profile?.target_development_time_seconds),
     targetLoss: formatWithUnit(profile?.target_loss_percent, '%', 1, FIGURE_RANGES.percent),
-    greenWeight: greenKg === null ? '—' : weighedKgShown(greenKg),
+    greenWeight: greenKg === null ? '—' : weighedShown(greenKg, weightUnit),
   }
 }
 

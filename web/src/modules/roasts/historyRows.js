@@ -5,9 +5,10 @@ import { localDateText } from '../cuppings/cuppingRows.js'
 import { roastNumber } from '../cuppings/roastChoices.js'
 import { shortDay } from '../dayText.js'
 import { MISSING } from '../units/formatters.js'
-import { weighedKgText } from '../units/weightText.js'
+import { parseWeightKg, weighedKgText } from '../units/weightText.js'
+import { plannedWeightShown, weighedShown } from '../units/weightShown.js'
 import { roastLossPct } from '../schedule/weighing.js'
-import { figureTextShown, percentText } from '../../i18n/figureText.js'
+import { percentText } from '../../i18n/figureText.js'
 
 const FINISHED = new Set(['done', 'roasted'])
 const NO_DATE = '9999-99-99'
@@ -160,8 +161,8 @@ export function displayDate(date, time) {
   return clock ? `${shown} ${clock}` : shown
 }
 
-/** The row the history table shows and hands to its dialogs. */
-export function roastRowView(row) {
+/** The row the history table shows and hands to its dialogs, its weights in the chosen unit. */
+export function roastRowView(row, weightUnit) {
   return {
     id: String(row.num),
     num: row.num,
@@ -172,8 +173,9 @@ export function roastRowView(row) {
     machine: given(row.machine) ?? MISSING,
     operator: given(row.operator) ?? MISSING,
     // What went into the roaster, as it was weighed; the planned weight until the batch was weighed.
-    weightIn: figureTextShown(weighedKgText(row.actualGreenKg) ?? given(row.weight) ?? MISSING),
-    weightOut: figureTextShown(weighedKgText(row.outKg)) ?? MISSING,
+    weightIn: weighedShown(row.actualGreenKg, weightUnit) ?? plannedWeightShown(given(row.weight), weightUnit) ?? MISSING,
+    weightOut: weighedShown(row.outKg, weightUnit) ?? MISSING,
+    weightInKg: isNumber(row.actualGreenKg) ? row.actualGreenKg : parseWeightKg(given(row.weight)),
     loss: isNumber(row.lossPct) ? percentText(row.lossPct, 1) : MISSING,
     duration: formatDuration(row.durationSeconds),
     score: isNumber(row.score) ? row.score : 0,

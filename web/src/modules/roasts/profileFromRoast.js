@@ -27,7 +27,8 @@ export function profileTargets(payload, roast) {
     .map(({ sample }) => sample)
   const firstCrack = isNumber(payload?.first_crack_start_seconds) ? payload.first_crack_start_seconds : null
   const drop = isNumber(payload?.drop_seconds) ? payload.drop_seconds : isNumber(payload?.total_seconds) ? payload.total_seconds : null
-  const weight = isNumber(payload?.green_weight_kg) ? payload.green_weight_kg : parseWeightKg(roast?.weightIn)
+  // The row's own kilograms: its weight text reads in the chosen unit, rounded for reading.
+  const weight = isNumber(payload?.green_weight_kg) ? payload.green_weight_kg : isNumber(roast?.weightInKg) ? roast.weightInKg : parseWeightKg(roast?.weightIn)
   const loss = isNumber(payload?.weight_loss_pct) ? payload.weight_loss_pct : firstNumberIn(roast?.loss === MISSING ? '' : roast?.loss)
   // The charge temperature is the reading at the charge: the pre-roll before it is the drum
   // heating up, not the roast.

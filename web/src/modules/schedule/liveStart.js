@@ -2,7 +2,8 @@
 // local schedule (never its negative number), and the next batch that is weighed and waiting.
 import { shallowRef } from 'vue'
 import { displayStatus } from '../displayStatus.js'
-import { parseWeightKg, weighedKgText } from '../units/weightText.js'
+import { parseWeightKg } from '../units/weightText.js'
+import { plannedWeightShown, weighedShown } from '../units/weightShown.js'
 import { isLocalSchedule } from './scheduleRows.js'
 
 const orNull = (value) => (value === undefined || value === '' ? null : value)
@@ -28,9 +29,9 @@ export function startRequestFor(row) {
   }
 }
 
-/** What goes into the roaster: the weighed weight as it was weighed, else the planned weight's text. */
-export function batchWeightText(row) {
-  return weighedKgText(row?.actualGreenKg) ?? row?.weight
+/** What goes into the roaster, in the chosen unit: the weighed weight as it was weighed, else the planned weight. */
+export function batchWeightText(row, weightUnit) {
+  return weighedShown(row?.actualGreenKg, weightUnit) ?? plannedWeightShown(row?.weight, weightUnit)
 }
 
 /** The first weighed batch that has not started, earliest date and time first. */

@@ -1,17 +1,24 @@
 // The arithmetic of planning roasts from green lots: weights against stock and machine limits,
 // how many equal roasts a lot makes, and the records written for each roast.
 import { localDay, localTime } from './calendarDay.js'
-import { numberText } from '../../i18n/figureText.js'
+import { kgInUnit, unitInKg, weightShown } from '../units/weightShown.js'
 
 const EPSILON_KG = 0.001
 
 const positive = (n) => (typeof n === 'number' && Number.isFinite(n) && n > 0 ? n : null)
 
-/** An allocation's weight: its text as a positive finite number, else null. */
+/**
+ * An allocation's weight in kilograms: its text, typed in the allocation's `weightUnit`, as a
+ * positive finite number, else null. Filled with a machine's default (`startKg` shown as
+ * `startText`) and left so, it is that default itself, not the default rounded through the field.
+ */
 export function allocationKg(allocation) {
   const text = allocation?.weight
   if (text === null || text === undefined || String(text).trim() === '') return null
-  return positive(Number(String(text).replace(',', '.')))
+  const value = positive(Number(String(text).replace(',', '.')))
+  if (value === null) return null
+  if (typeof allocation.startKg === 'number' && String(text).trim() === allocation.startText) return allocation.startKg
+  return unitInKg(value, allocation.weightUnit)
 }
 
 export const isComplete = (allocation) => Boolean(allocation.lot) && allocationKg(allocation) !== null
@@ -63,11 +70,14 @@ export function underMachineMinimum(machine, total) {
   return minimum !== null && total > 0 && total < minimum - EPSILON_KG
 }
 
-/** The weight a new allocation starts with when exactly one machine is offered. */
-export function defaultWeightText(machines) {
+/**
+ * The weight a new allocation starts with when exactly one machine is offered: { kg, text }, the
+ * text to two decimals of the chosen unit.
+ */
+export function defaultWeight(machines, weightUnit) {
   if (machines.length !== 1) return null
   const kg = positive(machines[0].optimal_capacity_kg) ?? positive(machines[0].capacity_kg)
-  return kg === null ? null : kg.toFixed(2)
+  return kg === null ? null : { kg, text: kgInUnit(kg, weightUnit).toFixed(2) }
 }
 
 export function roastsPossible(primary) {
@@ -90,16 +100,16 @@ export function remainderKg(primary, used) {
 }
 
 /**
- * The plan's weights as the dialog shows them, all in kilograms to two decimals in the page
+ * The plan's weights as the dialog shows them, all in the chosen unit to two decimals in the page
  * language's marks, so the figures beside each other read alike: the green the whole plan takes
  * (each roast's total times the roasts), each roast's weight, the series' green and what it leaves
  * in the lot.
  */
-export function planWeightTexts(allocations, entered) {
+export function planWeightTexts(allocations, entered, weightUnit) {
   const roasts = roastsUsed(allocations, entered)
   const primary = primaryAllocation(allocations)
   const perRoast = primary ? allocationKg(primary) : null
-  const kg = (value) => (value === null ? null : numberText(value, 2))
+  const kg = (value) => (value === null ? null : weightShown(value, weightUnit, 2))
   return {
     roasts,
     total: kg(totalKg(allocations) * roasts),

@@ -1,6 +1,6 @@
 // Weighing arithmetic of one batch: how far the scale may be off, and what roasting took away.
 import { parseWeightKg } from '../units/weightText.js'
-import { numberText } from '../../i18n/figureText.js'
+import { weightShown } from '../units/weightShown.js'
 
 export { parseWeightKg }
 
@@ -9,11 +9,11 @@ export function weighTolerance(scheduledKg) {
   return Math.max(0.05, 0.02 * (Number(scheduledKg) || 0))
 }
 
-/** The difference from the target with its sign and whether it is beyond the tolerance. */
-export function weighDifference(actualKg, scheduledKg) {
+/** The difference from the target with its sign, in the chosen unit, and whether it is beyond the tolerance. */
+export function weighDifference(actualKg, scheduledKg, weightUnit) {
   if (!Number.isFinite(actualKg) || !Number.isFinite(scheduledKg)) return null
   const delta = actualKg - scheduledKg
-  const text = `${delta >= 0 ? '+' : '-'}${numberText(Math.abs(delta), 2)} kg`
+  const text = `${delta >= 0 ? '+' : '-'}${weightShown(Math.abs(delta), weightUnit, 2)}`
   // A hair of rounding at the limit is still within it.
   return { delta, text, beyond: Math.abs(delta) > weighTolerance(scheduledKg) + 1e-9 }
 }

@@ -1,6 +1,7 @@
 // The weighing list: the planned batches still to weigh, grouped by coffee.
 import { MISSING } from '../units/formatters.js'
 import { parseWeightKg } from '../units/weightText.js'
+import { kgFromEntry } from '../units/weightShown.js'
 import { inDateScope } from './calendarDay.js'
 
 export const WEIGH_SCOPES = Object.freeze(['today', 'tomorrow', 'week', 'all'])
@@ -64,10 +65,13 @@ export function groupByCoffee(rows, locale) {
     })
 }
 
-/** A confirmed weight: a finite number above 0, rounded to grams. */
-export function confirmedKg(text) {
-  if (text === null || text === undefined || String(text).trim() === '') return null
-  const n = Number(String(text).replace(',', '.'))
-  if (!Number.isFinite(n) || n <= 0) return null
-  return Math.round(n * 1000) / 1000
+/**
+ * A confirmed weight in kilograms, rounded to grams: the field's number in the chosen unit, above
+ * 0. A field left at its target (`targetKg`) confirms the target itself.
+ */
+export function confirmedKg(text, weightUnit = 'metric', targetKg = null) {
+  if (text === null || text === undefined || !/^\s*\d*[.,]?\d+\s*$/.test(String(text))) return null
+  const kg = kgFromEntry(text, weightUnit, targetKg)
+  if (kg === null || !(kg > 0)) return null
+  return Math.round(kg * 1000) / 1000
 }

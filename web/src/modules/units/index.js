@@ -38,7 +38,7 @@ export function useUnits() {
     weighedShown: (kg) => w.weighedShown(kg, weightUnit.value),
     plannedWeightShown: (text) => w.plannedWeightShown(text, weightUnit.value),
     weightEntryText: (kg) => w.weightEntryText(kg, weightUnit.value),
-    kgFromEntry: (text, startKg) => w.kgFromEntry(text, weightUnit.value, startKg),
+    kgFromEntry: (text, startKg, startText) => w.kgFromEntry(text, weightUnit.value, startKg, startText),
     setTempUnit: (value) => settings.set('units.temperature', value),
     setWeightUnit: (value) => settings.set('units.weight', value),
     celsiusToFahrenheit: f.celsiusToFahrenheit,

@@ -4,7 +4,7 @@
 // and "14.97 kg" on another, and a kilogram figure is never labelled lb.
 import { figureTextShown, numberText } from '../../i18n/figureText.js'
 import { FIGURE_RANGES, plausibleFigure } from '../figures.js'
-import { parseWeightKg, weightTextSystem } from './weightText.js'
+import { parseWeightKg, weighedKgNumber, weightTextSystem } from './weightText.js'
 
 export const KG_PER_POUND = 0.45359237
 const NONE = '—'
@@ -49,7 +49,7 @@ function decimalsHeld(value, slack) {
  * none, and shows as many decimals as it was weighed to there (12.04 kg reads 26.54 lb).
  */
 function weighedDecimals(kg, weightUnit) {
-  const inKg = decimalsHeld(kg, 1e-6) ?? MAX_WEIGHED_DECIMALS
+  const inKg = weighedKgNumber(kg).split('.')[1].length
   if (!isImperial(weightUnit)) return inKg
   return decimalsHeld(kgInUnit(kg, weightUnit), TYPED_POUNDS_SLACK) ?? inKg
 }
@@ -92,9 +92,10 @@ export function weightEntryText(kg, weightUnit) {
  * Kilograms from what was typed into a weight field: a bare number is the chosen unit, a number
  * with its unit ("500 g", "2 lb") is that unit; null for none. `startKg` is the stored weight the
  * field was opened with: a field left as it opened gives that weight back exactly, so opening and
- * saving never drifts a stored weight through the conversion.
+ * saving never drifts a stored weight through the conversion. `startText` is what the field
+ * opened with, when it was not weightEntryText of `startKg`.
  */
-export function kgFromEntry(text, weightUnit, startKg = null) {
-  if (isFiniteNumber(startKg) && String(text ?? '').trim() === weightEntryText(startKg, weightUnit)) return startKg
+export function kgFromEntry(text, weightUnit, startKg = null, startText = weightEntryText(startKg, weightUnit)) {
+  if (isFiniteNumber(startKg) && String(text ?? '').trim() === startText) return startKg
   return parseWeightKg(text, weightUnit)
 }
