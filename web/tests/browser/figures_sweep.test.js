@@ -3,7 +3,7 @@
 // read on every screen that shows them, in en-GB and in en-US: the history row, the detail, the
 // save-as-profile preview and the coffee profiles list of the profile it saves, and the next batch's
 // job card, Next-up card and live schedule list. Every time, weight, ratio and temperature must read the
-// same wherever it shows, in the units the locale chooses.
+// same wherever it shows, in the units the locale chooses (pounds and °F in en-US).
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
@@ -143,7 +143,14 @@ test('one roast and its batch read the same on every screen, in the units each l
   await page.context().close()
 
   const byLocale = {}
+    // The weighed weights in each locale's unit: 12.04 kg in, 10.32 kg out, and the next batch's
+  // 5.05 kg, in pounds with as many decimals as they were weighed to in kilograms.
+  const WEIGHTS = {
+    'en-GB': { in: '12.04 kg', out: '10.32 kg', next: '5.05 kg' },
+    'en-US': { in: '26.54 lb', out: '22.75 lb', next: '11.13 lb' },
+  }
   for (const [locale, unit] of [['en-GB', '°C'], ['en-US', '°F']]) {
+    const weight = WEIGHTS[locale]
     page = await openPage(locale)
     const shown = await readScreens(page)
     if (locale === 'en-GB') {
@@ -178,14 +185,19 @@ test('one roast and its batch read the same on every screen, in the units each l
     // 66 s of a 324 s roast.
     assert.equal(shown.ratio, '20.4%', where('development ratio'))
     // Weights as they were weighed, on every screen that shows the batch.
-    assert.equal(shown.detailIn, '12.04 kg', where('detail in'))
-    assert.equal(shown.detailOut, '10.32 kg', where('detail out'))
-    assert.match(shown.history, / 12\.04 kg 10\.32 kg /, where('history weights'))
-    assert.equal(shown.preview.greenWeight, '12.04 kg', where('preview green weight'))
-    assert.equal(shown.jobCard.weight, '5.05 kg', where('job card weight'))
-    assert.match(shown.nextUp, /· 5\.05 kg ·/, where('next up'))
-    assert.match(shown.sideList.next, /5\.05 kg/, where('live list next'))
-    assert.match(shown.sideList.roasted, /12\.04 kg/, where('live list roasted'))
+    assert.equal(shown.detailIn, weight.in, where('detail in'))
+    assert.equal(shown.detailOut, weight.out, where('detail out'))
+    assert.ok(shown.history.includes(` ${weight.in} ${weight.out} `), where('history weights'))
+    assert.equal(shown.preview.greenWeight, weight.in, where('preview green weight'))
+    assert.equal(shown.jobCard.weight, weight.next, where('job card weight'))
+    assert.ok(shown.nextUp.includes(`· ${weight.next} ·`), where('next up'))
+    assert.ok(shown.sideList.next.includes(weight.next), where('live list next'))
+    assert.ok(shown.sideList.roasted.includes(weight.in), where('live list roasted'))
+    // No screen shows a weight in the other locale's unit.
+    const other = locale === 'en-US' ? / kg\b/ : / lb\b/
+    for (const text of [shown.history, shown.detailIn, shown.detailOut, shown.preview.greenWeight, shown.jobCard.weight, shown.nextUp, shown.sideList.next, shown.sideList.roasted]) {
+      assert.doesNotMatch(text, other, where('the unit of every weight'))
+    }
     // Temperatures in the locale's unit, the same before and after the profile is saved.
     assert.ok(shown.preview.chargeTemp.endsWith(unit), where('preview unit'))
     assert.equal(shown.preview.chargeTemp, shown.profile.charge, where('charge temperature'))

@@ -1,6 +1,5 @@
-// A roastery that works in pounds: its machine is typed in pounds and kept in kilograms, and the
-// screens that work in kilograms (the scheduling dialog, the weighing list) say kg and show the
-// same weight in kilograms, never the pound figure under a kg label.
+// A roastery that works in pounds: its machine, its batches and its green coffee are typed and
+// read in pounds everywhere, and kept in kilograms (grams for lots) in the database and the cloud.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
@@ -42,8 +41,10 @@ async function openSection(page, section) {
 }
 
 const storedMachines = async (page) => JSON.parse((await invoke(page, 'settings_all')).machines ?? '[]')
+const lotRows = async (page) => (await invoke(page, 'inventory_dry_inventory_list')).map((row) => ({ ...row, data: JSON.parse(row.data) }))
+const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) < 1e-6, `${what}: ${actual}, not ${expected}`)
 
-test('in pounds: a machine typed in lb is kept in kg, and kg screens show kilograms under their kg label', async () => {
+test('in pounds: a machine, a batch and a lot are typed and read in lb and kept in kg', async () => {
   const context = await chromium.browser.newContext({ viewport: { width: 1400, height: 1000 }, locale: 'en-US' })
   const page = await context.newPage()
   page.pageErrors = []
@@ -77,27 +78,62 @@ test('in pounds: a machine typed in lb is kept in kg, and kg screens show kilogr
   await page.keyboard.press('Escape')
   await page.waitForSelector(testId('preferences-dialog'), { state: 'detached' })
 
-  // The scheduling dialog works in kg: the machine's limits are its kilograms, labelled kg.
+  // The scheduling dialog in pounds: the lot's 50 kg, the machine's limits and the total.
   await page.click(testId('nav-schedule'))
   await page.waitForSelector(testId('schedule-table'))
   await page.click(testId('add-roast'))
   await page.waitForSelector(testId('schedule-roast-dialog'))
   await page.locator(`${testId('allocation-0')} ${testId('allocation-lot')}`).click()
   await page.locator('.v-overlay--active .v-list-item', { hasText: 'Kenya AA' }).first().click()
-  const weight = page.locator(`${testId('allocation-0')} ${testId('allocation-weight')} input`)
-  await weight.fill('14')
-  assert.equal((await page.locator(testId('over-limit')).innerText()).trim(), 'Over the optimal batch for Drum 15 (13.61 kg). Reduce the total or pick a bigger machine.')
-  await weight.fill('4')
-  assert.match(await page.locator(testId('under-minimum')).innerText(), /^Below Drum 15's minimum batch \(4\.99 kg\)\./)
+  const allocation = page.locator(testId('allocation-0'))
+  // The one machine's best batch fills the weight: 30 lb, as it was typed.
+  assert.equal(await allocation.locator(`${testId('allocation-weight')} input`).inputValue(), '30.00')
+  assert.equal((await allocation.locator(`${testId('allocation-weight')} .v-text-field__suffix`).innerText()).trim(), 'lb')
+  assert.match(await allocation.innerText(), /110\.23 lb available/)
+  const weight = allocation.locator(`${testId('allocation-weight')} input`)
+  await weight.fill('31')
+  assert.equal((await page.locator(testId('over-limit')).innerText()).trim(), 'Over the optimal batch for Drum 15 (30.00 lb). Reduce the total or pick a bigger machine.')
+  assert.equal((await page.locator(testId('roast-total')).innerText()).trim(), 'Total: 31.00 lb')
+  await weight.fill('10')
+  assert.match(await page.locator(testId('under-minimum')).innerText(), /^Below Drum 15's minimum batch \(11\.00 lb\)\./)
   await page.keyboard.press('Escape')
   await page.waitForSelector(testId('schedule-roast-dialog'), { state: 'detached' })
 
-  // The batch planned as 33 lb is weighed out on a kg scale: its target is 14.969 kg.
+  // The batch planned as 33 lb is weighed out in pounds; the cloud is told its kilograms.
   await page.click(testId('open-weighing-list'))
   await page.waitForSelector(testId('weighing-list'))
   const entry = page.locator(testId('weigh-entry')).first()
-  assert.equal(await entry.locator('input').inputValue(), '14.969')
-  assert.equal((await entry.locator('.v-text-field__suffix').innerText()).trim(), 'kg')
+  assert.equal(await entry.locator('input').inputValue(), '33')
+  assert.equal((await entry.locator('.v-text-field__suffix').innerText()).trim(), 'lb')
+  await entry.locator('input').fill('33.5')
+  await page.click(testId('weigh-confirm'))
+  await page.waitForSelector(testId('weigh-confirm-dialog'))
+  assert.match(await page.locator(testId('weigh-confirm-dialog')).innerText(), /weighed out at 33\.5 lb\?/)
+  await page.click(testId('weigh-confirm-yes'))
+  const row = () => cloud.store.schedule.rows.find((r) => r.id === 871)
+  await waitFor(async () => row().weight_state === 'weighed_out', 'the cloud told of the weighed batch')
+  near(row().actual_green_kg, 33.5 * 0.45359237, 'weighed kilograms')
+  await page.keyboard.press('Escape')
+  await page.waitForSelector(testId('weighing-list'), { state: 'detached' })
+
+  // Green coffee received in pounds is kept in grams, and reads back in pounds.
+  await page.click(testId('nav-inventory'))
+  await page.waitForSelector(testId('inventory'))
+  await page.click(testId('inventory-receive'))
+  await page.waitForSelector(testId('receive-dialog'))
+  await page.click(`${testId('receive-bean')} .v-field`)
+  await page.locator('.v-overlay--active .v-list-item', { hasText: 'Kenya AA' }).first().click()
+  assert.equal((await page.locator(`${testId('receive-weight')} .v-text-field__suffix`).innerText()).trim(), 'lb')
+  await page.locator(`${testId('receive-weight')} input`).fill('132.3')
+  await page.locator(`${testId('receive-lot-number')} input`).fill('K-77')
+  await page.click(testId('receive-submit'))
+  await page.waitForSelector(testId('receive-dialog'), { state: 'hidden' })
+  await waitFor(async () => (await lotRows(page)).some((lot) => lot.data.lot_number === 'K-77'), 'the lot stored')
+  const lot = (await lotRows(page)).find((l) => l.data.lot_number === 'K-77')
+  near(lot.data.weight_balance, 60010.271, 'grams kept')
+  const lotRow = page.locator(testId('inventory-row'), { hasText: 'K-77' })
+  await lotRow.waitFor()
+  assert.equal((await lotRow.locator(testId('inventory-on-hand')).innerText()).trim(), '132.3 lb')
   assert.deepEqual(page.pageErrors, [])
   await context.close()
 })

@@ -203,6 +203,16 @@ describe('weighing list', () => {
   it.each([['12.3456', 12.346], ['0', null], ['abc', null], ['', null], ['-1', null], ['8,5', 8.5]])('confirming %s gives %s', (text, kg) => {
     expect(confirmedKg(text)).toBe(kg)
   })
+
+  it.each([
+    // Pounds are rounded as pounds: 33.5 lb is 33.5 lb, not the grams nearest to it.
+    ['33.5', null, 33.5],
+    ['12.3456', null, 12.346],
+    // A field left at its target confirms the target itself.
+    ['33', 33 * 0.45359237, 33],
+  ])('confirming %s in pounds keeps %s lb', (text, targetKg, pounds) => {
+    expect(confirmedKg(text, 'imperial', targetKg)).toBeCloseTo(pounds * 0.45359237, 12)
+  })
 })
 
 describe('job cards', () => {

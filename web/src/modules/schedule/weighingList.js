@@ -1,7 +1,7 @@
 // The weighing list: the planned batches still to weigh, grouped by coffee.
 import { MISSING } from '../units/formatters.js'
 import { parseWeightKg } from '../units/weightText.js'
-import { kgFromEntry } from '../units/weightShown.js'
+import { kgFromEntry, kgInUnit, unitInKg } from '../units/weightShown.js'
 import { inDateScope } from './calendarDay.js'
 
 export const WEIGH_SCOPES = Object.freeze(['today', 'tomorrow', 'week', 'all'])
@@ -66,12 +66,13 @@ export function groupByCoffee(rows, locale) {
 }
 
 /**
- * A confirmed weight in kilograms, rounded to grams: the field's number in the chosen unit, above
- * 0. A field left at its target (`targetKg`) confirms the target itself.
+ * A confirmed weight in kilograms: the field's number in the chosen unit, above 0, rounded to a
+ * thousandth of that unit (grams, or a thousandth of a pound, so 33.5 lb stays 33.5 lb and never
+ * comes back as 33.499 from grams). A field left at its target (`targetKg`) confirms the target.
  */
 export function confirmedKg(text, weightUnit = 'metric', targetKg = null) {
   if (text === null || text === undefined || !/^\s*\d*[.,]?\d+\s*$/.test(String(text))) return null
   const kg = kgFromEntry(text, weightUnit, targetKg)
   if (kg === null || !(kg > 0)) return null
-  return Math.round(kg * 1000) / 1000
+  return unitInKg(Math.round(kgInUnit(kg, weightUnit) * 1000) / 1000, weightUnit)
 }
