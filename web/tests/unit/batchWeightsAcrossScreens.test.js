@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { planWeightTexts } from '../../src/modules/schedule/roastPlan.js'
+import { allocationKg, defaultWeight, planWeightTexts } from '../../src/modules/schedule/roastPlan.js'
 import { batchWeightText } from '../../src/modules/schedule/liveStart.js'
 import { roastedFigures } from '../../src/modules/print/jobCardLabel.js'
 import { weightLossPct } from '../../src/modules/roasting/roastRecord.js'
@@ -16,6 +16,20 @@ describe('the weights of a planned series', () => {
     ['4 × 26.5 lb', [{ lot: lot(50), weight: '26.5', weightUnit: 'imperial' }], '4', 'imperial', { total: '106.00 lb', perRoast: '26.50 lb', seriesTotal: '106.00 lb', remainder: '4.23 lb' }],
   ])('%s: the total beside the summary is the same green', (_, allocations, roasts, weightUnit, expected) => {
     expect(planWeightTexts(allocations, roasts, weightUnit)).toMatchObject(expected)
+  })
+})
+
+describe("a machine's best batch as a new allocation's weight", () => {
+  it.each([
+    ['metric', '15.00'],
+    ['imperial', '33.07'],
+  ])('in %s it reads %s and, left so, is the best batch itself', (weightUnit, text) => {
+    const start = defaultWeight([{ optimal_capacity_kg: 15 }], weightUnit)
+    expect(start).toEqual({ kg: 15, text })
+    const allocation = { lot: lot(50), weight: start.text, weightUnit, startKg: start.kg, startText: start.text }
+    expect(allocationKg(allocation)).toBe(15)
+    // Typed over, it is what was typed, in the allocation's unit.
+    expect(allocationKg({ ...allocation, weight: '33' })).toBeCloseTo(weightUnit === 'imperial' ? 33 * 0.45359237 : 33, 12)
   })
 })
 

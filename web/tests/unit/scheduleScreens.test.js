@@ -23,6 +23,11 @@ describe('weighing a batch', () => {
     expect(weighDifference(actual, scheduled)).toMatchObject({ text, beyond })
   })
 
+  it('tells the difference in pounds when pounds are chosen, judged by the same tolerance', () => {
+    expect(weighDifference(8.1, 8.0, 'imperial')).toMatchObject({ text: '+0.22 lb', beyond: false })
+    expect(weighDifference(8.3, 8.0, 'imperial')).toMatchObject({ text: '+0.66 lb', beyond: true })
+  })
+
   it.each([
     [10, 8.55, 14.5],
     [12, 10.2, 15],
