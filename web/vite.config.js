@@ -9,6 +9,9 @@ import { firstScreenShared } from './vite/firstScreenShared.js'
 import { iconFontSubset } from './vite/iconFont.js'
 import { themeStylesheetsModule } from './vite/themeStylesheets.js'
 import { dropUnusedPaletteClasses } from './vite/paletteClasses.js'
+import { dropUnusedHelpers } from './vite/helperClasses.js'
+import { dropRightToLeftRules } from './vite/readingDirection.js'
+import { LOCALE_CODES } from './src/i18n/locales.js'
 
 // The build output is compressed into the executable, so paths are absolute from the app root and
 // no development-only files are emitted.
@@ -31,6 +34,10 @@ let sourceWordsRead = null
 const usedWords = () => (sourceWordsRead ??= readSourceWords())
 const widthHelpers = dropUnusedWidthHelpers({ isFrameworkSheet, usedWords })
 const paletteClasses = dropUnusedPaletteClasses({ isFrameworkSheet, usedWords })
+const helperClasses = dropUnusedHelpers({ isFrameworkSheet, usedWords })
+// Every stylesheet of the framework, its components' among them, drops its right-to-left rules.
+const isAnyFrameworkSheet = (file) => file.replaceAll('\\', '/').includes('/node_modules/vuetify/lib/')
+const rightToLeftRules = dropRightToLeftRules({ isFrameworkSheet: isAnyFrameworkSheet, localeCodes: LOCALE_CODES })
 
 // The locale a catalogue (catalogues/<locale>.json?catalogue, its areas joined in) is of.
 function catalogueChunk(id) {
@@ -68,7 +75,7 @@ export default defineConfig({
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
-  css: { postcss: { plugins: [widthHelpers, paletteClasses] } },
+  css: { postcss: { plugins: [widthHelpers, paletteClasses, helperClasses, rightToLeftRules] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
