@@ -61,7 +61,9 @@ export default defineConfig({
     catalogueAssembly(),
     themeStylesheetsModule({ themesFile: fileURLToPath(new URL('./src/modules/theme/themes.js', import.meta.url)), webRoot: here }),
     iconFont,
-    vue({ template: { transformAssetUrls } }),
+    // The page's components are all written with setup functions: the framework's support for the
+    // older options-style components is left out of the script every start evaluates.
+    vue({ template: { transformAssetUrls }, features: { optionsAPI: false } }),
     vuetify({ autoImport: true }),
     // The start-up's files and the connect screen's are fetched beside the page's small entry
     // script. The engine compiles their functions as they are first called: compiling every
@@ -71,6 +73,14 @@ export default defineConfig({
     sharedPiece.plugin,
   ],
   base: '/',
+  // The internationalisation runtime's parts the page never uses, left out of the script every start
+  // evaluates: its legacy (options-style) interface, its global components and directive, and its
+  // developer-tools hooks. The page reads its texts through the composition interface alone.
+  define: {
+    __VUE_I18N_LEGACY_API__: 'false',
+    __VUE_I18N_FULL_INSTALL__: 'false',
+    __INTLIFY_PROD_DEVTOOLS__: 'false',
+  },
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },
