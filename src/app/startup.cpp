@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "shell/loopback_host.hpp"
 #include "shell/page_serving.hpp"
 #include "shell/shell_commands.hpp"
+#include "shell/stop_signals.hpp"
 #include "shell/window_loader.hpp"
 
 namespace quillmor {
@@ -112,9 +114,9 @@ bool roast_in_progress(const App& app) {
   return keeper && keeper->holds_roast();
 }
 
-// The window closed in order, during a roast too when the roaster chose to quit: what the roast
-// received since its last batch is written before the program ends, so the next start takes it
-// up with every sample.
+// The program ends in order (its window closed, during a roast too when the roaster chose to quit,
+// or it was asked to stop): what the roast received since its last batch is written before the
+// program ends, so the next start takes it up with every sample.
 void write_roast_in_progress(const App& app) {
   auto keeper = app.states.get<roasting::RoastKeeper>();
   if (!keeper) return;
@@ -131,10 +133,20 @@ int run_loopback(const std::shared_ptr<App>& app, const context::AppContext& con
     std::cerr << s.error().report() << std::endl;
     return 1;
   }
+  // Asked to stop, the loop ends and the program after it, as a closed window ends it: the signal
+  // only wakes the loop, where the rest runs.
+  boost::asio::signal_set stop_signals(io);
+  for (int signal : shell::kStopSignals) stop_signals.add(signal);
+  stop_signals.async_wait([&io](const boost::system::error_code& error, int signal) {
+    if (error) return;
+    log::info(log::kLib, "asked to stop; the program ends in order", {{"signal", std::string(shell::stop_signal_name(signal))}});
+    io.stop();
+  });
   // The setup hook runs once the loop is ready; this host has no window, so no menu.
   boost::asio::post(io, [app] { setup_app(app, nullptr); });
   std::cout << "listening on " << host.page_url() << std::endl;
   io.run();
+  write_roast_in_progress(*app);
   return 0;
 }
 

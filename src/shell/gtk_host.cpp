@@ -1,8 +1,10 @@
 #include "shell/gtk_host.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "shell/page_message.hpp"
 #include "shell/page_router.hpp"
 #include "shell/render_node.hpp"
+#include "shell/stop_signals.hpp"
 #include "shell/web_process_logging.hpp"
 #include "shell/window_language.hpp"
 
@@ -75,6 +78,8 @@ class GtkHost {
                                    gpointer data);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data);
+  void watch_stop_signals();
+  static gboolean on_stop_signal(gpointer data);
 
   void handle_message(const std::string& text);
   void apply_zoom(double factor) {
@@ -111,6 +116,12 @@ class GtkHost {
   int event_subscription_ = 0;
   int language_subscription_ = 0;
   bool page_reached_core_ = false;
+  struct StopWatch {
+    GtkHost* host = nullptr;
+    int signal = 0;
+    guint source = 0;
+  };
+  std::array<StopWatch, std::size(kStopSignals)> stop_watches_{};
 };
 
 void GtkHost::build_web_context() {
@@ -337,6 +348,26 @@ void GtkHost::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTer
   webkit_web_view_load_uri(view, page.c_str());
 }
 
+// Asked to stop (a logout, a service manager, a terminal), the window closes without asking: no
+// one is there to answer, and the program ends in order after it. GLib takes the signal and calls
+// back on the main loop, where the window may be touched.
+void GtkHost::watch_stop_signals() {
+  for (std::size_t i = 0; i < stop_watches_.size(); ++i) {
+    stop_watches_[i] = {this, kStopSignals[i], 0};
+    stop_watches_[i].source = g_unix_signal_add(kStopSignals[i], &GtkHost::on_stop_signal, &stop_watches_[i]);
+  }
+}
+
+gboolean GtkHost::on_stop_signal(gpointer data) {
+  auto* watch = static_cast<StopWatch*>(data);
+  log::info(log::kShell, "asked to stop; the window closes and the program ends in order",
+            {{"signal", std::string(stop_signal_name(watch->signal))}});
+  GtkHost* self = watch->host;
+  if (self->view_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+  else gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
 int GtkHost::run() {
   build_web_context();
   build_window();
@@ -356,7 +387,11 @@ int GtkHost::run() {
   webkit_web_view_load_uri(view_, page.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  watch_stop_signals();
   gtk_main();
+  for (auto& watch : stop_watches_) {
+    if (watch.source != 0) g_source_remove(watch.source);
+  }
 
   config_.app->events.unsubscribe(event_subscription_);
   config_.app->events.unsubscribe(language_subscription_);

@@ -44,6 +44,15 @@ export async function startProgram({ home: keptHome, port = 0, env = {} } = {}) 
       await exited
       if (!keptHome) rmSync(home, { recursive: true, force: true })
     },
+    /**
+     * Sends the program a signal (as a logout, a service manager or a terminal does) and waits for
+     * its end: its exit code, or the signal that ended it when it did not end by itself.
+     */
+    async signal(name) {
+      child.kill(name)
+      await exited
+      return { code: child.exitCode, signal: child.signalCode }
+    },
     /** Ends the program as a crash or a power cut would: no step of its own runs. */
     async kill() {
       child.kill('SIGKILL')
