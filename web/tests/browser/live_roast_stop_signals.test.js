@@ -3,11 +3,11 @@
 // SIGINT or SIGHUP) ends in order: every reading the page heard before the signal is on disk with
 // the roast's state, and the next start takes the roast up as it does after a kill.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
+import { heardNotKept, keptOnDisk } from '../support/keptRoast.js'
 import { letKeptRoastGo, openBatchPage, startNextBatch, testId } from './liveBatch.js'
 import { invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
@@ -20,16 +20,6 @@ before(async () => {
 after(async () => {
   await chromium?.close()
 })
-
-// The roast the core keeps in the database: its state and the timestamps of its samples, in order.
-function keptOnDisk(home) {
-  const database = join(home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite')
-  const read = (sql) => execFileSync('sqlite3', ['-readonly', database, sql], { encoding: 'utf8' }).trim()
-  const state = JSON.parse(read('SELECT state FROM live_roast_state') || 'null')
-  const batches = read('SELECT entries FROM live_roast_samples ORDER BY seq').split('\n').filter(Boolean)
-  const stamps = batches.flatMap((batch) => JSON.parse(batch)).filter(Array.isArray).map((entry) => entry[0])
-  return { state, stamps }
-}
 
 const clockSeconds = async (page) => {
   const [m, s] = (await page.locator(testId('roast-clock')).textContent()).trim().split(':').map(Number)
@@ -73,11 +63,10 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
       const heard = await page.evaluate(() => window.__ticks.slice())
       await page.context().close()
 
-      const { state, stamps } = keptOnDisk(home)
+      const kept = keptOnDisk(home)
+      const { state, stamps } = kept
       assert.equal(state?.state?.status, 'roasting', 'the roast stays kept for the next start')
-      const chargedAt = state.state.events.find((event) => event.type === 'charge').timestampMs
-      const missing = heard.filter((stamp) => stamp >= chargedAt && !stamps.includes(stamp))
-      assert.deepEqual(missing, [], `every reading heard before ${signal} is kept (the last at ${heard.at(-1)})`)
+      assert.deepEqual(heardNotKept(kept, heard), [], `every reading heard before ${signal} is kept (the last at ${heard.at(-1)})`)
       assert.deepEqual(stamps, [...stamps].sort((a, b) => a - b), 'the kept readings are in the order they came')
       assert.deepEqual(ended, { code: 0, signal: null }, `the program ends by itself after ${signal}`)
 
@@ -86,8 +75,8 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
       await again.waitForSelector(testId('roast-view'), { timeout: 60000 })
       await waitFor(async () => (await clockSeconds(again)) >= clockBefore, `the clock at ${clockBefore} s or later`, 30000)
       await again.getByText('Ruzazoz stopped during this roast', { exact: false }).waitFor()
-      const kept = await invokeNative(again, 'roasts_live_get')
-      assert.equal(kept.state.uuid, state.state.uuid, 'the same roast is taken up')
+      const takenUp = await invokeNative(again, 'roasts_live_get')
+      assert.equal(takenUp.state.uuid, state.state.uuid, 'the same roast is taken up')
       assert.deepEqual(again.pageErrors, [])
       await letKeptRoastGo(again)
       await again.context().close()

@@ -5,11 +5,12 @@
 // the window closes at once. The window's menu and dialog are driven through the accessibility
 // tree, as the window tests under tests/gtk do, on a session bus of this test's own.
 import assert from 'node:assert/strict'
-import { execFile, execFileSync, spawn } from 'node:child_process'
+import { execFile, spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { after, before, test } from 'node:test'
-import { basename, join } from 'node:path'
+import { basename } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { heardNotKept, keptOnDisk } from '../support/keptRoast.js'
 import { invokeIn, offlineWithWeighedBatch, until } from './liveRoastSetup.js'
 import { processesOfHome, startWindow } from './webdriver_page.js'
 
@@ -91,15 +92,7 @@ test('closing during a roast asks: keep roasting goes on recording, quit anyway 
   const window = await openWindow()
   const { page } = window
   const invoke = invokeIn(page)
-  const database = join(window.home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite')
-  // The roast the core keeps on disk: its state and the timestamps of its samples, in order.
-  const kept = () => {
-    const read = (sql) => execFileSync('sqlite3', ['-readonly', database, sql], { encoding: 'utf8' }).trim()
-    const state = JSON.parse(read('SELECT state FROM live_roast_state') || 'null')
-    const batches = read('SELECT entries FROM live_roast_samples ORDER BY seq').split('\n').filter(Boolean)
-    const stamps = batches.flatMap((batch) => JSON.parse(batch)).filter(Array.isArray).map((entry) => entry[0])
-    return { state, stamps }
-  }
+  const kept = () => keptOnDisk(window.home)
   // The newest reading the page has heard from the core, and all of them since the charge.
   const heard = () => page.evaluate(() => globalThis.__heardTicks.slice())
   try {
@@ -145,9 +138,7 @@ test('closing during a roast asks: keep roasting goes on recording, quit anyway 
     await until(async () => ended(program), 'the program to end')
     const { state, stamps } = kept()
     assert.equal(state.state.status, 'roasting', 'the roast stays kept for the next start')
-    const chargedAt = state.state.events.find((event) => event.type === 'charge').timestampMs
-    const missing = heardBeforeQuit.filter((stamp) => stamp >= chargedAt && !stamps.includes(stamp))
-    assert.deepEqual(missing, [], 'every reading received before quitting is kept')
+    assert.deepEqual(heardNotKept(kept(), heardBeforeQuit), [], 'every reading received before quitting is kept')
     assert.deepEqual(stamps, [...stamps].sort((a, b) => a - b), 'the kept readings are in the order they came')
   } finally {
     await window.close()
