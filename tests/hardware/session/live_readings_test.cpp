@@ -352,7 +352,8 @@ TEST(SimulatedConnector, CurveValuesAndReconnect) {
   EXPECT_EQ((*at_turn)[0].sequence_number, static_cast<std::uint64_t>(charge + 89));
   auto after_turn = sim.read({});
   EXPECT_NEAR((*after_turn)[0].value, 89.38, 0.01);
-  for (int t = charge + 15; t < 800; ++t) {
+  const int drop = charge + static_cast<int>(SimulatedConnector::kRoastSeconds);
+  for (int t = charge + 15; t < drop; ++t) {
     const double step = SimulatedConnector::bean_curve(t + 1) - SimulatedConnector::bean_curve(t);
     EXPECT_LT(std::abs(step), 3.0) << "at " << t << " s";
   }
@@ -361,7 +362,24 @@ TEST(SimulatedConnector, CurveValuesAndReconnect) {
   EXPECT_NEAR(SimulatedConnector::exhaust_curve(600), 222.00, 0.01);
   EXPECT_NEAR(SimulatedConnector::bean_curve(706), 244.93, 0.01);
   EXPECT_DOUBLE_EQ(SimulatedConnector::bean_curve(707), 245.0);
-  EXPECT_DOUBLE_EQ(SimulatedConnector::bean_curve(5000), 245.0);
+  EXPECT_DOUBLE_EQ(SimulatedConnector::bean_curve(drop), 245.0);
+
+  // The drop: the probe falls back to the drum's heat, at least 3 °C a second for several seconds,
+  // then holds the preheat still until the next batch is charged.
+  for (int t = drop; t < drop + 4; ++t) {
+    const double step = SimulatedConnector::bean_curve(t + 1) - SimulatedConnector::bean_curve(t);
+    EXPECT_LE(step, -3.0) << "at " << t << " s";
+  }
+  const int next_charge = charge + static_cast<int>(SimulatedConnector::kBatchSeconds);
+  for (int t = drop + 30; t <= next_charge; ++t) EXPECT_NEAR(SimulatedConnector::bean_curve(t), 200.0, 0.05) << "at " << t << " s";
+  // Every later batch is charged and roasted as the first, so each roast started on it gets a charge.
+  for (int batch = 1; batch <= 3; ++batch) {
+    for (int s = 0; s < static_cast<int>(SimulatedConnector::kBatchSeconds); s += 5) {
+      EXPECT_NEAR(SimulatedConnector::bean_curve(charge + batch * SimulatedConnector::kBatchSeconds + s),
+                  SimulatedConnector::bean_curve(charge + s), 1e-6)
+          << "batch " << batch << ", " << s << " s after its charge";
+    }
+  }
   EXPECT_DOUBLE_EQ(SimulatedConnector::exhaust_curve(2250), 255.0);
   EXPECT_DOUBLE_EQ(SimulatedConnector::gas_curve(1100), 20.0);
   EXPECT_DOUBLE_EQ(SimulatedConnector::airflow_curve(3000), 100.0);

@@ -14,15 +14,16 @@ constexpr double kPreheatC = 200.0;
 // The turning point, this long after the charge.
 constexpr double kTurnAfterChargeSeconds = 90.0;
 
+// How fast the probe falls back to the drum's heat once the beans are dropped, as a time constant:
+// a few seconds, as the roast view's drop detection expects of a drop.
+constexpr double kDropFallSeconds = 4.0;
+
 // The bean probe after the charge: a fast fall as the cold beans bury it, then a slow approach to
 // the turning point.
 double charge_curve(double s) { return 85.0 + 60.0 * std::exp(-s / 6.0) + 55.0 * std::exp(-s / 35.0); }
 
-}  // namespace
-
-double SimulatedConnector::bean_curve(double t) {
-  if (t < kChargeSeconds) return kPreheatC;
-  const double s = t - kChargeSeconds;
+// The bean probe s seconds after a charge, while the beans are in the drum.
+double roast_curve(double s) {
   double bt;
   if (s < kTurnAfterChargeSeconds) {
     bt = charge_curve(s);
@@ -32,6 +33,18 @@ double SimulatedConnector::bean_curve(double t) {
     bt = charge_curve(kTurnAfterChargeSeconds) + 0.18 * b + 0.00018 * b * b;
   }
   return std::min(bt, 245.0);
+}
+
+}  // namespace
+
+// Each batch follows the same curve, so a roast started on any of them is charged as the first.
+double SimulatedConnector::bean_curve(double t) {
+  const double since_first_charge = t - kChargeSeconds;
+  if (since_first_charge < 0) return kPreheatC;
+  const double s = std::fmod(since_first_charge, kBatchSeconds);
+  if (s < kRoastSeconds) return roast_curve(s);
+  // Dropped: the probe in the empty drum falls back to the preheat and holds it until the next charge.
+  return kPreheatC + (roast_curve(kRoastSeconds) - kPreheatC) * std::exp(-(s - kRoastSeconds) / kDropFallSeconds);
 }
 
 double SimulatedConnector::exhaust_curve(double t) { return std::min(210.0 - 60.0 * std::exp(-t / 60.0) + 0.02 * t, 255.0); }
