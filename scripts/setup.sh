@@ -4,9 +4,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 mapfile -t wanted < <(grep -v '^\s*#' "$root/scripts/packages.txt" | grep -v '^\s*$')
+# One query for every package: a query per package reads the package database each time, which
+# took seconds on a busy machine at every run of the test command.
+declare -A installed=()
+while read -r name status; do
+  if [[ "$status" == 'install ok installed' ]]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+  if [[ -z "${installed[$pkg]:-}" ]]; then
     # Node and npm may come from outside Debian on some images; a working command is enough.
     if [[ "$pkg" == nodejs && -x "$(command -v node)" ]] || [[ "$pkg" == npm && -x "$(command -v npm)" ]]; then
       continue
