@@ -6,26 +6,55 @@
 //   assert.deepEqual(await contrastProblems(page), [])
 //   assert.deepEqual(await focusProblems(page), [])
 
-import { capturePixels } from './pixels.js'
-import { withStyle } from './withStyle.js'
+import { captureHeldPixels, capturePixels, holdMotion, picturesHeld, releaseMotion } from './pixels.js'
 
 const FROZEN_STYLE = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
 // Hides glyphs but keeps every box, border and background (currentColor included) where it was.
 const NO_GLYPHS_STYLE = `*, *::before, *::after, *::placeholder { -webkit-text-fill-color: transparent !important; text-shadow: none !important; text-decoration-color: transparent !important; }`
 
+// A page function and its arguments as one expression, so that several run in one call to the page:
+// each call is a round trip to the engine, and the sweeps make thousands.
+const inPage = (fn, ...args) => `(${fn})(${args.map((arg) => JSON.stringify(arg ?? null)).join(', ')})`
+
+// In the page: `css` in a sheet of its own, and the scripted animations brought to their end (see
+// withMotionAtRest). Gives the sheet's id.
+function placeStyleAtRest(css) {
+  const style = document.createElement('style')
+  style.textContent = css
+  style.id = `__a11y-style-${Math.random().toString(36).slice(2)}`
+  document.head.append(style)
+  for (const animation of document.getAnimations()) {
+    if (animation.playState !== 'running' || animation.effect?.getComputedTiming().iterations === Infinity) continue
+    animation.finish()
+  }
+  return style.id
+}
+
 // The style stops CSS transitions and animations; scripted ones (a dialog's fade and zoom) it cannot
 // stop, and one may begin after the wait for animations saw none, so each is brought to its end, as
-// the screenshots do with theirs. Endless ones (spinners) are left running.
-async function withMotionAtRest(page, css, work) {
-  return withStyle(page, css, async () => {
-    await page.evaluate(() => {
-      for (const animation of document.getAnimations()) {
-        if (animation.playState !== 'running' || animation.effect?.getComputedTiming().iterations === Infinity) continue
-        animation.finish()
-      }
-    })
-    return work()
-  })
+// the screenshots do with theirs. Endless ones (spinners) are left running. The page functions of
+// `first` and `last` run in the same calls to the page, after the style is placed and before it is
+// taken away.
+async function withMotionAtRest(page, css, work, { first = [], last = [] } = {}) {
+  const id = await page.evaluate(`(() => {
+    const id = ${inPage(placeStyleAtRest, css)};
+    ${first.map((fn) => `${inPage(fn)};`).join('\n')}
+    return id
+  })()`)
+  try {
+    return await work()
+  } finally {
+    await page.evaluate(`(() => {
+      ${last.map((fn) => `${inPage(fn)};`).join('\n')}
+      document.getElementById(${JSON.stringify(id)})?.remove()
+    })()`)
+  }
+}
+
+// In the page: nothing focused or selected, as a reader who only looks has it.
+function blurAndDeselect() {
+  document.activeElement?.blur?.()
+  getSelection()?.removeAllRanges()
 }
 
 // Colour arithmetic of both checks, done in Node on the pixels of pixels.js.
@@ -70,24 +99,33 @@ function installPageHelpers() {
 export async function contrastProblems(page, { normal = 4.5, large = 3 } = {}) {
   // The glyphs are hidden from the start: the texts' colours, boxes and visibility that are read
   // first do not change with it, and the page restyles once instead of twice.
-  return withMotionAtRest(page, FROZEN_STYLE + NO_GLYPHS_STYLE, async () => {
-    await page.evaluate(() => {
-      document.activeElement?.blur?.()
-      getSelection()?.removeAllRanges()
-    })
-    await page.mouse.move(0, 0)
-    await page.evaluate(installPageHelpers)
-    const samples = await page.evaluate(collectTextSamples)
-    if (samples.length === 0) return []
-    // Only what lies behind the texts is read: the picture is of the region that holds them all.
-    const region = {
-      x: Math.min(...samples.map((s) => s.box.left)),
-      y: Math.min(...samples.map((s) => s.box.top)),
-    }
-    region.width = Math.max(...samples.map((s) => s.box.right)) - region.x
-    region.height = Math.max(...samples.map((s) => s.box.bottom)) - region.y
-    return measureSamples(await capturePixels(page, region), region, { samples, normal, large })
-  })
+  const held = picturesHeld(page)
+  return withMotionAtRest(
+    page,
+    FROZEN_STYLE + NO_GLYPHS_STYLE,
+    async () => {
+      await page.mouse.move(0, 0)
+      // The texts are read, and the page's motion held for the picture behind them, in one call.
+      const { samples, view } = await page.evaluate(`(async () => {
+        ${inPage(installPageHelpers)};
+        const samples = ${inPage(collectTextSamples)};
+        const view = ${held} && samples.length > 0 ? await ${inPage(holdMotion)} : null;
+        return { samples, view }
+      })()`)
+      if (samples.length === 0) return []
+      // Only what lies behind the texts is read: the picture is of the region that holds them all.
+      const region = {
+        x: Math.min(...samples.map((s) => s.box.left)),
+        y: Math.min(...samples.map((s) => s.box.top)),
+      }
+      region.width = Math.max(...samples.map((s) => s.box.right)) - region.x
+      region.height = Math.max(...samples.map((s) => s.box.bottom)) - region.y
+      const behind = view ? await captureHeldPixels(page, view, region) : await capturePixels(page, region)
+      return measureSamples(behind, region, { samples, normal, large })
+    },
+    // A motion still held for a picture that failed is released.
+    { first: [blurAndDeselect], last: [releaseMotion] },
+  )
 }
 
 // In the page: the texts to measure, with their colour, size and the box their glyphs occupy.
@@ -233,65 +271,51 @@ const NO_TOOLTIPS_STYLE = `.v-tooltip > .v-overlay__content { visibility: hidden
  * key reached, in order.
  */
 export async function focusProblems(page, { within = 'body', limit = 80, minimumContrast = 3 } = {}) {
-  return withMotionAtRest(page, FROZEN_STYLE + NO_TOOLTIPS_STYLE, async () => {
-    await page.mouse.move(0, 0)
-    await page.evaluate(installPageHelpers)
-    // The walk starts at the top of `within`: a focusable mark placed first, focused, then left.
-    // Before it, the screen with nothing focused is the reference every mark is compared with.
-    await page.evaluate((container) => {
-      getSelection()?.removeAllRanges()
-      document.activeElement?.blur?.()
-      window.__a11yScrolled = false
-      window.__a11yOnScroll ??= () => (window.__a11yScrolled = true)
-      document.addEventListener('scroll', window.__a11yOnScroll, true)
-      // Everything focused since the last stop was read, in order.
-      window.__a11yFocused = []
-      window.__a11yOnFocus ??= (event) => window.__a11yFocused.push(event.target)
-      document.addEventListener('focusin', window.__a11yOnFocus, true)
-      const start = document.createElement('span')
-      start.tabIndex = 0
-      start.id = '__a11y-start'
-      document.querySelector(container).prepend(start)
-    }, within)
-    let unfocused = await capturePixels(page)
-    const problems = []
-    const takenBack = await page.evaluate(focusTakenBack)
-    if (takenBack) problems.push(takenBack)
-    await page.evaluate(() => {
-      document.getElementById('__a11y-start').focus({ preventScroll: true })
-      window.__a11yFocused.length = 0
-    })
-    const stops = []
-    const seen = new Set()
+  const held = picturesHeld(page)
+  // A picture of `clip` (the viewport without one), its motion held by the call that gave `view`
+  // where the engine holds it: released again before the walk goes on.
+  const picture = async (view, clip = null) => {
+    if (!view) return capturePixels(page, clip)
     try {
+      return await captureHeldPixels(page, view, clip)
+    } finally {
+      await page.evaluate(releaseMotion)
+    }
+  }
+  return withMotionAtRest(
+    page,
+    FROZEN_STYLE + NO_TOOLTIPS_STYLE,
+    async () => {
+      await page.mouse.move(0, 0)
+      // The walk starts at the top of `within`: a focusable mark placed first, focused, then left.
+      // Before it, the screen with nothing focused is the reference every mark is compared with.
+      const view = await page.evaluate(`(async () => {
+        ${inPage(installPageHelpers)};
+        ${inPage(startFocusWalk, within)};
+        return ${held} ? await ${inPage(holdMotion)} : null
+      })()`)
+      let unfocused = await picture(view)
+      const problems = []
+      // The motion held for the picture is released, and the walk's mark focused, in the same call.
+      const takenBack = await page.evaluate(`(() => {
+        ${held ? `${inPage(releaseMotion)};` : ''}
+        const takenBack = ${inPage(focusTakenBack)};
+        document.getElementById('__a11y-start').focus({ preventScroll: true })
+        window.__a11yFocused.length = 0
+        return takenBack
+      })()`)
+      if (takenBack) problems.push(takenBack)
+      const stops = []
+      const seen = new Set()
+      // Each stop is read, its clip worked out and, where it is to be pictured, its motion held, in one call.
+      const readStop = `(async () => {
+        const clipAround = ${clipAround};
+        const holdMotion = ${holdMotion};
+        return ${inPage(readFocusStop, within, held)}
+      })()`
       for (let i = 0; i < limit; i++) {
         await page.keyboard.press('Tab')
-        const stop = await page.evaluate(async (container) => {
-          document.getElementById('__a11y-start')?.remove()
-          // What the page does in the frame after the focus moved (a field selecting its text, the
-          // event of a scroll Tab made) is done before the stop is read.
-          await new Promise((resolve) => requestAnimationFrame(() => resolve()))
-          const focused = window.__a11yFocused.splice(0)
-          const el = document.activeElement
-          // A stop holding the focus again after Tab had put it elsewhere took it back by itself,
-          // which a keyboard user sees (and which would end the walk as if Tab had come round).
-          if (focused[0] && focused[0] !== el && el?.dataset.a11yStop) {
-            return { where: window.__a11y.describe(focused[0]), movedTo: window.__a11y.describe(el) }
-          }
-          if (!el || el === document.body || el.id === '__a11y-start') return null
-          if (!document.querySelector(container)?.contains(el)) return null
-          el.dataset.a11yStop ??= String(Math.random()).slice(2)
-          // A text input is drawn by its field, a check box by its control, a hidden native input by
-          // its focus host (readable.css): the mark goes around those.
-          const r = (el.closest('.v-field, .v-selection-control__input, .focus-host') ?? el).getBoundingClientRect()
-          return {
-            id: el.dataset.a11yStop,
-            where: window.__a11y.describe(el),
-            rect: { left: r.left, top: r.top, width: r.width, height: r.height },
-            visible: el.matches(':focus-visible'),
-            scrolled: window.__a11yScrolled,
-          }
-        }, within)
+        const stop = await page.evaluate(readStop)
         if (stop?.movedTo) {
           problems.push(`${stop.where}: reached by Tab, then the focus went back to ${stop.movedTo} by itself`)
           break
@@ -303,7 +327,7 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
           problems.push(`${stop.where}: reached by Tab but not marked as keyboard focus`)
           continue
         }
-        const clip = await page.evaluate(clipAround, stop.rect)
+        const { clip } = stop
         if (!clip) {
           problems.push(`${stop.where}: reached by Tab but outside the window`)
           continue
@@ -330,21 +354,76 @@ export async function focusProblems(page, { within = 'body', limit = 80, minimum
             continue
           }
         }
-        const focused = await capturePixels(page, clip)
+        const focused = await picture(stop.view, clip)
         const problem = measureFocusMark(focused, unfocused, { stop, clip, minimumContrast })
         if (problem) problems.push(problem)
       }
-    } finally {
-      await page.evaluate(() => {
-        document.removeEventListener('scroll', window.__a11yOnScroll, true)
-        document.removeEventListener('focusin', window.__a11yOnFocus, true)
-        delete window.__a11yFocused
-        document.getElementById('__a11y-start')?.remove()
-        document.querySelectorAll('[data-a11y-stop]').forEach((el) => delete el.dataset.a11yStop)
-      })
-    }
-    return { problems, stops }
-  })
+      return { problems, stops }
+    },
+    { last: [releaseMotion, endFocusWalk] },
+  )
+}
+
+// In the page: listeners that note scrolls and every focus, and the walk's mark placed first in `container`.
+function startFocusWalk(container) {
+  getSelection()?.removeAllRanges()
+  document.activeElement?.blur?.()
+  window.__a11yScrolled = false
+  window.__a11yOnScroll ??= () => (window.__a11yScrolled = true)
+  document.addEventListener('scroll', window.__a11yOnScroll, true)
+  // Everything focused since the last stop was read, in order.
+  window.__a11yFocused = []
+  window.__a11yOnFocus ??= (event) => window.__a11yFocused.push(event.target)
+  document.addEventListener('focusin', window.__a11yOnFocus, true)
+  const start = document.createElement('span')
+  start.tabIndex = 0
+  start.id = '__a11y-start'
+  document.querySelector(container).prepend(start)
+}
+
+// In the page: the walk's listeners and marks taken away, whatever happened.
+function endFocusWalk() {
+  document.removeEventListener('scroll', window.__a11yOnScroll, true)
+  document.removeEventListener('focusin', window.__a11yOnFocus, true)
+  delete window.__a11yFocused
+  document.getElementById('__a11y-start')?.remove()
+  document.querySelectorAll('[data-a11y-stop]').forEach((el) => delete el.dataset.a11yStop)
+}
+
+// In the page, after Tab: where the focus stopped, or null when it left `container` or came round.
+// A stop met for the first time, marked, in the window and scrolled nowhere is pictured next: with
+// `hold`, its motion is held for that picture here (clipAround and holdMotion are in scope).
+async function readFocusStop(container, hold) {
+  document.getElementById('__a11y-start')?.remove()
+  // What the page does in the frame after the focus moved (a field selecting its text, the
+  // event of a scroll Tab made) is done before the stop is read.
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()))
+  const focused = window.__a11yFocused.splice(0)
+  const el = document.activeElement
+  // A stop holding the focus again after Tab had put it elsewhere took it back by itself,
+  // which a keyboard user sees (and which would end the walk as if Tab had come round).
+  if (focused[0] && focused[0] !== el && el?.dataset.a11yStop) {
+    return { where: window.__a11y.describe(focused[0]), movedTo: window.__a11y.describe(el) }
+  }
+  if (!el || el === document.body || el.id === '__a11y-start') return null
+  if (!document.querySelector(container)?.contains(el)) return null
+  const seen = el.dataset.a11yStop !== undefined
+  el.dataset.a11yStop ??= String(Math.random()).slice(2)
+  // A text input is drawn by its field, a check box by its control, a hidden native input by
+  // its focus host (readable.css): the mark goes around those.
+  const r = (el.closest('.v-field, .v-selection-control__input, .focus-host') ?? el).getBoundingClientRect()
+  const rect = { left: r.left, top: r.top, width: r.width, height: r.height }
+  const stop = {
+    id: el.dataset.a11yStop,
+    where: window.__a11y.describe(el),
+    rect,
+    clip: clipAround(rect),
+    visible: el.matches(':focus-visible'),
+    scrolled: window.__a11yScrolled,
+    view: null,
+  }
+  if (hold && !seen && stop.visible && stop.clip && !stop.scrolled) stop.view = await holdMotion()
+  return stop
 }
 
 // In the page, once the focus was left and the screen pictured as unfocused: a control holding the
@@ -449,23 +528,26 @@ export async function fieldNameProblems(page, within) {
  * content box (the window draws them at all times), so the unit's text must start a gap after it.
  */
 export async function unitGapProblems(page, minGap = 6) {
-  return page.evaluate((gap) => {
-    const problems = []
-    for (const input of document.querySelectorAll('.v-field input[type="number"]')) {
-      const suffix = input.closest('.v-field__field')?.querySelector('.v-text-field__suffix')
-      if (!suffix || !suffix.textContent.trim() || !input.checkVisibility() || Number(getComputedStyle(suffix).opacity) === 0) continue
-      const style = getComputedStyle(input)
-      const contentEnd = input.getBoundingClientRect().right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth)
-      const range = document.createRange()
-      range.selectNodeContents(suffix)
-      const textStart = range.getBoundingClientRect().left
-      if (textStart - contentEnd < gap) {
-        const name = input.closest('.v-field').querySelector('.v-field-label')?.textContent.trim() || input.getAttribute('aria-label') || ''
-        problems.push(`the field "${name}" sets its unit "${suffix.textContent.trim()}" ${Math.max(0, textStart - contentEnd).toFixed(1)} px after its step arrows`)
-      }
+  return page.evaluate(unitGapsInPage, minGap)
+}
+
+// In the page: the problems of unitGapProblems.
+function unitGapsInPage(gap) {
+  const problems = []
+  for (const input of document.querySelectorAll('.v-field input[type="number"]')) {
+    const suffix = input.closest('.v-field__field')?.querySelector('.v-text-field__suffix')
+    if (!suffix || !suffix.textContent.trim() || !input.checkVisibility() || Number(getComputedStyle(suffix).opacity) === 0) continue
+    const style = getComputedStyle(input)
+    const contentEnd = input.getBoundingClientRect().right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth)
+    const range = document.createRange()
+    range.selectNodeContents(suffix)
+    const textStart = range.getBoundingClientRect().left
+    if (textStart - contentEnd < gap) {
+      const name = input.closest('.v-field').querySelector('.v-field-label')?.textContent.trim() || input.getAttribute('aria-label') || ''
+      problems.push(`the field "${name}" sets its unit "${suffix.textContent.trim()}" ${Math.max(0, textStart - contentEnd).toFixed(1)} px after its step arrows`)
     }
-    return problems
-  }, minGap)
+  }
+  return problems
 }
 
 /**
@@ -640,27 +722,33 @@ function visibleTextBoxes() {
   return boxes
 }
 
+// A page function applied to the page's visible text boxes, as one expression.
+const onTextBoxes = (fn, ...args) => `(${fn})((${visibleTextBoxes})(), ${args.map((arg) => JSON.stringify(arg)).join(', ')})`
+
 /**
  * Texts drawn over other texts (a field's label over its placeholder, a caption over a neighbour's
  * label): every pair of visible text boxes that overlap by more than two pixels each way.
  */
 export async function overlappingTexts(page) {
-  return page.evaluate(`(() => {
-    const boxes = (${visibleTextBoxes})().filter((box) => !box.hiddenBy)
-    const problems = []
-    for (let i = 0; i < boxes.length; i++) {
-      for (let j = i + 1; j < boxes.length; j++) {
-        const a = boxes[i].rect
-        const b = boxes[j].rect
-        if (boxes[i].node === boxes[j].node) continue
-        const x = Math.min(a.right, b.right) - Math.max(a.left, b.left)
-        const y = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top)
-        // Line boxes are taller than their glyphs; a third of the smaller line is real overlap.
-        if (x > 2 && y > Math.min(a.height, b.height) / 3) problems.push(boxes[i].where + ' "' + boxes[i].text + '" overlaps ' + boxes[j].where + ' "' + boxes[j].text + '"')
-      }
+  return page.evaluate(onTextBoxes(overlapsAmong))
+}
+
+// In the page: the problems of overlappingTexts among `boxes` (visibleTextBoxes).
+function overlapsAmong(allBoxes) {
+  const boxes = allBoxes.filter((box) => !box.hiddenBy)
+  const problems = []
+  for (let i = 0; i < boxes.length; i++) {
+    for (let j = i + 1; j < boxes.length; j++) {
+      const a = boxes[i].rect
+      const b = boxes[j].rect
+      if (boxes[i].node === boxes[j].node) continue
+      const x = Math.min(a.right, b.right) - Math.max(a.left, b.left)
+      const y = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top)
+      // Line boxes are taller than their glyphs; a third of the smaller line is real overlap.
+      if (x > 2 && y > Math.min(a.height, b.height) / 3) problems.push(boxes[i].where + ' "' + boxes[i].text + '" overlaps ' + boxes[j].where + ' "' + boxes[j].text + '"')
     }
-    return [...new Set(problems)]
-  })()`)
+  }
+  return [...new Set(problems)]
 }
 
 /**
@@ -668,33 +756,35 @@ export async function overlappingTexts(page) {
  * running out of an ancestor that hides what overflows. Scrolling containers are not clipping.
  */
 export async function clippedTexts(page) {
-  return page.evaluate(`(() => {
-    const boxes = (${visibleTextBoxes})()
-    const problems = []
-    for (const box of boxes) {
-      if (box.hiddenBy) {
-        problems.push(box.where + ' "' + box.text + '" is cut: lines of it are hidden below its shown ones')
-        continue
-      }
-      if (box.node === box.el) {
-        if (box.full > box.room + 1) problems.push(box.where + ' "' + box.text + '" is cut: ' + Math.ceil(box.full) + ' px of text in ' + Math.floor(box.room) + ' px')
-        continue
-      }
-      for (let el = box.el; el && el !== document.body; el = el.parentElement) {
-        const style = getComputedStyle(el)
-        if (style.overflowX === 'auto' || style.overflowX === 'scroll') break
-        if (style.overflowX !== 'hidden' && style.overflowX !== 'clip') continue
-        const r = el.getBoundingClientRect()
-        const cut = Math.max(r.left - box.rect.left, box.rect.right - r.right)
-        const ellipsis = style.textOverflow === 'ellipsis' && el.scrollWidth > el.clientWidth + 1
-        if (cut > 1 || ellipsis) {
-          problems.push(box.where + ' "' + box.text + '" is cut' + (ellipsis ? ' by an ellipsis (' + el.scrollWidth + ' px of text in ' + el.clientWidth + ' px)' : ' by ' + cut.toFixed(0) + ' px'))
-          break
-        }
+  return page.evaluate(onTextBoxes(cutAmong))
+}
+
+// In the page: the problems of clippedTexts among `boxes` (visibleTextBoxes).
+function cutAmong(boxes) {
+  const problems = []
+  for (const box of boxes) {
+    if (box.hiddenBy) {
+      problems.push(box.where + ' "' + box.text + '" is cut: lines of it are hidden below its shown ones')
+      continue
+    }
+    if (box.node === box.el) {
+      if (box.full > box.room + 1) problems.push(box.where + ' "' + box.text + '" is cut: ' + Math.ceil(box.full) + ' px of text in ' + Math.floor(box.room) + ' px')
+      continue
+    }
+    for (let el = box.el; el && el !== document.body; el = el.parentElement) {
+      const style = getComputedStyle(el)
+      if (style.overflowX === 'auto' || style.overflowX === 'scroll') break
+      if (style.overflowX !== 'hidden' && style.overflowX !== 'clip') continue
+      const r = el.getBoundingClientRect()
+      const cut = Math.max(r.left - box.rect.left, box.rect.right - r.right)
+      const ellipsis = style.textOverflow === 'ellipsis' && el.scrollWidth > el.clientWidth + 1
+      if (cut > 1 || ellipsis) {
+        problems.push(box.where + ' "' + box.text + '" is cut' + (ellipsis ? ' by an ellipsis (' + el.scrollWidth + ' px of text in ' + el.clientWidth + ' px)' : ' by ' + cut.toFixed(0) + ' px'))
+        break
       }
     }
-    return [...new Set(problems)]
-  })()`)
+  }
+  return [...new Set(problems)]
 }
 
 /**
@@ -704,32 +794,47 @@ export async function clippedTexts(page) {
  * placeholders and accessible names are read.
  */
 export async function englishTexts(page, english) {
-  return page.evaluate(
-    `(() => {
-    const english = new Set(${JSON.stringify(english)})
-    const boxes = (${visibleTextBoxes})()
-    // Code to type and text marked as English on purpose (a language's English name) are not read.
-    const texts = boxes.filter((box) => !box.el.closest('code, kbd, [lang^="en"]')).map((box) => ({ where: box.where, text: box.node === box.el ? box.el.placeholder : box.node.data }))
-    for (const el of document.querySelectorAll('[aria-label], [title]')) {
-      if (!el.checkVisibility() || el.closest('[aria-hidden="true"]')) continue
-      for (const attribute of ['aria-label', 'title']) {
-        const value = el.getAttribute(attribute)
-        if (value) texts.push({ where: el.tagName.toLowerCase() + ' ' + attribute, text: value })
-      }
+  return page.evaluate(onTextBoxes(englishAmong, english))
+}
+
+// In the page: the problems of englishTexts among `boxes` (visibleTextBoxes).
+function englishAmong(boxes, englishWords) {
+  const english = new Set(englishWords)
+  // Code to type and text marked as English on purpose (a language's English name) are not read.
+  const texts = boxes.filter((box) => !box.el.closest('code, kbd, [lang^="en"]')).map((box) => ({ where: box.where, text: box.node === box.el ? box.el.placeholder : box.node.data }))
+  for (const el of document.querySelectorAll('[aria-label], [title]')) {
+    if (!el.checkVisibility() || el.closest('[aria-hidden="true"]')) continue
+    for (const attribute of ['aria-label', 'title']) {
+      const value = el.getAttribute(attribute)
+      if (value) texts.push({ where: el.tagName.toLowerCase() + ' ' + attribute, text: value })
     }
-    // A day is written with the English month in every language (Dec 16 2026, 16 December 2026):
-    // its month is no English left over.
-    const day = /\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{1,2} \\d{4}\\b|\\b\\d{1,2} (January|February|March|April|May|June|July|August|September|October|November|December) \\d{4}\\b/g
-    const problems = []
-    for (const { where, text } of texts) {
-      // An address or a code to type (a connection string's example, a batch number's pattern) is not language.
-      if (text.includes('://')) continue
-      const words = text.replace(day, ' ').match(/[A-Za-z][A-Za-z_]*[A-Za-z]/g) ?? []
-      // A word in capitals is an abbreviation or a protocol's token (GET, TCP), in any language.
-      const found = words.filter((word) => (english.has(word.toLowerCase()) && word !== word.toUpperCase()) || /^[a-z]+_[a-z_]+$/.test(word))
-      if (found.length > 0) problems.push(where + ': "' + text.trim().slice(0, 60) + '" (' + found.join(', ') + ')')
+  }
+  // A day is written with the English month in every language (Dec 16 2026, 16 December 2026):
+  // its month is no English left over.
+  const day = /\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{1,2} \d{4}\b|\b\d{1,2} (January|February|March|April|May|June|July|August|September|October|November|December) \d{4}\b/g
+  const problems = []
+  for (const { where, text } of texts) {
+    // An address or a code to type (a connection string's example, a batch number's pattern) is not language.
+    if (text.includes('://')) continue
+    const words = text.replace(day, ' ').match(/[A-Za-z][A-Za-z_]*[A-Za-z]/g) ?? []
+    // A word in capitals is an abbreviation or a protocol's token (GET, TCP), in any language.
+    const found = words.filter((word) => (english.has(word.toLowerCase()) && word !== word.toUpperCase()) || /^[a-z]+_[a-z_]+$/.test(word))
+    if (found.length > 0) problems.push(where + ': "' + text.trim().slice(0, 60) + '" (' + found.join(', ') + ')')
+  }
+  return [...new Set(problems)]
+}
+
+/**
+ * The layout checks of the sweep on what is shown now, in one call to the page that finds the
+ * visible text boxes once: `texts` holds the problems of overlappingTexts, clippedTexts and (with
+ * `english`) englishTexts in that order, `unitGaps` those of unitGapProblems.
+ */
+export async function layoutProblems(page, english = null) {
+  return page.evaluate(`(() => {
+    const boxes = ${inPage(visibleTextBoxes)};
+    return {
+      texts: [...(${overlapsAmong})(boxes), ...(${cutAmong})(boxes), ...${english ? `(${englishAmong})(boxes, ${JSON.stringify(english)})` : '[]'}],
+      unitGaps: ${inPage(unitGapsInPage, 6)},
     }
-    return [...new Set(problems)]
-  })()`,
-  )
+  })()`)
 }

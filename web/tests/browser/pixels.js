@@ -120,8 +120,9 @@ const devtools = new WeakMap()
 
 // While a picture is taken, scripted animations stand still as they rest: one still running is
 // brought to its end, an endless one (a spinner) is cancelled and started again afterwards. A font
-// still loading is waited for, so no text is pictured in the font that stands in for it.
-async function holdMotion() {
+// still loading is waited for, so no text is pictured in the font that stands in for it. Both are
+// page functions: a check may run them inside its own call to the page (see capturePixels).
+export async function holdMotion() {
   await document.fonts.ready
   const resume = []
   for (const animation of document.getAnimations()) {
@@ -141,7 +142,7 @@ async function holdMotion() {
   // The picture is asked for in the document's coordinates.
   return { width: innerWidth, height: innerHeight, left: visualViewport.pageLeft, top: visualViewport.pageTop }
 }
-function releaseMotion() {
+export function releaseMotion() {
   for (const animation of window.__pixelsResume ?? []) {
     try {
       animation.play()
@@ -160,25 +161,37 @@ export async function capturePixels(page, clip = null) {
     const image = decodePng(await page.screenshot())
     return clip ? cropPixels(image, clip) : image
   }
+  const view = await page.evaluate(holdMotion)
+  try {
+    return await captureHeldPixels(page, view, clip)
+  } finally {
+    await page.evaluate(releaseMotion)
+  }
+}
+
+/** Whether `page` is pictured with its motion held (Chromium); the window's page is pictured as it is. */
+export const picturesHeld = (page) => typeof page.context === 'function'
+
+/**
+ * capturePixels for a Chromium page whose motion the caller has held already, in a call of its own
+ * that ran holdMotion and gave back its `view`; the caller runs releaseMotion afterwards. A check
+ * saves two calls to the page for each picture this way.
+ */
+export async function captureHeldPixels(page, view, clip = null) {
   let session = devtools.get(page)
   if (!session) {
     session = await page.context().newCDPSession(page)
     devtools.set(page, session)
   }
-  const view = await page.evaluate(holdMotion)
-  try {
-    const region = clip ?? { x: 0, y: 0, width: view.width, height: view.height }
-    const { data } = await session.send('Page.captureScreenshot', {
-      format: 'png',
-      optimizeForSpeed: true,
-      clip: { x: view.left + region.x, y: view.top + region.y, width: region.width, height: region.height, scale: 1 },
-    })
-    const image = decodePng(Buffer.from(data, 'base64'))
-    if (image.width !== region.width || image.height !== region.height) {
-      throw new Error(`a picture of ${region.width} × ${region.height} came as ${image.width} × ${image.height}`)
-    }
-    return image
-  } finally {
-    await page.evaluate(releaseMotion)
+  const region = clip ?? { x: 0, y: 0, width: view.width, height: view.height }
+  const { data } = await session.send('Page.captureScreenshot', {
+    format: 'png',
+    optimizeForSpeed: true,
+    clip: { x: view.left + region.x, y: view.top + region.y, width: region.width, height: region.height, scale: 1 },
+  })
+  const image = decodePng(Buffer.from(data, 'base64'))
+  if (image.width !== region.width || image.height !== region.height) {
+    throw new Error(`a picture of ${region.width} × ${region.height} came as ${image.width} × ${image.height}`)
   }
+  return image
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { clippedTexts, contrastProblems, englishTexts, fieldNameProblems, focusProblems, glyphlessIcons, namelessControls, overlappingTexts, timeFieldProblems, unitGapProblems } from './a11y.js'
+import { contrastProblems, fieldNameProblems, focusProblems, glyphlessIcons, layoutProblems, namelessControls, overlappingTexts, timeFieldProblems } from './a11y.js'
 import { watchPageActivity } from './pageActivity.js'
 import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
@@ -294,13 +294,9 @@ export function screenChecker(page, locale) {
   const check = async (what) => {
     await animationsDone(page)
     await markDrawnPlaceholders(page)
-    const found = [
-      ...(await overlappingTexts(page)),
-      ...(await clippedTexts(page)),
-      ...(english ? await englishTexts(page, english) : []),
-      ...(await contrastProblems(page)),
-      ...(await unitGapProblems(page)),
-    ]
+    // Texts over texts, cut short and (outside English) English, and units against step arrows, in one call.
+    const layout = await layoutProblems(page, english)
+    const found = [...layout.texts, ...(await contrastProblems(page)), ...layout.unitGaps]
     problems.push(...found.map((problem) => `${what}: ${problem}`))
     if (found.length > 0) await page.keepScreenshot?.(what)
   }
