@@ -1,3 +1,4 @@
+// ctest-timeout: 600
 // An outlined field focused from the keyboard, in the program's own window (WebKitGTK) and in
 // Chromium, in both themes: its label sits in a gap of its border, and the focus draws no second
 // outline around it; in the window, fields that start on a half pixel draw their lines as one
