@@ -551,6 +551,41 @@ function unitGapsInPage(gap) {
 }
 
 /**
+ * Number fields of `within` whose resting label runs under the step arrows: a number field that
+ * keeps its arrows shows them at the end of the input's content box (the window at all times, a
+ * browser under the pointer), about 16 px wide, drawn over whatever label reaches into them.
+ */
+export async function spinButtonLabelProblems(page, within, arrowsWidth = 16) {
+  return page.evaluate(
+    ({ sel, width }) => {
+      const root = [...document.querySelectorAll(sel)].pop()
+      if (!root) return []
+      const problems = []
+      for (const input of root.querySelectorAll('.v-input:not(.v-input--hide-spin-buttons) .v-field input[type="number"]')) {
+        const label = input.closest('.v-field').querySelector('.v-field-label:not(.v-field-label--floating)')
+        if (!label || !input.checkVisibility() || !label.checkVisibility({ visibilityProperty: true, opacityProperty: true })) continue
+        const style = getComputedStyle(input)
+        const box = input.getBoundingClientRect()
+        const arrowsEnd = box.right - parseFloat(style.paddingRight) - parseFloat(style.borderRightWidth)
+        // What of the label is drawn: its text, cut to its own box.
+        const range = document.createRange()
+        range.selectNodeContents(label)
+        const text = range.getBoundingClientRect()
+        const own = label.getBoundingClientRect()
+        const right = Math.min(text.right, own.right)
+        const left = Math.max(text.left, own.left)
+        const across = Math.max(text.top, own.top) < box.bottom && Math.min(text.bottom, own.bottom) > box.top
+        if (across && left < arrowsEnd && right > arrowsEnd - width) {
+          problems.push(`the label "${label.textContent.trim()}" runs ${(right - (arrowsEnd - width)).toFixed(1)} px under its field's step arrows`)
+        }
+      }
+      return problems
+    },
+    { sel: within, width: arrowsWidth },
+  )
+}
+
+/**
  * Labels of `selector` that wrap inside a word: each line after the first must start where the
  * page language's words start (Intl.Segmenter), after a space, or after a hyphen or soft hyphen, as
  * in "コーヒー|プロファイル" and never "コーヒープロフ|ァイル".

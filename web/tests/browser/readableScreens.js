@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { contrastProblems, fieldNameProblems, focusProblems, glyphlessIcons, layoutProblems, namelessControls, overlappingTexts, timeFieldProblems } from './a11y.js'
+import { contrastProblems, fieldNameProblems, focusProblems, glyphlessIcons, layoutProblems, namelessControls, overlappingTexts, spinButtonLabelProblems, timeFieldProblems } from './a11y.js'
 import { watchPageActivity } from './pageActivity.js'
 import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
@@ -204,6 +204,7 @@ async function sweepPreferencesIn(page, locale, sections) {
     await settle(page)
     await checker.check(`1024×700 ${locale} Preferences, ${section}`)
     await checker.checkFocusedFields(`1024×700 ${locale} Preferences, ${section}`, '[data-testid="preferences-pane"]')
+    await checker.checkSpinButtons(`1024×700 ${locale} Preferences, ${section}`, '[data-testid="preferences-pane"]')
   }
   assert.deepEqual(checker.problems, [], `Preferences in ${locale} at 1024 × 700`)
 }
@@ -331,6 +332,10 @@ export function screenChecker(page, locale) {
     const found = await fieldNameProblems(page, within)
     problems.push(...found.map((problem) => `${what}: ${problem}`))
   }
+  // No field's resting label of `within` runs under the step arrows of its number input.
+  const checkSpinButtons = async (what, within = DIALOG) => {
+    problems.push(...(await spinButtonLabelProblems(page, within)).map((problem) => `${what}: ${problem}`))
+  }
   // Every time field of `within` writes its time as the page's language does, and the list of the
   // first one holding a time opens at that time with it focused, so the arrow keys go on from it
   // (a long list once opened hours away). Escape closes the list and nothing else.
@@ -384,7 +389,7 @@ export function screenChecker(page, locale) {
     })
     await animationsDone(page)
   }
-  return { problems, check, checkFocusedFields, checkFieldNames, checkTimeFields }
+  return { problems, check, checkFocusedFields, checkFieldNames, checkTimeFields, checkSpinButtons }
 }
 
 // The destinations' main dialogs: the button that opens each, on its destination's screen.
@@ -470,6 +475,7 @@ export async function sweepScreens(chromium, colorScheme, locale) {
         await settle(page)
         await check(`Preferences, ${section}`)
         await checker.checkTimeFields(`Preferences, ${section}`, '[data-testid="preferences-pane"]')
+        await checker.checkSpinButtons(`Preferences, ${section}`, '[data-testid="preferences-pane"]')
         const box = await page.locator('.v-dialog.v-overlay--active .v-overlay__content').boundingBox()
         if (height !== null && Math.abs(box.height - height) > 1) problems.push(`Preferences, ${section}: the dialog is ${box.height.toFixed(0)} px high, ${height.toFixed(0)} px before`)
         height = box.height
