@@ -79,7 +79,7 @@ export async function assertConnectAndFrameReadable(chromium, colorScheme) {
     await page.waitForSelector('[data-testid="connection-input"]')
     const stops = await assertReadableAndReachable(page, 'connect screen')
     // The six carousel dots are one stop; the arrow keys move between them.
-    assert.equal(stops.filter((stop) => stop.includes('Slide')).length, 1, stops.join('\n'))
+    assert.equal(stops.filter((stop) => stop.startsWith('[feature-dots]')).length, 1, stops.join('\n'))
     assert.ok(stops.some((stop) => stop.includes('connection-input')))
 
     // The placeholder's example is shown whole, at this size and at the window's smallest.

@@ -216,13 +216,14 @@ describe('AuthFeatureCarousel', () => {
     const wrapper = mountScreen(AuthFeatureCarousel, {})
     await nextTick()
     expect(title()).toBe("Today's roast schedule")
+    // Each dot is named by its card's title, in the page's language.
     expect(selected()).toEqual([
-      'Slide 1:true',
-      'Slide 2:false',
-      'Slide 3:false',
-      'Slide 4:false',
-      'Slide 5:false',
-      'Slide 6:false',
+      "Today's roast schedule:true",
+      'Green coffee inventory:false',
+      expect.stringMatching(/:false$/),
+      expect.stringMatching(/:false$/),
+      expect.stringMatching(/:false$/),
+      'Green marketplace:false',
     ])
 
     await vi.advanceTimersByTimeAsync(5200)
@@ -237,7 +238,7 @@ describe('AuthFeatureCarousel', () => {
     document.querySelectorAll('[role="tab"]')[5].click()
     await vi.advanceTimersByTimeAsync(1000)
     expect(title()).toBe('Green marketplace')
-    expect(selected()[5]).toBe('Slide 6:true')
+    expect(selected()[5]).toBe('Green marketplace:true')
     await vi.advanceTimersByTimeAsync(4100)
     expect(title()).toBe('Green marketplace')
     await vi.advanceTimersByTimeAsync(100)
