@@ -3,9 +3,8 @@
 // roasts read before stay listed, the screen says which read failed and never claims an empty
 // history; once the tables are back, Retry reads them again and the notices go.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { join } from 'node:path'
 import { after, before, test } from 'node:test'
+import { sqlBeside } from './databaseBeside.js'
 import { finishedRoast } from '../support/finishedRoast.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
@@ -20,9 +19,7 @@ after(async () => {
 const testId = (id) => `[data-testid="${id}"]`
 const ROAST = '3c9e2f4a-7b1d-4e6f-8a2b-5c4d3e2f1a0b'
 
-// Beside the running core, as another program on the same database would.
-const sql = (program, statement) =>
-  execFileSync('sqlite3', ['-cmd', '.timeout 10000', join(program.home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite'), statement])
+const sql = sqlBeside
 
 // Passing through another destination opens the history afresh, and it reads the records again.
 async function openRoasts(page) {

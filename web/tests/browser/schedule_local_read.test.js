@@ -3,9 +3,8 @@
 // local rows errors. The rows read before stay, the screen says the read failed and never claims
 // an empty schedule; once the table is back, Retry reads the rows again and the notice goes.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { join } from 'node:path'
 import { after, before, test } from 'node:test'
+import { sqlBeside } from './databaseBeside.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
 let chromium
@@ -22,9 +21,7 @@ const today = () => {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
 }
 
-// Beside the running core, as another program on the same database would.
-const sql = (program, statement) =>
-  execFileSync('sqlite3', ['-cmd', '.timeout 10000', join(program.home, 'data', 'io.Quillmor.Ruzazoz', 'didadir.sqlite'), statement])
+const sql = sqlBeside
 
 // Passing through another destination opens the schedule afresh, and it reads the local rows again.
 async function openSchedule(page) {

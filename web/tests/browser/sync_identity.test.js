@@ -8,6 +8,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
+import { createSupplier, drainedUntil, nudge, pending } from './outboxDrain.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
 const testId = (id) => `[data-testid="${id}"]`
@@ -42,25 +43,7 @@ async function disconnect(page) {
   await page.waitForSelector(testId('connection-input'))
 }
 
-const pending = (page) => invoke(page, 'inventory_outbox_pending')
-const createSupplier = (page, name) =>
-  invoke(page, 'inventory_suppliers_create_local', { supplierData: JSON.stringify({ name }), outboxPayload: JSON.stringify({ name }) })
 const supplierNames = (store) => (store.catalogue?.suppliers ?? []).map((s) => s.data.name)
-// The page drains when it comes back into view.
-const nudge = (page) => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
-// Waits for the check, bringing the page back into view now and then: a drain that was already
-// running when a change was made does not see it, and the next would come only with the timer.
-async function drainedUntil(page, check, what, timeoutMs = 30_000) {
-  let nudgedAt = 0
-  return waitFor(async () => {
-    if (await check()) return true
-    if (Date.now() - nudgedAt > 1000) {
-      nudgedAt = Date.now()
-      await nudge(page)
-    }
-    return false
-  }, what, timeoutMs)
-}
 
 test('a renamed roastery, a sign-out and sign-in and a revoked token strand no change and use no try', async () => {
   const ALPHA = 'Alpha Roastery'

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
+import { createSupplier, drainedUntil, nudge, pending } from './outboxDrain.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
 const testId = (id) => `[data-testid="${id}"]`
@@ -38,23 +39,7 @@ async function disconnect(page) {
   await page.waitForSelector(testId('connection-input'))
 }
 
-const pending = (page) => invoke(page, 'inventory_outbox_pending')
-const createSupplier = (page, name) =>
-  invoke(page, 'inventory_suppliers_create_local', { supplierData: JSON.stringify({ name }), outboxPayload: JSON.stringify({ name }) })
 const supplierNames = (cloud, tenant) => (cloud.storeOf(tenant).catalogue?.suppliers ?? []).map((s) => s.data.name)
-const nudge = (page) => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')))
-// Waits for the check, bringing the page back into view now and then, which starts a drain.
-async function drainedUntil(page, check, what, timeoutMs = 30_000) {
-  let nudgedAt = 0
-  return waitFor(async () => {
-    if (await check()) return true
-    if (Date.now() - nudgedAt > 1000) {
-      nudgedAt = Date.now()
-      await nudge(page)
-    }
-    return false
-  }, what, timeoutMs)
-}
 const saysEnded = (page) => page.locator(testId('message-text'), { hasText: ENDED }).count()
 
 // Still in the frame, on the account whose sign-in ended, never thrown back to the connect screen.
