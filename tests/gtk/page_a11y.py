@@ -104,7 +104,10 @@ def entries(node, depth=0):
                 continue
             if child.get_role_name() in ("menu", "menu item"):
                 out.append((child.get_role_name(), child.get_name() or ""))
-            out.extend(entries(child, depth + 1))
+            below = entries(child, depth + 1)
+            if below is None:
+                return None  # a menu below went away while it was read: the whole bar is read again
+            out.extend(below)
     except gi.repository.GLib.Error:
         return None  # a bar that went away while it was read
     return out
