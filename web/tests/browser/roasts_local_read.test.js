@@ -4,7 +4,7 @@
 // history; once the tables are back, Retry reads them again and the notices go.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { sqlBeside } from './databaseBeside.js'
+import { sqlBeside as sql } from './databaseBeside.js'
 import { finishedRoast } from '../support/finishedRoast.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
@@ -18,8 +18,6 @@ after(async () => {
 
 const testId = (id) => `[data-testid="${id}"]`
 const ROAST = '3c9e2f4a-7b1d-4e6f-8a2b-5c4d3e2f1a0b'
-
-const sql = sqlBeside
 
 // Passing through another destination opens the history afresh, and it reads the records again.
 async function openRoasts(page) {

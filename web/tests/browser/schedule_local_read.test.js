@@ -4,7 +4,7 @@
 // an empty schedule; once the table is back, Retry reads the rows again and the notice goes.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { sqlBeside } from './databaseBeside.js'
+import { sqlBeside as sql } from './databaseBeside.js'
 import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
 
 let chromium
@@ -20,8 +20,6 @@ const today = () => {
   const d = new Date()
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
 }
-
-const sql = sqlBeside
 
 // Passing through another destination opens the schedule afresh, and it reads the local rows again.
 async function openSchedule(page) {
