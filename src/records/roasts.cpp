@@ -89,12 +89,14 @@ Result<Value> insert_roast(sqlite3* conn, const std::string& local_uuid, const s
 }
 
 Result<std::string> list_roasts_text(sqlite3* conn) {
+  // The columns the history's rows are made of, and no others: the listing is read, sent and
+  // parsed for every roast ever stored each time the history opens.
   auto stmt =
       db::Statement::prepare(conn,
-                             "SELECT local_uuid, didadir_event_uuid, roast_schedule_id, bean_name, profile_name, "
-                             "machine_name, operator_name, batch_number, total_seconds, green_weight_kg, "
-                             "roasted_weight_kg, weight_loss_pct, started_at, dropped_at, created_at, "
-                             "schedule_local_uuid FROM roasts ORDER BY created_at DESC");
+                             "SELECT local_uuid, roast_schedule_id, bean_name, profile_name, machine_name, "
+                             "operator_name, batch_number, total_seconds, green_weight_kg, roasted_weight_kg, "
+                             "weight_loss_pct, started_at, created_at, schedule_local_uuid FROM roasts "
+                             "ORDER BY created_at DESC");
   if (!stmt) return stmt.error();
   ListingText roasts(expected_rows(conn, "SELECT COUNT(*) FROM roasts"));
   while (true) {
@@ -103,21 +105,19 @@ Result<std::string> list_roasts_text(sqlite3* conn) {
     if (!*row) break;
     RowWriter write(*stmt, roasts.next_row());
     write.text("localUuid", 0)
-        .optional_text("didadirEventUuid", 1)
-        .optional_integer("roastScheduleId", 2)
-        .optional_text("beanName", 3)
-        .optional_text("profileName", 4)
-        .optional_text("machineName", 5)
-        .optional_text("operatorName", 6)
-        .optional_text("batchNumber", 7)
-        .optional_real("totalSeconds", 8)
-        .optional_real("greenWeightKg", 9)
-        .optional_real("roastedWeightKg", 10)
-        .optional_real("weightLossPct", 11)
-        .optional_text("startedAt", 12)
-        .optional_text("droppedAt", 13)
-        .integer("createdAt", 14)
-        .optional_text("scheduleLocalUuid", 15);
+        .optional_integer("roastScheduleId", 1)
+        .optional_text("beanName", 2)
+        .optional_text("profileName", 3)
+        .optional_text("machineName", 4)
+        .optional_text("operatorName", 5)
+        .optional_text("batchNumber", 6)
+        .optional_real("totalSeconds", 7)
+        .optional_real("greenWeightKg", 8)
+        .optional_real("roastedWeightKg", 9)
+        .optional_real("weightLossPct", 10)
+        .optional_text("startedAt", 11)
+        .integer("createdAt", 12)
+        .optional_text("scheduleLocalUuid", 13);
     if (!write.finish()) return Error(write.failure());
   }
   return std::move(roasts).finish();

@@ -60,10 +60,12 @@ TEST(Roasts, InsertReplacesButKeepsTheFirstTimeAndRefusesBadPayloads) {
   EXPECT_EQ(list.value[0]["localUuid"], "r2");
   EXPECT_EQ(list.value[1]["beanName"], "New");
   EXPECT_EQ(list.value[1]["createdAt"], 1000);
-  EXPECT_EQ(list.raw.find(R"([{"localUuid":"r2","didadirEventUuid":null,"roastScheduleId":null,"beanName":null,)"
+  // Only the columns the history's rows are made of: the cloud's event uuid and the drop time are
+  // no part of them.
+  EXPECT_EQ(list.raw.find(R"([{"localUuid":"r2","roastScheduleId":null,"beanName":null,)"
                           R"("profileName":null,"machineName":null,"operatorName":null,"batchNumber":null,)"
                           R"("totalSeconds":12.0,"greenWeightKg":null,"roastedWeightKg":null,"weightLossPct":null,)"
-                          R"("startedAt":null,"droppedAt":null,"createdAt":2000,"scheduleLocalUuid":null})"),
+                          R"("startedAt":null,"createdAt":2000,"scheduleLocalUuid":null})"),
             kAnswerHeadroom);  // after the answer's headroom
 
   // The local schedule a roast names travels to the list, and a replacement can drop it again.
@@ -92,7 +94,7 @@ TEST(Roasts, InsertReplacesButKeepsTheFirstTimeAndRefusesBadPayloads) {
 
   // A stored value of a kind its key cannot take fails the list with the database layer's words.
   h.exec("UPDATE roasts SET total_seconds = 'long' WHERE local_uuid = 'r2'");
-  EXPECT_EQ(h.err("roasts_list"), "Invalid column type Text at index: 8, name: total_seconds");
+  EXPECT_EQ(h.err("roasts_list"), "Invalid column type Text at index: 7, name: total_seconds");
 }
 
 
