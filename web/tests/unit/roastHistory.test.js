@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest'
+import { afterAll, describe, expect, it } from 'vitest'
+import { computed, ref } from 'vue'
+import { setLocale } from '../../src/i18n/index.js'
 import {
   displayDate,
   formatDuration,
@@ -7,6 +9,7 @@ import {
   roastMatches,
   roastRowView,
   startedAtParts,
+  storedRoastRow,
 } from '../../src/modules/roasts/historyRows.js'
 
 const summary = (over = {}) => ({
@@ -117,6 +120,33 @@ describe('cupping scores', () => {
     })
     expect(row.score).toBe(82.25)
   })
+
+  it('scores the stored roasts\' rows made before without scores as it scores rows it makes', () => {
+    const summaries = [
+      summary({ localUuid: 'a', roastScheduleId: 801 }),
+      summary({ localUuid: 'b', scheduleLocalUuid: 'sched-uuid', startedAt: '2026-03-04T09:30:00' }),
+      summary({ localUuid: 'c', scheduleLocalUuid: 'synced-uuid', startedAt: '2026-03-03T09:30:00' }),
+      summary({ localUuid: 'd', startedAt: '2026-03-02T09:30:00' }),
+    ]
+    const scheduleCloudIds = new Map([['synced-uuid', 812]])
+    const cuppings = [
+      cupping({ total_score: 84 }),
+      cupping({ roast_schedule_id: null, schedule_local_uuid: 'sched-uuid', total_score: 82.25 }),
+      cupping({ roast_schedule_id: 812, total_score: 88 }),
+    ]
+    const stored = summaries.map((s) => storedRoastRow(s, new Map(), scheduleCloudIds.get(s.scheduleLocalUuid) ?? null))
+    const made = mergeRoastHistory({ summaries, cuppings, scheduleCloudIds })
+    const taken = mergeRoastHistory({ summaries, stored, cuppings, scheduleCloudIds })
+    expect(taken.map((row) => [row.localUuid, row.num, row.score])).toEqual([
+      ['a', 801, 84],
+      ['b', made[1].num, 82.25],
+      ['c', 812, 88],
+      ['d', made[3].num, null],
+    ])
+    expect(taken.map((row) => ({ ...row }))).toEqual(made.map((row) => ({ ...row })))
+    // A roast no cupping scores keeps the row it was given.
+    expect(taken[3]).toBe(stored[3])
+  })
 })
 
 describe('the table row', () => {
@@ -128,6 +158,24 @@ describe('the table row', () => {
     expect(displayDate('2026-03-05', '')).toBe('Mar 5 2026')
     expect(displayDate('yesterday', '08:00', 'en-GB')).toBe('yesterday 08:00')
     expect(displayDate('—', '', 'en-GB')).toBe('—')
+  })
+
+  // The texts are written when first read: read again after a change of language, they are in the
+  // new one, and whatever shows them is told of the change.
+  describe('in the language of the moment it is read', () => {
+    afterAll(() => setLocale('en-GB'))
+
+    it('writes its day, weights and loss again after a change of language', async () => {
+      await setLocale('en-GB')
+      const [history] = mergeRoastHistory({ summaries: [summary({ greenWeightKg: 12.5, roastedWeightKg: 10.25, weightLossPct: 18 })] })
+      const view = ref(roastRowView(history, 'metric'))
+      const shown = computed(() => [view.value.date, view.value.weightIn, view.value.weightOut, view.value.loss, view.value.duration])
+      expect(shown.value).toEqual(['Mar 5 2026 09:30', '12.5 kg', '10.25 kg', '18.0%', '12:05'])
+      await setLocale('de-DE')
+      expect(shown.value).toEqual(['5. März 2026 09:30', '12,5 kg', '10,25 kg', '18,0\u00a0%', '12:05'])
+      await setLocale('en-GB')
+      expect(shown.value[1]).toBe('12.5 kg')
+    })
   })
 
   it('filters by every chosen select and by the search in batch and coffee', () => {

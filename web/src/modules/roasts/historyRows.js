@@ -1,5 +1,7 @@
 // The roast history's rows: the roasts stored on this machine, then the finished schedule rows
 // that no stored roast stands for, newest first, each with the latest cupping score of its batch.
+import { markRaw } from 'vue'
+import { currentLocale } from '../../i18n/index.js'
 import { roastTimeText } from '../roastTime.js'
 import { localDateText } from '../cuppings/cuppingRows.js'
 import { roastNumber } from '../cuppings/roastChoices.js'
@@ -59,9 +61,9 @@ export function latestCuppingScores(cuppings) {
 
 const sortKeyOf = (date, time) => `${given(date) ?? NO_DATE}T${given(time) ?? NO_TIME}`
 
-function copyGiven(target, pairs) {
-  for (const [field, value] of pairs) if (value !== null && value !== undefined) target[field] = value
-  return target
+// The latest cupping score of a stored roast's batch, by its schedule's cloud id or local uuid.
+function storedScore(scores, scheduleId, localSchedule) {
+  return (Number.isInteger(scheduleId) ? scores.get(scheduleId) : undefined) ?? (localSchedule ? scores.get(localSchedule) : undefined)
 }
 
 /**
@@ -70,36 +72,36 @@ function copyGiven(target, pairs) {
  */
 export function storedRoastRow(summary, scores, scheduleCloudId = null) {
   const scheduleId = Number.isInteger(summary.roastScheduleId) ? summary.roastScheduleId : scheduleCloudId
-  const num = Number.isInteger(scheduleId) ? scheduleId : roastNumber(summary)
   const { date, time } = startedAtParts(summary.startedAt)
   const localSchedule = given(summary.scheduleLocalUuid)
-  const score = (Number.isInteger(scheduleId) ? scores.get(scheduleId) : undefined) ?? (localSchedule ? scores.get(localSchedule) : undefined)
-  return copyGiven(
-    {
-      num,
-      green: summary.beanName ?? MISSING,
-      weight: weighedKgText(summary.greenWeightKg) ?? MISSING,
-      date,
-      time,
-      status: 'done',
-      actualTime: formatDuration(summary.totalSeconds),
-      sortKey: `${date}T${time || NO_TIME}`,
-      localUuid: summary.localUuid,
-      scheduleLocalUuid: localSchedule,
-      outKg: isNumber(summary.roastedWeightKg) ? summary.roastedWeightKg : null,
-      lossPct: isNumber(summary.weightLossPct) ? summary.weightLossPct : null,
-      durationSeconds: isNumber(summary.totalSeconds) ? summary.totalSeconds : null,
-      score: score ?? null,
+  const score = storedScore(scores, scheduleId, localSchedule)
+  const row = {
+    num: Number.isInteger(scheduleId) ? scheduleId : roastNumber(summary),
+    green: summary.beanName ?? MISSING,
+    // Written when read: the history shows the weighed weight itself (actualGreenKg).
+    get weight() {
+      return weighedKgText(summary.greenWeightKg) ?? MISSING
     },
-    [
-      ['profile', summary.profileName],
-      ['machine', summary.machineName],
-      ['operator', summary.operatorName],
-      ['batchNumber', summary.batchNumber],
-      ['actualGreenKg', summary.greenWeightKg],
-      ['actualRoastedKg', summary.roastedWeightKg],
-    ],
-  )
+    date,
+    time,
+    status: 'done',
+    actualTime: formatDuration(summary.totalSeconds),
+    sortKey: `${date}T${time || NO_TIME}`,
+    localUuid: summary.localUuid,
+    scheduleLocalUuid: localSchedule,
+    outKg: isNumber(summary.roastedWeightKg) ? summary.roastedWeightKg : null,
+    lossPct: isNumber(summary.weightLossPct) ? summary.weightLossPct : null,
+    durationSeconds: isNumber(summary.totalSeconds) ? summary.totalSeconds : null,
+    score: score ?? null,
+  }
+  // The stored columns a roast has; one it lacks is left out of its row, as a schedule row lacks it.
+  if (summary.profileName != null) row.profile = summary.profileName
+  if (summary.machineName != null) row.machine = summary.machineName
+  if (summary.operatorName != null) row.operator = summary.operatorName
+  if (summary.batchNumber != null) row.batchNumber = summary.batchNumber
+  if (summary.greenWeightKg != null) row.actualGreenKg = summary.greenWeightKg
+  if (summary.roastedWeightKg != null) row.actualRoastedKg = summary.roastedWeightKg
+  return row
 }
 
 function lossOf(green, roasted) {
@@ -128,15 +130,26 @@ export function scheduleHistoryRow(item, scores) {
  * by the cloud schedule id, or by the local schedule's uuid (before and after the cloud accepted
  * that schedule), so one batch is never listed twice.
  * scheduleCloudIds: Map of local schedule uuid → cloud id, for the stored roasts that name one.
+ * stored: when given, storedRoastRow of each summary without scores, with the same scheduleCloudIds.
  */
-export function mergeRoastHistory({ summaries = [], schedule = [], cuppings = [], scheduleCloudIds = new Map() }) {
+export function mergeRoastHistory({ summaries = [], stored, schedule = [], cuppings = [], scheduleCloudIds = new Map() }) {
   const scores = latestCuppingScores(cuppings)
-  const stored = summaries.map((summary) =>
-    storedRoastRow(summary, scores, scheduleCloudIds.get(summary.scheduleLocalUuid) ?? null),
-  )
+  const cloudIdOf = (summary) => scheduleCloudIds.get(summary.scheduleLocalUuid) ?? null
+  // Rows made before without their scores (`stored`, one per summary) take the scores here, so a
+  // cupping or a schedule read again does not make every stored roast's row again.
+  const rows = stored
+    ? scores.size === 0
+      ? stored
+      : stored.map((row, i) => {
+          const summary = summaries[i]
+          const scheduleId = Number.isInteger(summary.roastScheduleId) ? summary.roastScheduleId : cloudIdOf(summary)
+          const score = storedScore(scores, scheduleId, row.scheduleLocalUuid) ?? null
+          return score === row.score ? row : { ...row, score }
+        })
+    : summaries.map((summary) => storedRoastRow(summary, scores, cloudIdOf(summary)))
   const coveredNums = new Set()
   const coveredUuids = new Set()
-  stored.forEach((row, i) => {
+  rows.forEach((row, i) => {
     const summary = summaries[i]
     if (Number.isInteger(summary.roastScheduleId)) coveredNums.add(summary.roastScheduleId)
     if (row.scheduleLocalUuid) {
@@ -149,7 +162,7 @@ export function mergeRoastHistory({ summaries = [], schedule = [], cuppings = []
     .filter((item) => FINISHED.has(item.status))
     .filter((item) => !coveredNums.has(item.num) && !(given(item.localUuid) && coveredUuids.has(item.localUuid)))
     .map((item) => scheduleHistoryRow(item, scores))
-  return [...stored, ...unrecorded].sort((a, b) => b.sortKey.localeCompare(a.sortKey))
+  return [...rows, ...unrecorded].sort((a, b) => b.sortKey.localeCompare(a.sortKey))
 }
 
 /** A day of the form YYYY-MM-DD as "Mar 5 2026" (as every screen writes a day), then the time; other texts as they are. */
@@ -161,41 +174,104 @@ export function displayDate(date, time) {
   return clock ? `${shown} ${clock}` : shown
 }
 
+/**
+ * The row the history table shows and hands to its dialogs, its weights in the chosen unit. The
+ * fields the list filters, sorts and finds rows by are set when the row is made; the texts only
+ * read (day, weights, loss, duration) are written the first time they are read, in the page's
+ * language of that moment: a history of thousands of roasts shows a page of them at a time, and
+ * writing every text of every row up front cost more than the reading of the rows. The row is
+ * never made reactive (it changes only by being made again from its history row).
+ */
+class RoastRowView {
+  constructor(row, weightUnit) {
+    this.id = String(row.num)
+    this.num = row.num
+    this.batch = given(row.batchNumber) ?? MISSING
+    this.coffee = given(row.green) ?? MISSING
+    this.profile = given(row.profile) ?? MISSING
+    this.machine = given(row.machine) ?? MISSING
+    this.operator = given(row.operator) ?? MISSING
+    this.score = isNumber(row.score) ? row.score : 0
+    this.localUuid = row.localUuid ?? null
+    this.scheduleLocalUuid = row.scheduleLocalUuid ?? null
+    this.sortKey = row.sortKey
+    this.row = row
+    this.weightUnit = weightUnit
+    this.textLocale = null
+    this.texts = null
+    markRaw(this)
+  }
+
+  // A text once written, until the page's language changes (reading the language here lets
+  // whatever shows the text follow a change of it).
+  text(key, write) {
+    const locale = currentLocale.value
+    if (this.textLocale !== locale) {
+      this.textLocale = locale
+      this.texts = {}
+    }
+    if (!(key in this.texts)) this.texts[key] = write()
+    return this.texts[key]
+  }
+
+  get date() {
+    return this.text('date', () => displayDate(this.row.date, this.row.time))
+  }
+
+  // What went into the roaster, as it was weighed; the planned weight until the batch was weighed.
+  get weightIn() {
+    const { row, weightUnit } = this
+    return this.text('weightIn', () => weighedShown(row.actualGreenKg, weightUnit) ?? plannedWeightShown(given(row.weight), weightUnit) ?? MISSING)
+  }
+
+  get weightOut() {
+    return this.text('weightOut', () => weighedShown(this.row.outKg, this.weightUnit) ?? MISSING)
+  }
+
+  get weightInKg() {
+    const { row } = this
+    return isNumber(row.actualGreenKg) ? row.actualGreenKg : parseWeightKg(given(row.weight))
+  }
+
+  get loss() {
+    return this.text('loss', () => (isNumber(this.row.lossPct) ? percentText(this.row.lossPct, 1) : MISSING))
+  }
+
+  get duration() {
+    return this.text('duration', () => formatDuration(this.row.durationSeconds))
+  }
+}
+
 /** The row the history table shows and hands to its dialogs, its weights in the chosen unit. */
 export function roastRowView(row, weightUnit) {
-  return {
-    id: String(row.num),
-    num: row.num,
-    batch: given(row.batchNumber) ?? MISSING,
-    date: displayDate(row.date, row.time),
-    coffee: given(row.green) ?? MISSING,
-    profile: given(row.profile) ?? MISSING,
-    machine: given(row.machine) ?? MISSING,
-    operator: given(row.operator) ?? MISSING,
-    // What went into the roaster, as it was weighed; the planned weight until the batch was weighed.
-    weightIn: weighedShown(row.actualGreenKg, weightUnit) ?? plannedWeightShown(given(row.weight), weightUnit) ?? MISSING,
-    weightOut: weighedShown(row.outKg, weightUnit) ?? MISSING,
-    weightInKg: isNumber(row.actualGreenKg) ? row.actualGreenKg : parseWeightKg(given(row.weight)),
-    loss: isNumber(row.lossPct) ? percentText(row.lossPct, 1) : MISSING,
-    duration: formatDuration(row.durationSeconds),
-    score: isNumber(row.score) ? row.score : 0,
-    localUuid: row.localUuid ?? null,
-    scheduleLocalUuid: row.scheduleLocalUuid ?? null,
-    sortKey: row.sortKey,
-  }
+  return new RoastRowView(row, weightUnit)
 }
 
 /** The distinct values of one view column for its filter, without dashes, in the page's collation. */
 export function filterOptions(rows, field, locale) {
-  const values = new Set(rows.map((row) => row[field]).filter((value) => given(value)))
+  const values = new Set()
+  for (const row of rows) {
+    const value = row[field]
+    if (given(value)) values.add(value)
+  }
   return [...values].sort((a, b) => a.localeCompare(b, locale))
 }
 
-/** filters: { search, coffee, operator, machine, profile }. */
-export function roastMatches(row, filters) {
-  for (const field of ['coffee', 'operator', 'machine', 'profile']) {
-    if (filters[field] && row[field] !== filters[field]) return false
-  }
+const CHOSEN_FIELDS = ['coffee', 'operator', 'machine', 'profile']
+
+/**
+ * Whether a row passes the filters { search, coffee, operator, machine, profile }: `roastFilter`
+ * reads the filters once for a whole list, `roastMatches` for one row.
+ */
+export function roastFilter(filters) {
+  const chosen = CHOSEN_FIELDS.filter((field) => filters[field]).map((field) => [field, filters[field]])
   const needle = (filters.search ?? '').trim().toLowerCase()
-  return !needle || `${row.batch} ${row.coffee}`.toLowerCase().includes(needle)
+  return (row) => {
+    for (const [field, value] of chosen) if (row[field] !== value) return false
+    return !needle || `${row.batch} ${row.coffee}`.toLowerCase().includes(needle)
+  }
+}
+
+export function roastMatches(row, filters) {
+  return roastFilter(filters)(row)
 }

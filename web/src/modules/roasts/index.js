@@ -33,10 +33,49 @@ async function lookUpScheduleCloudIds(summaries, known) {
   return found
 }
 
+const NO_SCORES = new Map()
+
+const sameCloudIds = (found, held) => found.size === held.size && [...found].every(([uuid, id]) => held.get(uuid) === id)
+
+// Whether two readings of the stored roasts hold the same roasts with the same values, in the same order.
+function sameSummaries(read, held) {
+  if (read.length !== held.length) return false
+  for (let i = 0; i < read.length; i++) {
+    const a = read[i]
+    const b = held[i]
+    let keys = 0
+    for (const key in a) {
+      if (a[key] !== b[key]) return false
+      keys += 1
+    }
+    for (const key in b) keys -= 1
+    if (keys !== 0) return false
+  }
+  return true
+}
+
 /** The roasts stored here as history rows without their cupping scores, for screens that need no more. */
-export const storedRoastRows = computed(() =>
-  storedRoasts.value.map((summary) => storedRoastRow(summary, new Map(), scheduleCloudIds.value.get(summary.scheduleLocalUuid) ?? null)),
-)
+export const storedRoastRows = computed(() => {
+  const cloudIds = scheduleCloudIds.value
+  return storedRoasts.value.map((summary) => storedRoastRow(summary, NO_SCORES, cloudIds.get(summary.scheduleLocalUuid) ?? null))
+})
+
+// The joined history, made once for the whole page and made again only when what it is made of
+// changes: a screen opened again finds it made, and a schedule or cupping read again takes the
+// stored roasts' rows as they were made.
+let joinedHistory = null
+function roastHistory(schedule, cuppings) {
+  joinedHistory ??= computed(() =>
+    mergeRoastHistory({
+      summaries: storedRoasts.value,
+      stored: storedRoastRows.value,
+      schedule: schedule.value,
+      cuppings: cuppings.value,
+      scheduleCloudIds: scheduleCloudIds.value,
+    }),
+  )
+  return joinedHistory
+}
 
 /** Reads the roasts stored here again (the schedule is left as it is). */
 export async function refreshStoredRoasts() {
@@ -44,8 +83,11 @@ export async function refreshStoredRoasts() {
   try {
     const summaries = await listStoredRoasts()
     const list = Array.isArray(summaries) ? summaries : []
-    scheduleCloudIds.value = await lookUpScheduleCloudIds(list, scheduleCloudIds.value)
-    storedRoasts.value = list
+    const ids = await lookUpScheduleCloudIds(list, scheduleCloudIds.value)
+    // The same roasts read again keep the rows made of them: each opening of the history reads
+    // every stored roast, most often to find them as they were.
+    if (!sameCloudIds(ids, scheduleCloudIds.value)) scheduleCloudIds.value = ids
+    if (!sameSummaries(list, storedRoasts.value)) storedRoasts.value = list
     storedReadFailed.value = false
   } catch (failure) {
     console.warn('[useRoasts] roasts_list failed; the roasts stay as last read', failure)
@@ -64,14 +106,7 @@ export function useRoasts() {
     await refreshStoredRoasts()
   }
 
-  const roasts = computed(() =>
-    mergeRoastHistory({
-      summaries: storedRoasts.value,
-      schedule: schedule.value,
-      cuppings: cuppings.value,
-      scheduleCloudIds: scheduleCloudIds.value,
-    }),
-  )
+  const roasts = roastHistory(schedule, cuppings)
   // error: the code of the schedule's last failed fetch (the cloud's finished batches), else null.
   // storedReadFailed, scheduleReadFailed: whether the last read of the roasts stored here, or of the
   // batches planned here, failed.
