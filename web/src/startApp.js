@@ -1,6 +1,6 @@
 // The page's start-up proper, imported by main.js once that has asked for the locale's catalogue.
 // 1. Settings, the locale's catalogue and the first screen's script are asked for first (see there).
-import { localeReady } from './startFirst.js'
+import { firstScreenReady, localeReady } from './startFirst.js'
 
 import { createApp, watch } from 'vue'
 
@@ -30,8 +30,9 @@ installSelectAllOnFocus(document)
 // A closed dialog hands the keyboard focus back to the control that opened it, page-wide.
 installFocusReturn(document)
 
-// 4. The root with the catalogue and the component framework, once the chosen locale's texts are in.
-localeReady.then(() => {
+// 4. The root with the catalogue and the component framework, once the chosen locale's texts and
+// the first screen's piece are in: its first frame is that screen, not an empty page before it.
+Promise.all([localeReady, firstScreenReady]).then(() => {
   followLocale(i18n.global.locale.value)
   createApp(App).use(i18n).use(vuetify).mount('#app')
 })

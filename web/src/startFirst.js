@@ -13,7 +13,8 @@ useSettings()
   .loadAll()
   .catch((error) => console.error('[boot] settings hydration failed:', error))
 
-// The connection state, read from that mirror, says which screen the root opens on.
-void preloadFirstScreen({ showsConnect: useConnection().isAuth.value, destinationId: useNavigation().active.value })
+// The connection state, read from that mirror, says which screen the root opens on. The root is
+// mounted once that screen's piece is here (or failed), so its first frame shows the screen.
+const firstScreenReady = preloadFirstScreen({ showsConnect: useConnection().isAuth.value, destinationId: useNavigation().active.value })
 
-export { localeReady }
+export { firstScreenReady, localeReady }

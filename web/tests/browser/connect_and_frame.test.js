@@ -229,6 +229,44 @@ test('a first start in another language fetches the connect screen beside its ca
   }
 })
 
+// Runs in the page before its own scripts: before each frame is painted, notes whether the
+// page's root is on it without the screen it opens on (the connect screen's field, or the frame
+// with its destination's screen), i.e. an empty page drawn before the first screen.
+function noteRootWithoutScreen() {
+  window.framesWithoutScreen = []
+  const screen = '[data-testid="connection-input"] input, [data-testid="app-shell"] [data-testid^="destination-"]'
+  const look = () => {
+    if (document.querySelector('.v-application') && !document.querySelector(screen)) {
+      window.framesWithoutScreen.push(document.querySelector('#app')?.innerHTML.slice(0, 200))
+    }
+    if (!document.querySelector(screen)) requestAnimationFrame(look)
+  }
+  requestAnimationFrame(look)
+}
+
+test("the page's first frame is the screen it opens on, the connect screen or the frame, never the root without it", async () => {
+  const program = await startProgram({ home: keptHome() })
+  const context = await newContext()
+  try {
+    await context.addInitScript(noteRootWithoutScreen)
+    let page = await openPage(program, context)
+    await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
+    assert.deepEqual(await page.evaluate(() => window.framesWithoutScreen), [])
+
+    // Offline chosen, the same profile opens on the frame at its destination.
+    await page.click('[data-testid="use-offline"]')
+    await page.waitForSelector('[data-testid="destination-schedule"]')
+    await page.close()
+    page = await openPage(program, context)
+    await page.waitForSelector('[data-testid="destination-schedule"]', { state: 'visible' })
+    assert.deepEqual(await page.evaluate(() => window.framesWithoutScreen), [])
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await context.close()
+    await program.stop()
+  }
+})
+
 test('the connect screen from the keyboard: the field has the focus, the finder opens from its link, takes the focus and hands it back', async () => {
   const program = await startProgram({ home: keptHome() })
   const context = await newContext()

@@ -1,6 +1,6 @@
 // The screen of each destination of the rail. A destination without a screen here shows its
 // placeholder; each screen area adds its one line when its screen exists.
-import { defineAsyncComponent } from 'vue'
+import { keptComponent } from '../../modules/keptComponent.js'
 
 // How each screen's piece of the script is fetched; the start of the page asks for the first
 // screen's piece early through the same loader.
@@ -16,9 +16,9 @@ export const DESTINATION_LOADERS = Object.freeze({
 })
 
 export const DESTINATION_SCREENS = Object.freeze(
-  Object.fromEntries(Object.entries(DESTINATION_LOADERS).map(([id, load]) => [id, defineAsyncComponent(load)])),
+  Object.fromEntries(Object.entries(DESTINATION_LOADERS).map(([id, load]) => [id, keptComponent(load)])),
 )
 
 export function screenForDestination(id) {
-  return DESTINATION_SCREENS[id] ?? null
+  return DESTINATION_SCREENS[id]?.component() ?? null
 }
