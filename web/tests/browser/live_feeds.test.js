@@ -144,7 +144,7 @@ test('a started batch is given up before the charge: back in the queue and nothi
 // keeps the frame callbacks that asked for the next frame from inside themselves (a frame loop) and
 // whose next frame is still to come. How many frames such a loop runs is measured by the live screen bench.
 function watchFrameLoops() {
-  const loops = (window.__frameLoops = { seen: false, pending: 0, refreshes: 0, paints: 0 })
+  const loops = (window.__frameLoops = { pending: 0, refreshes: 0, paints: 0 })
   new PerformanceObserver((list) => {
     loops.refreshes += list.getEntries().filter((entry) => entry.name === 'live-chart-refresh').length
     loops.paints += list.getEntries().filter((entry) => entry.name === 'live-chart-paint').length
@@ -153,10 +153,7 @@ function watchFrameLoops() {
   let running = null
   window.requestAnimationFrame = (callback) => {
     const looping = running === callback
-    if (looping) {
-      loops.seen = true
-      loops.pending++
-    }
+    if (looping) loops.pending++
     return request((time) => {
       if (looping) loops.pending--
       running = callback
@@ -175,10 +172,10 @@ test('without a machine the chart runs on the roast clock, and the weigh-out ref
   await page.click(testId('event-charge'))
   const chart = page.locator(testId('live-chart'))
   await waitFor(async () => Number(await chart.getAttribute('data-curve-end')) >= 3, 'the chart at three seconds of roast', 20000)
-  // Each refresh wakes the chart's frame loop to draw it; once drawn, the chart stops asking for
-  // frames and rests until the next refresh.
+  // Each refresh is drawn in the next frame of the live events; the chart asks for no frames of
+  // its own and rests until the next refresh.
   await waitFor(async () => (await page.evaluate(() => window.__frameLoops.refreshes)) >= 3, 'three chart refreshes', 20000)
-  assert.equal(await page.evaluate(() => window.__frameLoops.seen), true, "the chart's frame loop was seen")
+  await waitFor(async () => (await page.evaluate(() => window.__frameLoops.paints)) >= 3, 'three refreshes drawn', 20000)
   await waitFor(async () => (await page.evaluate(() => window.__frameLoops.pending)) === 0, 'the chart at rest between refreshes', 20000)
 
   await page.click(testId('event-drop'))

@@ -5,7 +5,7 @@ import { liveSample } from '../support/liveSample.js'
 let live
 let freshness
 beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'performance'] })
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] })
   vi.resetModules()
   live = await import('../../src/modules/live/liveSamples.js')
   freshness = await import('../../src/modules/live/feedFreshness.js')

@@ -47,12 +47,11 @@ describe('frame queue', () => {
     expect(screen.waiting).toBe(0)
   })
 
-  it('while frames come, the fallback wakes a few times a second, never per frame, and leaves every tick to its frame', () => {
+  it('while frames come, nothing is left to wake the page between them, and every tick waits for its frame', () => {
     vi.useFakeTimers()
     const screen = frames()
     const cancelFrame = vi.fn(screen.cancelFrame)
     const queue = createFrameQueue({ ...screen, cancelFrame, fallbackMs: 250 })
-    const armed = vi.spyOn(globalThis, 'setTimeout')
     const applied = []
     // One second of ticks at 20 Hz, each frame drawn 10 ms after its tick.
     for (let n = 0; n < 20; n++) {
@@ -61,12 +60,36 @@ describe('frame queue', () => {
       expect(applied).toHaveLength(n)
       screen.draw()
       expect(applied).toHaveLength(n + 1)
+      expect(vi.getTimerCount()).toBe(0)
       vi.advanceTimersByTime(40)
     }
     expect(applied).toEqual([...Array(20).keys()])
-    expect(armed.mock.calls.length).toBeLessThanOrEqual(1000 / 250 + 1)
     expect(cancelFrame).not.toHaveBeenCalled()
-    armed.mockRestore()
+  })
+
+  it("work queued while a frame applies its work is that frame's, after what came before it, and nothing twice through a flush inside it", () => {
+    const screen = frames()
+    const queue = createFrameQueue(screen)
+    const applied = []
+    queue.enqueue(() => {
+      applied.push('tick 1')
+      queue.enqueue(() => applied.push('drawing'))
+    })
+    queue.enqueue(() => applied.push('tick 2'))
+    screen.draw()
+    expect(applied).toEqual(['tick 1', 'tick 2', 'drawing'])
+    expect(screen.waiting).toBe(0)
+    // A charge inside a tick flushes the queue itself: nothing is applied twice.
+    queue.enqueue(() => {
+      applied.push('tick 3')
+      queue.enqueue(() => applied.push('cut'))
+      queue.flush()
+    })
+    queue.enqueue(() => applied.push('tick 4'))
+    screen.draw()
+    expect(applied.slice(3)).toEqual(['tick 3', 'cut', 'tick 4'])
+    screen.draw()
+    expect(applied).toHaveLength(6)
   })
 
   it('work queued just before an earlier fallback comes due still waits for its frame, or its own whole fallback time', () => {

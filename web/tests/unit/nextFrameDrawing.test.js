@@ -1,45 +1,78 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextFrameDrawing } from '../../src/chart/nextFrameDrawing.js'
+import { createFrameQueue } from '../../src/modules/live/frameQueue.js'
+import { handDrawnFrames } from '../support/handDrawnFrames.js'
+
+// The renderer's frame loop, as the chart library's: started by whatever marks something to draw.
+class FakeLoop {
+  starts = 0
+  animators = 0
+  start() {
+    this.starts++
+  }
+  isFinished() {
+    return this.animators === 0
+  }
+}
 
 // A renderer whose draw-at-once method lives on its prototype, as the chart library's does, and
-// which tells its listeners after each drawing.
+// whose frame loop is woken by every mark of something to draw.
 class FakeRenderer {
   drawings = 0
-  handlers = new Map()
+  animation = new FakeLoop()
+  // As the library's texts do: drawing a changed text marks its pieces changed again.
+  marksWhileDrawing = true
   flush() {
     this.drawings++
+    if (this.marksWhileDrawing) this.refresh()
   }
-  on(name, handler) {
-    if (!this.handlers.has(name)) this.handlers.set(name, new Set())
-    this.handlers.get(name).add(handler)
+  refresh() {
+    this.animation.start()
   }
-  off(name, handler) {
-    this.handlers.get(name)?.delete(handler)
-  }
-  // What the renderer's own frame loop does when it finds something to draw.
-  drawFrame(elapsedTime) {
-    this.drawings++
-    for (const handler of [...(this.handlers.get('rendered') ?? [])]) handler({ elapsedTime })
+  wakeUp() {
+    this.animation.start()
   }
 }
 
 function fakeChart() {
   const zr = new FakeRenderer()
-  // setOption, as the library's ends: with a call to draw at once.
-  return { zr, chart: { getZr: () => zr }, setOption: () => zr.flush() }
+  // setOption, as the library's: marks what changed, then ends with a call to draw at once.
+  return { zr, chart: { getZr: () => zr }, setOption: () => (zr.refresh(), zr.flush()) }
+}
+
+function liveFrames() {
+  const screen = handDrawnFrames()
+  return { screen, queue: createFrameQueue(screen) }
 }
 
 describe('nextFrameDrawing', () => {
   afterEach(() => vi.restoreAllMocks())
 
-  it('leaves the drawing of an update to the next frame, and draws at once again after it, also when the update throws', () => {
+  it("leaves the drawing of updates to the live events' next frame, once, without waking the chart's own loop", () => {
     const { zr, chart, setOption } = fakeChart()
-    const drawing = nextFrameDrawing(chart)
+    const { screen, queue } = liveFrames()
+    const drawing = nextFrameDrawing(chart, null, queue)
 
     drawing.update(setOption)
+    drawing.update(setOption)
     expect(zr.drawings).toBe(0)
-    expect(Object.hasOwn(zr, 'flush')).toBe(false)
+    expect(zr.animation.starts).toBe(0)
+    expect(Object.hasOwn(zr, 'flush') || Object.hasOwn(zr.animation, 'start')).toBe(false)
+    screen.draw()
+    expect(zr.drawings).toBe(1)
+    expect(zr.animation.starts).toBe(0)
 
+    // An update that set something moving has the loop run it.
+    zr.animation.animators = 1
+    drawing.update(setOption)
+    screen.draw()
+    expect(zr.animation.starts).toBe(1)
+  })
+
+  it('draws at once again after an update that throws', () => {
+    const { zr, chart } = fakeChart()
+    const { queue } = liveFrames()
+    const drawing = nextFrameDrawing(chart, null, queue)
     expect(() =>
       drawing.update(() => {
         throw new Error('bad option')
@@ -49,26 +82,26 @@ describe('nextFrameDrawing', () => {
     expect(zr.drawings).toBe(1)
   })
 
-  it('times the next drawing after updates once under the name given, and nothing after the stop', () => {
+  it('times each drawing under the name given, and draws nothing after the stop', () => {
     const { zr, chart, setOption } = fakeChart()
+    const { screen, queue } = liveFrames()
     const measured = []
-    vi.spyOn(performance, 'measure').mockImplementation((name, { start }) => measured.push([name, performance.now() - start]))
-    const drawing = nextFrameDrawing(chart, 'curves-drawn')
+    vi.spyOn(performance, 'measure').mockImplementation((name) => measured.push(name))
+    const drawing = nextFrameDrawing(chart, 'curves-drawn', queue)
 
     drawing.update(setOption)
     drawing.update(setOption)
-    zr.drawFrame(4)
-    zr.drawFrame(2)
-    expect(measured.map(([name]) => name)).toEqual(['curves-drawn'])
-    expect(measured[0][1]).toBeGreaterThanOrEqual(4)
+    screen.draw()
+    expect(measured).toEqual(['curves-drawn'])
 
     drawing.update(setOption)
     drawing.stop()
-    zr.drawFrame(3)
+    screen.draw()
     expect(measured).toHaveLength(1)
+    expect(zr.drawings).toBe(1)
 
-    nextFrameDrawing(chart).update(setOption)
-    zr.drawFrame(1)
+    nextFrameDrawing(chart, null, queue).update(setOption)
+    screen.draw()
     expect(measured).toHaveLength(1)
   })
 })

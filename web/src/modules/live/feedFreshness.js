@@ -1,11 +1,14 @@
 // Whether the live figures are current: a feed that stops sends nothing more, and its last figures
 // must not go on reading as live. The figures count as stale once no sample has come for a few of
 // the feed's read periods (never less than STALE_AFTER_MIN_MS). Page state, like the buffer.
+//
+// One timer waits for the moment the newest figures would turn stale; when it comes and a sample
+// came meanwhile, it waits again for that sample's moment. A running feed so wakes the page about
+// once per stale period, not several times a second.
 import { readonly, ref } from 'vue'
 
 const READ_PERIODS = 3
 const STALE_AFTER_MIN_MS = 2000
-const CHECK_MS = 500
 
 const stale = ref(false)
 let lastArrival = null
@@ -13,15 +16,18 @@ let period = 0
 let timer = null
 
 const clock = () => performance.now()
+const staleAfter = () => Math.max(READ_PERIODS * period, STALE_AFTER_MIN_MS)
 
 function check() {
-  if (lastArrival === null || clock() - lastArrival <= Math.max(READ_PERIODS * period, STALE_AFTER_MIN_MS)) return
-  stale.value = true
-  stopChecking()
+  timer = null
+  if (lastArrival === null) return
+  const left = lastArrival + staleAfter() - clock()
+  if (left < 0) stale.value = true
+  else timer = setTimeout(check, left + 1)
 }
 
 function stopChecking() {
-  if (timer !== null) clearInterval(timer)
+  if (timer !== null) clearTimeout(timer)
   timer = null
 }
 
@@ -31,7 +37,7 @@ export function noteSampleArrival() {
   if (lastArrival !== null && now > lastArrival) period = now - lastArrival
   lastArrival = now
   if (stale.value) stale.value = false
-  timer ??= setInterval(check, CHECK_MS)
+  timer ??= setTimeout(check, staleAfter() + 1)
 }
 
 /** The buffer was emptied: nothing is shown, so nothing is stale. */

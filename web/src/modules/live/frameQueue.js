@@ -1,12 +1,13 @@
 // Live events come faster than the screen draws (20 ticks a second and more). Each one queued here
 // is applied in the next animation frame, all of a frame's together and in the order they came, so
-// the screens refresh at most once per frame however many ticks arrived. A window that draws no
-// frames (minimised, hidden) still gets its events within `fallbackMs`: the buffer and the stage
-// detectors must never wait for the screen.
+// the screens refresh at most once per frame however many ticks arrived. Work queued while a frame
+// applies its work (the chart's drawing that a tick made due) is applied in that same frame, after
+// what came before it. A window that draws no frames (minimised, hidden) still gets its events
+// within `fallbackMs`: the buffer and the stage detectors must never wait for the screen.
 //
-// The fallback is one timer left running across frames rather than one armed and cleared for
-// every frame: while frames come it only wakes a few times a second, finds nothing that has
-// waited its whole time, and sleeps for the rest of it.
+// The fallback is armed when work is queued into an empty queue and disarmed when that work is
+// applied: while frames come it never wakes the page, which a timer left running across frames
+// did several times a second only to find nothing waiting.
 
 const FALLBACK_MS = 250
 
@@ -18,31 +19,39 @@ export function createFrameQueue({
   requestFrame = globalThis.requestAnimationFrame?.bind(globalThis),
   cancelFrame = globalThis.cancelAnimationFrame?.bind(globalThis),
   fallbackMs = FALLBACK_MS,
-  now = Date.now,
 } = {}) {
   let queue = []
   let frame = null
   let timer = null
-  // When the oldest work still queued was queued.
-  let queuedAt = 0
+  // How many applications are running (a piece of work may flush the queue itself).
+  let applying = 0
 
-  function apply() {
-    const work = queue
-    queue = []
-    for (const item of work) {
-      // One failing event must not take the later ones with it.
-      try {
-        item()
-      } catch (error) {
-        console.error('[live] applying a live event failed', error)
-      }
-    }
-  }
-
-  function flush() {
+  function disarm() {
     if (frame !== null) cancelFrame?.(frame)
     frame = null
-    apply()
+    if (timer !== null) clearTimeout(timer)
+    timer = null
+  }
+
+  function apply() {
+    applying += 1
+    try {
+      while (queue.length > 0) {
+        const work = queue
+        queue = []
+        for (const item of work) {
+          // One failing event must not take the later ones with it.
+          try {
+            item()
+          } catch (error) {
+            console.error('[live] applying a live event failed', error)
+          }
+        }
+      }
+    } finally {
+      applying -= 1
+    }
+    if (applying === 0) disarm()
   }
 
   function drawn() {
@@ -52,22 +61,17 @@ export function createFrameQueue({
 
   function fallback() {
     timer = null
-    if (queue.length === 0) return
-    const waited = now() - queuedAt
-    if (waited >= fallbackMs) flush()
-    else timer = setTimeout(fallback, fallbackMs - waited)
+    apply()
   }
 
   function enqueue(work) {
-    if (queue.length === 0) {
-      queuedAt = now()
-      if (requestFrame && frame === null) frame = requestFrame(drawn)
-    }
     queue.push(work)
-    if (timer === null) timer = setTimeout(fallback, fallbackMs)
+    if (applying > 0 || queue.length > 1) return
+    if (requestFrame) frame = requestFrame(drawn)
+    timer = setTimeout(fallback, fallbackMs)
   }
 
-  return { enqueue, flush }
+  return { enqueue, flush: apply }
 }
 
 // The page's one queue: the hardware session's and the USB-serial driver's events share it, so
