@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it } from 'vitest'
-import { computed, ref } from 'vue'
+import { computed, isReactive, ref } from 'vue'
 import { setLocale } from '../../src/i18n/index.js'
 import {
   displayDate,
@@ -169,6 +169,8 @@ describe('the table row', () => {
       await setLocale('en-GB')
       const [history] = mergeRoastHistory({ summaries: [summary({ greenWeightKg: 12.5, roastedWeightKg: 10.25, weightLossPct: 18 })] })
       const view = ref(roastRowView(history, 'metric'))
+      // Held in a ref, the row stays itself: thousands of rows are never wrapped one by one.
+      expect(isReactive(view.value)).toBe(false)
       const shown = computed(() => [view.value.date, view.value.weightIn, view.value.weightOut, view.value.loss, view.value.duration])
       expect(shown.value).toEqual(['Mar 5 2026 09:30', '12.5 kg', '10.25 kg', '18.0%', '12:05'])
       await setLocale('de-DE')

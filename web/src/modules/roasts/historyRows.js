@@ -78,10 +78,7 @@ export function storedRoastRow(summary, scores, scheduleCloudId = null) {
   const row = {
     num: Number.isInteger(scheduleId) ? scheduleId : roastNumber(summary),
     green: summary.beanName ?? MISSING,
-    // Written when read: the history shows the weighed weight itself (actualGreenKg).
-    get weight() {
-      return weighedKgText(summary.greenWeightKg) ?? MISSING
-    },
+    weight: weighedKgText(summary.greenWeightKg) ?? MISSING,
     date,
     time,
     status: 'done',
@@ -199,7 +196,6 @@ class RoastRowView {
     this.weightUnit = weightUnit
     this.textLocale = null
     this.texts = null
-    markRaw(this)
   }
 
   // A text once written, until the page's language changes (reading the language here lets
@@ -242,19 +238,32 @@ class RoastRowView {
   }
 }
 
+// Every row raw at once, through what they all inherit, rather than by a property set on each of
+// thousands of rows.
+markRaw(RoastRowView.prototype)
+
 /** The row the history table shows and hands to its dialogs, its weights in the chosen unit. */
 export function roastRowView(row, weightUnit) {
   return new RoastRowView(row, weightUnit)
 }
 
-/** The distinct values of one view column for its filter, without dashes, in the page's collation. */
-export function filterOptions(rows, field, locale) {
-  const values = new Set()
+/**
+ * The distinct values of the columns the list is filtered by ({ coffee, operator, machine,
+ * profile }), without dashes, each in the page's collation.
+ */
+export function filterOptions(rows, locale) {
+  const coffee = new Set()
+  const operator = new Set()
+  const machine = new Set()
+  const profile = new Set()
   for (const row of rows) {
-    const value = row[field]
-    if (given(value)) values.add(value)
+    if (given(row.coffee)) coffee.add(row.coffee)
+    if (given(row.operator)) operator.add(row.operator)
+    if (given(row.machine)) machine.add(row.machine)
+    if (given(row.profile)) profile.add(row.profile)
   }
-  return [...values].sort((a, b) => a.localeCompare(b, locale))
+  const sorted = (values) => [...values].sort((a, b) => a.localeCompare(b, locale))
+  return { coffee: sorted(coffee), operator: sorted(operator), machine: sorted(machine), profile: sorted(profile) }
 }
 
 const CHOSEN_FIELDS = ['coffee', 'operator', 'machine', 'profile']
