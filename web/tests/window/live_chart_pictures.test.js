@@ -34,12 +34,13 @@ before(async () => {
     dry_inventory_id: -5,
     green_weight_kg: 12,
     scheduled_date: today(),
-    scheduled_time: '08:00',
     bean_name_snapshot: 'Finca Lerida',
-    batch_number: 'WINDOW-1',
   }
-  const { schedule } = await invoke('schedules_create_local', { input, outboxPayload: '{}', allocations: null })
-  await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
+  // The next batch is the one planned earliest.
+  for (const [batch_number, scheduled_time] of [['WINDOW-1', '08:00'], ['WINDOW-2', '09:00']]) {
+    const { schedule } = await invoke('schedules_create_local', { input: { ...input, batch_number, scheduled_time }, outboxPayload: '{}', allocations: null })
+    await invoke('schedules_mark_weighed_local', { scheduleLocalNum: schedule.local_num, actualGreenKg: 12 })
+  }
   await page.reload()
   await page.waitForSelector(testId('app-shell'))
 })
@@ -173,5 +174,33 @@ test('the window shows the live chart as its layers drew it, still and under the
   }
   const hovered = await chartPictures()
   assert.ok(hovered.shown.equals(hovered.own), 'the chart under the pointer in the window differs from what its layers drew')
+  assert.deepEqual(page.pageErrors, [])
+})
+
+// The page keeps the chart's canvases from one roast to the next: the next roast's view shows its
+// own chart, as its layers drew it.
+test("the next roast's view shows its live chart as its layers drew it", async () => {
+  const profile = await invoke('hardware_profile_validate', {
+    json: JSON.stringify({ id: 'feed-sim', name: 'Simulated roaster', connector: 'simulated', readIntervalMs: 200 }),
+  })
+  await invoke('hardware_start', { profile })
+  await page.click(testId('event-drop'))
+  await page.fill(`${testId('drop-roasted')} input`, '10.2')
+  await page.click(testId('drop-save'))
+  await page.waitForSelector(testId('drop-dialog'), { state: 'detached' })
+  await page.waitForSelector(testId('next-up-line'), { hasText: 'WINDOW-2' })
+  await page.click(testId('start-now'))
+  await page.waitForSelector(testId('roast-view'))
+  try {
+    await page.click(testId('event-charge'))
+    await page.waitForFunction((selector) => Number(document.querySelector(selector)?.getAttribute('data-curve-end')) >= 2, CHART, { timeout: 60_000 })
+    await page.waitForFunction((selector) => /"CHARGE/.test(document.querySelector(selector)?.getAttribute('data-texts') ?? ''), CHART, { timeout: 60_000 })
+  } finally {
+    await invoke('hardware_stop')
+  }
+  const { labels } = await coveredTexts()
+  assert.deepEqual(labels, ['CHARGE'], "the first roast's event labels are gone")
+  const still = await chartPictures()
+  assert.ok(still.shown.equals(still.own), "the next roast's chart in the window differs from what its layers drew")
   assert.deepEqual(page.pageErrors, [])
 })
