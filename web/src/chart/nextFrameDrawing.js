@@ -37,6 +37,12 @@ export function nextFrameDrawing(chart, timedAs = null, queue = liveFrameQueue) 
   function draw() {
     awaitingDrawing = false
     if (stopped) return
+    // A window that draws no frames (hidden, minimised) has its live events applied without them:
+    // the drawing is left to the chart's loop, which draws with the first frame that comes.
+    if (globalThis.document?.hidden) {
+      zr.wakeUp()
+      return
+    }
     const start = performance.now()
     // Drawing a changed text rebuilds its pieces, which marks them changed again while they are
     // drawn: that alone woke the loop for frames with nothing left to draw.

@@ -69,6 +69,18 @@ describe('nextFrameDrawing', () => {
     expect(zr.animation.starts).toBe(1)
   })
 
+  it('in a window that draws no frames, leaves the drawing to the chart\'s own loop', () => {
+    const { zr, chart, setOption } = fakeChart()
+    const { screen, queue } = liveFrames()
+    const hidden = vi.spyOn(document, 'hidden', 'get').mockReturnValue(true)
+    nextFrameDrawing(chart, null, queue).update(setOption)
+    queue.flush()
+    expect(zr.drawings).toBe(0)
+    expect(zr.animation.starts).toBe(1)
+    hidden.mockRestore()
+    expect(screen.waiting).toBe(0)
+  })
+
   it('draws at once again after an update that throws', () => {
     const { zr, chart } = fakeChart()
     const { queue } = liveFrames()
