@@ -70,7 +70,14 @@ export const localeReady = chosenStartLocale().then(async (code) => {
     console.error(`[i18n] the ${code} catalogue could not be loaded; using ${DEFAULT_LOCALE}:`, error)
     i18n.global.locale.value = DEFAULT_LOCALE
   }
+  // Before the root is mounted: the document's language decides its fonts, and changed after the
+  // first screen was laid out it would have the whole screen styled and laid out a second time.
+  showLanguage(i18n.global.locale.value)
 })
+
+function showLanguage(code) {
+  if (typeof document !== 'undefined') document.documentElement.lang = code
+}
 
 let latestChoice = 0
 
@@ -80,7 +87,7 @@ async function switchTo(code) {
   await loadLocaleMessages(code)
   if (choice !== latestChoice) return false
   i18n.global.locale.value = code
-  if (typeof document !== 'undefined') document.documentElement.lang = code
+  showLanguage(code)
   return true
 }
 

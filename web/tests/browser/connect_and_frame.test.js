@@ -242,9 +242,12 @@ function noteRootWithoutScreen() {
     if (!document.querySelector(screen)) requestAnimationFrame(look)
   }
   requestAnimationFrame(look)
+  // The document's language when the connect screen's field takes the focus on entry, which lays
+  // the screen out: a language set after that has the whole screen styled and laid out again.
+  document.addEventListener('focusin', (event) => (window.langAtFocus ??= event.target.closest?.('[data-testid="connection-input"]') ? document.documentElement.lang : undefined), true)
 }
 
-test("the page's first frame is the screen it opens on, the connect screen or the frame, never the root without it", async () => {
+test("the page's first frame is the screen it opens on, the connect screen or the frame, never the root without it, laid out in the page's language", async () => {
   const program = await startProgram({ home: keptHome() })
   const context = await newContext()
   try {
@@ -252,6 +255,8 @@ test("the page's first frame is the screen it opens on, the connect screen or th
     let page = await openPage(program, context)
     await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
     assert.deepEqual(await page.evaluate(() => window.framesWithoutScreen), [])
+    await page.waitForFunction(() => document.activeElement?.closest('[data-testid="connection-input"]') !== null)
+    assert.equal(await page.evaluate(() => window.langAtFocus), 'en-GB')
 
     // Offline chosen, the same profile opens on the frame at its destination.
     await page.click('[data-testid="use-offline"]')
