@@ -83,6 +83,51 @@ test('a keystroke shows the filtered rows in view in its own frame, the rest onc
   assert.deepEqual(pageErrors, [])
 })
 
+// Keys typed faster than the list is drawn: once the typing stops, the count is the number of lots
+// the text matches and every row shows its own lot, as its lot is stored, whatever the rows showed
+// at each keystroke between.
+test('after fast typing and deleting, the count and every row agree with the lots the text matches', async () => {
+  const stored = new Map(
+    (await invoke('inventory_dry_inventory_list')).map((row) => {
+      const data = JSON.parse(row.data)
+      const { name, country, process } = BEANS[data.bean_id - 1]
+      return [row.local_uuid, { bean: name, country, process, lotNumber: data.lot_number }]
+    }),
+  )
+  const matching = (needle) =>
+    [...stored.values()].filter((lot) => [lot.bean, lot.country, lot.process, lot.lotNumber].join(' ').toLowerCase().includes(needle)).length
+  const search = page.locator(SEARCH)
+  await search.fill('')
+  await search.focus()
+  for (const { keys, needle } of [
+    { keys: 'huila', needle: 'huila' },
+    { keys: 'Backspace', needle: 'huil' },
+    { keys: 'Backspace×4', needle: '' },
+    { keys: 'l-2', needle: 'l-2' },
+    { keys: 'Backspace×2', needle: 'l' },
+    { keys: 'kenya', needle: 'lkenya' },
+    { keys: 'Backspace×6', needle: '' },
+    { keys: 'kenya', needle: 'kenya' },
+  ]) {
+    const deletes = /^Backspace(?:×(\d+))?$/.exec(keys)
+    if (deletes) for (let i = 0; i < Number(deletes[1] ?? 1); i++) await page.keyboard.press('Backspace')
+    else await page.keyboard.type(keys)
+    const count = matching(needle)
+    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [COUNT, String(count)])
+    const rows = await page.evaluate(
+      (sel) => [...document.querySelectorAll(sel)].map((row) => ({ lot: row.dataset.lot, texts: [...row.cells].map((cell) => cell.textContent.trim()) })),
+      TABLE.rows,
+    )
+    assert.equal(await search.inputValue(), needle)
+    assert.equal(rows.length, Math.min(count, 50), `${needle}: rows`)
+    for (const { lot, texts } of rows) {
+      const { bean, country, lotNumber } = stored.get(lot)
+      assert.deepEqual([texts[0], texts[1], texts[4]], [bean, country, lotNumber], `${needle}: the row of ${lotNumber}`)
+    }
+  }
+  assert.deepEqual(pageErrors, [])
+})
+
 // The list of a choice draws only the items in view and scrolls to the chosen one as it opens; its
 // menu grew in from a point, and the list measured at that size opened a long way before the choice.
 const OPEN_LIST = '.v-overlay--active :is(.v-select__content, .v-autocomplete__content) .v-list'
