@@ -19,8 +19,8 @@ const leaveForNextFrame = () => {}
  */
 export function nextFrameDrawing(chart, timedAs = null, queue = liveFrameQueue) {
   const zr = chart.getZr()
-  let awaitingDrawing = false
-  let stopped = false
+  // The drawing waiting for its frame, if any: the stop drops it, and the next update asks again.
+  let awaiting = null
 
   // Runs `change` with the renderer's loop left asleep: its own methods are on their prototypes,
   // and this one, while it stands, is what every mark of something changed finds.
@@ -34,9 +34,9 @@ export function nextFrameDrawing(chart, timedAs = null, queue = liveFrameQueue) 
     }
   }
 
-  function draw() {
-    awaitingDrawing = false
-    if (stopped) return
+  function draw(drawing) {
+    if (awaiting !== drawing) return
+    awaiting = null
     // A window that draws no frames (hidden, minimised) has its live events applied without them:
     // the drawing is left to the chart's loop, which draws with the first frame that comes.
     if (globalThis.document?.hidden) {
@@ -66,13 +66,16 @@ export function nextFrameDrawing(chart, timedAs = null, queue = liveFrameQueue) 
       } finally {
         delete zr.flush
       }
-      if (!awaitingDrawing) {
-        awaitingDrawing = true
-        queue.enqueue(draw)
+      if (awaiting === null) {
+        // A function of its own for each drawing asked for: one dropped by a stop stays dropped.
+        const drawing = () => draw(drawing)
+        awaiting = drawing
+        queue.enqueue(drawing)
       }
     },
+    /** Drops the drawing still waiting for its frame; the next update asks for one again. */
     stop() {
-      stopped = true
+      awaiting = null
     },
   }
 }

@@ -94,7 +94,7 @@ describe('nextFrameDrawing', () => {
     expect(zr.drawings).toBe(1)
   })
 
-  it('times each drawing under the name given, and draws nothing after the stop', () => {
+  it('times each drawing under the name given, drops the one waiting at a stop, and draws the next update after it', () => {
     const { zr, chart, setOption } = fakeChart()
     const { screen, queue } = liveFrames()
     const measured = []
@@ -112,8 +112,10 @@ describe('nextFrameDrawing', () => {
     expect(measured).toHaveLength(1)
     expect(zr.drawings).toBe(1)
 
-    nextFrameDrawing(chart, null, queue).update(setOption)
+    // A chart lent to the next view after the stop draws its updates again.
+    drawing.update(setOption)
     screen.draw()
-    expect(measured).toHaveLength(1)
+    expect(measured).toHaveLength(2)
+    expect(zr.drawings).toBe(2)
   })
 })
