@@ -191,9 +191,17 @@ test("the next roast's view shows its live chart as its layers drew it", async (
   await page.waitForSelector(testId('next-up-line'), { hasText: 'WINDOW-2' })
   await page.click(testId('start-now'))
   await page.waitForSelector(testId('roast-view'))
+  await page.evaluate(() => {
+    globalThis.__chartPaints = 0
+    new PerformanceObserver((list) => {
+      globalThis.__chartPaints += list.getEntries().filter((entry) => entry.name === 'live-chart-paint').length
+    }).observe({ type: 'measure' })
+  })
   try {
     await page.click(testId('event-charge'))
     await page.waitForFunction((selector) => Number(document.querySelector(selector)?.getAttribute('data-curve-end')) >= 2, CHART, { timeout: 60_000 })
+    // The chart draws the new roast's refreshes as they come.
+    await page.waitForFunction(() => globalThis.__chartPaints >= 3, null, { timeout: 60_000 })
     await page.waitForFunction((selector) => /"CHARGE/.test(document.querySelector(selector)?.getAttribute('data-texts') ?? ''), CHART, { timeout: 60_000 })
   } finally {
     await invoke('hardware_stop')
