@@ -177,6 +177,14 @@ test('without a machine the chart runs on the roast clock, and the weigh-out ref
   await waitFor(async () => (await page.evaluate(() => window.__frameLoops.refreshes)) >= 3, 'three chart refreshes', 20000)
   await waitFor(async () => (await page.evaluate(() => window.__frameLoops.paints)) >= 3, 'three refreshes drawn', 20000)
   await waitFor(async () => (await page.evaluate(() => window.__frameLoops.pending)) === 0, 'the chart at rest between refreshes', 20000)
+  // A roast view opened again takes the page's charts over from the one that went, and draws its
+  // refreshes on them.
+  await page.click(testId('back-to-schedule'))
+  await page.locator(testId('destination-schedule')).waitFor()
+  await page.click(testId('nav-live'))
+  await page.locator(testId('roast-view')).waitFor()
+  const paintsBack = await page.evaluate(() => window.__frameLoops.paints)
+  await waitFor(async () => (await page.evaluate(() => window.__frameLoops.paints)) >= paintsBack + 2, 'refreshes drawn in the view opened again', 20000)
 
   await page.click(testId('event-drop'))
   await page.waitForSelector(testId('drop-dialog'))
