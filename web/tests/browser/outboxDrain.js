@@ -1,6 +1,6 @@
 // What the sync tests do with the page's outbox: make a change that waits for the cloud, read what
 // waits, and wait for a drain.
-import { invokeNative as invoke, waitFor } from './support.js'
+import { invokeNative as invoke, waitForNudging } from './support.js'
 
 export const pending = (page) => invoke(page, 'inventory_outbox_pending')
 
@@ -12,14 +12,4 @@ export const nudge = (page) => page.evaluate(() => document.dispatchEvent(new Ev
 
 // Waits for the check, bringing the page back into view now and then: a drain that was already
 // running when a change was made does not see it, and the next would come only with the timer.
-export async function drainedUntil(page, check, what, timeoutMs = 30_000) {
-  let nudgedAt = 0
-  return waitFor(async () => {
-    if (await check()) return true
-    if (Date.now() - nudgedAt > 1000) {
-      nudgedAt = Date.now()
-      await nudge(page)
-    }
-    return false
-  }, what, timeoutMs)
-}
+export const drainedUntil = (page, check, what, timeoutMs = 30_000) => waitForNudging(check, () => nudge(page), what, timeoutMs)

@@ -143,3 +143,18 @@ export async function waitFor(check, what, timeoutMs = 15000) {
     await new Promise((resolve) => setTimeout(resolve, 50))
   }
 }
+
+// Waits for the check, doing `nudge` (which brings on what the check waits for) at most once a
+// second while it does not hold: for a state that comes only with a next round of work the page
+// would otherwise start later on its own.
+export function waitForNudging(check, nudge, what, timeoutMs = 15000) {
+  let nudgedAt = 0
+  return waitFor(async () => {
+    if (await check()) return true
+    if (Date.now() - nudgedAt > 1000) {
+      nudgedAt = Date.now()
+      await nudge()
+    }
+    return false
+  }, what, timeoutMs)
+}

@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { createSupplier, drainedUntil, nudge, pending } from './outboxDrain.js'
-import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor, waitForNudging } from './support.js'
 
 const testId = (id) => `[data-testid="${id}"]`
 const ENDED = 'Quillmor no longer accepts this connection string'
@@ -60,17 +60,7 @@ async function reopenSchedule(page) {
 
 // Opens the schedule afresh until the check holds: an entry joins a fetch already on its way, whose
 // answer may have been made before the cloud's answers changed.
-async function reopenedUntil(page, check, what) {
-  let openedAt = 0
-  return waitFor(async () => {
-    if (await check()) return true
-    if (Date.now() - openedAt > 1000) {
-      openedAt = Date.now()
-      await reopenSchedule(page)
-    }
-    return false
-  }, what, 30_000)
-}
+const reopenedUntil = (page, check, what) => waitForNudging(check, () => reopenSchedule(page), what, 30_000)
 
 // The cloud calls made with a token since a point in the record, other than reads.
 const writesWith = (cloud, token, since) =>
