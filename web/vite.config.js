@@ -105,6 +105,11 @@ export default defineConfig({
   test: {
     include: ['tests/unit/**/*.test.js'],
     environment: 'happy-dom',
+    // The files of a worker share its process, its page and the libraries' modules, which a fresh
+    // worker per file started and imported again (most of the run's time); each file starts on a
+    // page made fresh for it, with the page's own modules evaluated anew.
+    isolate: false,
+    setupFiles: ['tests/support/freshTestFile.js'],
     // Component tests mount the framework's own components, which import their stylesheets.
     server: { deps: { inline: ['vuetify'] } },
     // CTest runs this beside the C++ tests on every core; a slow import is not a failure.

@@ -1,7 +1,8 @@
 // The bridge script that both native hosts place in the page, driven through a fake transport.
 import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
-import { describe, expect, it } from 'vitest'
+import { Window } from 'happy-dom'
+import { afterAll, describe, expect, it } from 'vitest'
 
 const source = readFileSync(resolve(__dirname, '../../../src/shell/bridge/ipc_bridge.js'), 'utf8')
 const installBridge = new Function(`return (\n${source}\n)`)()
@@ -119,12 +120,17 @@ describe('bridge object', () => {
 
 describe('link clicks', () => {
   let preventedByBridge = false
+  // A page of the table's own: the bridge object is fixed once placed and its click listener stays,
+  // so the page the other test files share never gets them.
+  const page = new Window({ url: 'http://127.0.0.1/' })
+  const { document } = page
+  afterAll(() => page.happyDOM.close())
   function pageWithBridge() {
     const sent = []
-    installBridge(window, () => (text) => sent.push(JSON.parse(text)))
+    installBridge(page, () => (text) => sent.push(JSON.parse(text)))
     // Runs after the bridge's own listener: records its verdict, then keeps the test page from
     // following the link.
-    window.addEventListener('click', (e) => {
+    page.addEventListener('click', (e) => {
       preventedByBridge = e.defaultPrevented
       e.preventDefault()
     })
@@ -155,7 +161,7 @@ describe('link clicks', () => {
     const inner = document.createElement('span')
     link.appendChild(inner)
     document.body.appendChild(link)
-    const click = new window.MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...init })
+    const click = new page.MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...init })
     inner.dispatchEvent(click)
     document.body.removeChild(link)
     if (opens) {
@@ -174,7 +180,7 @@ describe('link clicks', () => {
     link.addEventListener('click', (e) => e.preventDefault())
     document.body.appendChild(link)
     preventedByBridge = false
-    link.dispatchEvent(new window.MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
+    link.dispatchEvent(new page.MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
     document.body.removeChild(link)
     expect(sent).toEqual([])
   })

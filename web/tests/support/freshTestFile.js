@@ -1,0 +1,4 @@
+// Run before every unit test file (the test configuration's setup file).
+import { freshPage } from './freshPage.js'
+
+freshPage()
