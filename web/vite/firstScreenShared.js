@@ -68,6 +68,9 @@ export function firstScreenShared({ name, entrySuffix, firstSuffixes }) {
         gathered = sharedFirstScreenModules([...this.getModuleIds()], importsOf, { entrySuffix, firstSuffixes })
       },
     },
-    group: { name, test: (id) => gathered.has(id) },
+    // Only the gathered modules: the bundler would otherwise bring each one's imports along, the
+    // entry's own among them (the locales, the catalogue, the native calls), and the entry would
+    // then wait for this whole piece before it could run.
+    group: { name, test: (id) => gathered.has(id), includeDependenciesRecursively: false },
   }
 }

@@ -20,7 +20,8 @@ const FILES = {
     "export const screen = () => import('./Screen.js')",
     "export const other = () => import('./Other.js')",
   ].join('\n'),
-  'settings.js': "import { native } from './native.js'\nexport const settings = () => native('settings')\n",
+  // Shared by the start-up and the screen, and importing a module of the entry's.
+  'settings.js': "import { native } from './native.js'\nimport { text } from './words.js'\nexport const settings = () => native(text)\n",
   'native.js': 'export const native = (name) => globalThis.fetch?.(name)\n',
   'Screen.js': "import { settings } from './settings.js'\nimport { field } from './field.js'\nexport default () => [settings(), field()]\n",
   'Other.js': "import { native } from './native.js'\nimport { field } from './field.js'\nexport default () => [native('other'), field()]\n",
@@ -60,7 +61,9 @@ describe('first screen build', () => {
     const field = output.find((file) => file.type === 'chunk' && modulesOf(file).includes('field.js'))
     expect(field.name).not.toBe('firstScreen')
     expect([...field.viteMetadata.importedCss]).toHaveLength(1)
+    // The entry runs as soon as it has arrived: nothing it needs waits in the shared piece.
     expect(modulesOf(entryChunk())).toContain('words.js')
+    expect(entryChunk().imports).not.toContain(chunkNamed('firstScreen').fileName)
     // The other screen finds the shared modules in that piece.
     expect(chunkWith('/Other.js').imports).toContain(chunkNamed('firstScreen').fileName)
   })
