@@ -1,11 +1,16 @@
 // The page's entry. Its own imports are few and small, so it runs as soon as it has arrived, long
-// before the framework and the root have: it asks for the chosen locale's catalogue (and the
-// framework's texts in that language) at once, so they travel beside the rest of the script instead
-// of after it has all been fetched and evaluated. The start-up proper follows (startApp.js); its
-// files are named in the page itself (vite/firstScreenPreload.js), so they are on their way already.
+// before the framework and the root have: it asks the native side for its settings table, and for
+// the chosen locale's catalogue (and the framework's texts in that language), at once, so they
+// travel beside the rest of the script instead of after it has all been fetched and evaluated. The
+// start-up proper follows (startApp.js); its files are named in the page itself
+// (vite/firstScreenPreload.js), so they are on their way already.
 import { loadCatalogue } from './i18n/catalogues.js'
 import { detectLocale } from './i18n/locales.js'
+import { startFirstRead } from './modules/settings/firstRead.js'
 import { loadFrameworkMessages } from './plugins/frameworkLocales.js'
+
+// The settings store takes the read over (modules/settings/index.js).
+startFirstRead()
 
 const locale = detectLocale()
 // Both modules keep what they fetch; the start-up asks them again, gets the same answer, and
