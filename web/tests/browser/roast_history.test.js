@@ -291,6 +291,62 @@ test('with Fahrenheit on the axis a horizontal line is still stored in °C', asy
   }
 })
 
+// Keeps every list of texts the detail's chart writes as it draws (see drawnTexts.js), so that a
+// drawing shown for a moment only is seen too.
+const recordDrawings = (page) =>
+  page.evaluate(() => {
+    window.__drawings = []
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        const texts = JSON.parse(change.target.getAttribute('data-texts') ?? '[]').map((box) => box.text)
+        if (change.target.closest('[data-testid="roast-detail"]') && texts.length) window.__drawings.push(texts)
+      }
+    }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['data-texts'] })
+  })
+
+test('each detail opened in turn draws only its own roast and markup, at the size of its own window', async () => {
+  const program = await startProgram()
+  try {
+    const setup = await openPage(program)
+    // The second roast ends 15 °C hotter, and only the first has a line drawn on it.
+    const hotter = payload({ uuid: UNMARKED, scheduleId: null, batch: 'B-2', events: [] })
+    hotter.samples = hotter.samples.map((sample) => ({ ...sample, bt: sample.bt + 15 }))
+    await invoke(setup, 'roasts_insert', { localUuid: ROAST, payloadJson: JSON.stringify(payload({ uuid: ROAST, scheduleId: null, batch: 'B-1', events: [] })) })
+    await invoke(setup, 'roasts_insert', { localUuid: UNMARKED, payloadJson: JSON.stringify(hotter) })
+    await invoke(setup, 'chart_analysis_save', { target: `roast:${ROAST}`, shapes: JSON.stringify([{ id: 'line-1', kind: 'hline', y: 150, color: '#f59e0b' }]) })
+    await setup.context().close()
+    const page = await openOffline(program)
+    await openRoasts(page)
+    await recordDrawings(page)
+
+    for (const [uuid, width, own, others] of [
+      [ROAST, 1400, ['● 210°', '150°'], ['● 225°']],
+      [UNMARKED, 1100, ['● 225°'], ['● 210°', '150°']],
+      [ROAST, 1250, ['● 210°', '150°'], ['● 225°']],
+    ]) {
+      const what = `${uuid} at ${width} px`
+      await page.setViewportSize({ width, height: 1000 })
+      await page.evaluate(() => (window.__drawings = []))
+      await openDetail(page, uuid)
+      const drawings = await waitFor(
+        () => page.evaluate((all) => (window.__drawings.some((texts) => all.every((text) => texts.includes(text))) ? window.__drawings : null), own),
+        `${what}: its curve and markup drawn`,
+      )
+      for (const texts of drawings) assert.deepEqual(others.filter((text) => texts.includes(text)), [], `${what}: nothing of the roast before in any drawing`)
+      const { frame, canvas } = await page.evaluate(() => {
+        const box = (selector) => Math.round(document.querySelector(`[data-testid="roast-detail"] ${selector}`).getBoundingClientRect().width)
+        return { frame: box('.analysis-frame__canvas'), canvas: box('.analysis-frame__canvas canvas') }
+      })
+      assert.equal(canvas, frame, `${what}: the chart fills its frame`)
+      await page.click('[data-testid="roast-detail-close"]')
+      await page.waitForSelector('[data-testid="roast-detail"]', { state: 'detached' })
+    }
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await program.stop()
+  }
+})
+
 test('a roast is compared with four others at most: a fifth is refused with a notice until one is deselected', async () => {
   const program = await startProgram()
   try {
