@@ -34,7 +34,7 @@ describe('a live readout figure', () => {
     }
   })
 
-  it('given a function that reads its figure, redraws only the text, and its own box only for a new shape', async () => {
+  it('given a function that reads its figure, writes a new figure into its text node within the change, drawing no component again but its own box for a new shape', async () => {
     const reading = ref('98 °C')
     let parentDraws = 0
     const read = () => reading.value
@@ -50,12 +50,14 @@ describe('a live readout figure', () => {
     })
     const node = wrapper.find('.readout-value__figure').element.firstChild
     for (const [text, shape, components] of [
-      ['99 °C', '00 °C', ['LiveText']],
-      ['100 °C', '000 °C', ['LiveText', 'ReadoutValue']],
-      ['101 °C', '000 °C', ['LiveText']],
+      ['99 °C', '00 °C', []],
+      ['100 °C', '000 °C', ['ReadoutValue']],
+      ['101 °C', '000 °C', []],
     ]) {
       redrawn.length = 0
       reading.value = text
+      // Already there before the page's pending updates run: the frame that applied the tick draws it.
+      expect(node.nodeValue).toBe(text)
       await nextTick()
       expect(node.nodeValue).toBe(text)
       expect(wrapper.find('.readout-value').attributes('data-shape')).toBe(shape)
