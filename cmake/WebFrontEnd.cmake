@@ -68,7 +68,9 @@ if(QUILLMOR_BUILD_TESTS)
   add_test(NAME web.unit
     COMMAND ${QUILLMOR_NPM} run --silent test -- --maxWorkers=2
     WORKING_DIRECTORY ${QUILLMOR_WEB_DIR})
-  set_tests_properties(web.unit PROPERTIES TIMEOUT 900 PROCESSORS 2 ENVIRONMENT "NO_COLOR=1;CI=1")
+  # It starts first, while every slot is free: a test that needs two slots waits for two to be free
+  # at once, and behind tests that each take one it started last, its run a tail of its own.
+  set_tests_properties(web.unit PROPERTIES TIMEOUT 900 PROCESSORS 2 COST 1000 ENVIRONMENT "NO_COLOR=1;CI=1")
 
   # The page in Debian's Chromium against the real program's loopback host, beside a Secret
   # Service of its own so the cloud token's round trip through the credential store is real.
