@@ -8,6 +8,6 @@ build=${QUILLMOR_BUILD_DIR:-$root/build}
 cd "$build"
 # Twice as many tests as cores: most browser and window tests spend their time waiting on the
 # program, the page or a fake peer (a sync retry, a drain, a screen settling), not computing: on
-# two cores, a sync test beside a screen sweep used a sixth of the cores' time, and eight such
-# tests four at a time a quarter of it.
+# two cores, a sync test beside a screen sweep kept the cores busy about two fifths of the time
+# (every process of theirs counted), and eight such tests run four at a time three fifths.
 ctest --output-on-failure -j "$((2 * $(nproc)))" --timeout 300
