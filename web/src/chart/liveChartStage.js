@@ -9,6 +9,7 @@ import { init } from 'echarts/core'
 import { nextFrameDrawing } from './nextFrameDrawing.js'
 import { canPresentLayers, presentLayers } from './presentedLayers.js'
 import { POINTER_ZLEVEL } from './liveChartLayers.js'
+import { pageLoan } from './pageLoan.js'
 
 function element(tag, className, testId) {
   const made = document.createElement(tag)
@@ -73,30 +74,19 @@ function makeStage() {
   return stage
 }
 
-let kept = null
-let keptLent = false
-
-/**
- * A stage for a live chart about to be mounted: the page's own while no other view has it, else one
- * of the view's own (two roast views at once, for a moment). `returnStage(stage)` when the view goes.
- */
-export function borrowStage() {
-  if (!kept) kept = makeStage()
-  if (keptLent) return makeStage()
-  keptLent = true
-  return kept
-}
-
-/** Takes the stage out of the page; the page's own stays for the next roast, any other is disposed. */
-export function returnStage(stage) {
-  if (stage !== kept) {
-    stage.dispose()
-    return
-  }
+const loan = pageLoan(makeStage, (stage) => {
   stage.curveDrawing?.stop()
   // The charts keep nothing of the roast that went (its curves, a tooltip or pointer left showing):
   // the next roast's view draws on empty charts, as on new ones.
   for (const layer of [stage.frameChart, stage.chart, stage.eventChart]) layer?.clear()
   stage.root.remove()
-  keptLent = false
-}
+})
+
+/**
+ * A stage for a live chart about to be mounted: the page's own while no other view has it, else one
+ * of the view's own (two roast views at once, for a moment). `returnStage(stage)` when the view goes.
+ */
+export const borrowStage = loan.borrow
+
+/** Takes the stage out of the page; the page's own stays for the next roast, any other is disposed. */
+export const returnStage = loan.giveBack

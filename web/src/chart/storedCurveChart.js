@@ -4,6 +4,7 @@
 // the lent one keeps them and only draws the next curve. A detail places the chart's box in its
 // own and hands it back when it goes; a second one shown at the same time gets a chart of its own.
 import { init } from 'echarts/core'
+import { pageLoan } from './pageLoan.js'
 
 function makeLent() {
   const root = document.createElement('div')
@@ -32,27 +33,14 @@ function makeLent() {
   return lent
 }
 
-let kept = null
-let keptLent = false
-
-/** A chart for a detail about to show a curve: the page's own while no other detail has it. */
-export function borrowCurveChart() {
-  if (!kept) kept = makeLent()
-  if (keptLent) return makeLent()
-  keptLent = true
-  return kept
-}
-
-/**
- * Takes the chart out of the page: the page's own is emptied for the next detail (it keeps
- * nothing of the curve that went), any other is disposed.
- */
-export function returnCurveChart(lent) {
-  if (lent !== kept) {
-    lent.dispose()
-    return
-  }
+const loan = pageLoan(makeLent, (lent) => {
+  // The page's own keeps nothing of the curve that went.
   lent.chart?.clear()
   lent.root.remove()
-  keptLent = false
-}
+})
+
+/** A chart for a detail about to show a curve: the page's own while no other detail has it. */
+export const borrowCurveChart = loan.borrow
+
+/** Takes the chart out of the page: the page's own is emptied for the next detail, any other is disposed. */
+export const returnCurveChart = loan.giveBack
