@@ -8,7 +8,7 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { finishedRoast } from '../support/finishedRoast.js'
-import { invokeNative as invoke, launchBrowser, startProgram, waitFor } from './support.js'
+import { invokeNative as invoke, launchBrowser, startProgram, waitFor, waitForDialogOpened } from './support.js'
 
 const TOKEN = 'qmr_live_figuresSweep-7Q'
 const ROAST = '0b9c1e52-6d1f-4c43-9a0e-5f2d7a1c0062'
@@ -115,6 +115,7 @@ async function readBatchScreens(page) {
   await page.click(testId('row-print'))
   await page.waitForSelector(testId('job-card-dialog'))
   const jobCard = { weight: await text(page, testId('job-card-weight')) }
+  await waitForDialogOpened(page, testId('job-card-dialog'))
   await page.locator(`${testId('job-card-dialog')} .print-toolbar .v-btn`).first().click()
   await page.waitForSelector(testId('job-card-dialog'), { state: 'detached' })
   if (await page.locator(testId('schedule-row-dialog')).isVisible()) {

@@ -158,3 +158,11 @@ export function waitForNudging(check, nudge, what, timeoutMs = 15000) {
     return false
   }, what, timeoutMs)
 }
+
+// Waits until the dialog holding `selector` has finished sliding or fading in: its buttons move with
+// it until then, so a click waits until they have arrived where the pointer is sent.
+export const waitForDialogOpened = (page, selector) =>
+  page.waitForFunction((inner) => {
+    const content = document.querySelector(inner)?.closest('.v-overlay__content')
+    return Boolean(content) && ![...content.classList].some((name) => name.includes('-enter-')) && content.getAnimations().length === 0
+  }, selector)
