@@ -2,6 +2,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
@@ -32,7 +33,16 @@ Collection full_collection() {
 // The collection runs through the context of the global the method was offered to. The method is
 // not kept past its global (it holds its global), so neither holds the other up: a page loaded
 // again leaves the old global and its method to be collected together.
-void collect_garbage(gpointer context) { full_collection()(static_cast<JSGlobalContextRef>(context)); }
+//
+// What the collection frees of a screen's drawing (its canvases' pixels, the pictures shown of
+// them) goes back to the C heap, whose allocator keeps the freed space for later allocations: only
+// space at the heap's very end is given back by itself. After roast after roast the heap held some
+// 10-25 MB more free space than after the first, in the middle of it, a different amount each time.
+// Trimming right after the collection hands every freed page back to the system.
+void collect_garbage(gpointer context) {
+  full_collection()(static_cast<JSGlobalContextRef>(context));
+  malloc_trim(0);
+}
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;

@@ -12,8 +12,9 @@ inline constexpr const char* kWebProcessGlobal = "__QUILLMOR_WEB_PROCESS__";
 
 // Gives every main frame of this web process, as its window object is made, the global
 // kWebProcessGlobal with one method, collectGarbage(): the script engine collects its heap in full
-// before it returns (a pause of some milliseconds, so the page asks while it waits). Call once, as
-// the extension is initialised.
+// and the process's C heap gives the pages that frees back to the system, before it returns (a
+// pause of some milliseconds, so the page asks while it waits). Call once, as the extension is
+// initialised.
 void offer_garbage_collection();
 
 }  // namespace quillmor::web_process

@@ -2,8 +2,8 @@
 // them in the page. Outside the program's window they are absent, and asking for them does nothing.
 const WEB_PROCESS_NAME = '__QUILLMOR_WEB_PROCESS__'
 
-// Has the web process collect the page's script heap in full; returns once it has (a pause of some
-// milliseconds, so ask while the page waits).
+// Has the web process collect the page's script heap in full and give the memory that frees back to
+// the system; returns once it has (a pause of some milliseconds, so ask while the page waits).
 export function collectGarbage() {
   globalThis.window?.[WEB_PROCESS_NAME]?.collectGarbage?.()
 }
