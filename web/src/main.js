@@ -1,11 +1,13 @@
-// The page's entry. Its own imports are few and small, so it runs as soon as it has arrived, long
-// before the framework and the root have: it asks the native side for its settings table, and for
-// the chosen locale's catalogue (and the framework's texts in that language), at once, so they
-// travel beside the rest of the script instead of after it has all been fetched and evaluated. The
-// start-up proper follows (startApp.js); its files are named in the page itself
-// (vite/firstScreenPreload.js), so they are on their way already.
+// The page's entry. Its own imports are few and small, and the page runs it as soon as it has
+// arrived (index.html), long before the framework, the root and the page's stylesheets have: it
+// asks the native side for its settings table, and for the chosen locale's catalogue (and the
+// framework's texts in that language), at once, so they travel beside the rest of the script
+// instead of after it has all been fetched and evaluated. The start-up proper follows
+// (startApp.js); its files are named in the page itself (vite/firstScreenPreload.js), so they are
+// on their way already.
 import { loadCatalogue } from './i18n/catalogues.js'
 import { detectLocale } from './i18n/locales.js'
+import { headStylesApplied } from './modules/headStyles.js'
 import { startFirstRead } from './modules/settings/firstRead.js'
 import { loadFrameworkMessages } from './plugins/frameworkLocales.js'
 
@@ -20,8 +22,10 @@ void loadFrameworkMessages(locale)
 
 void import('./startApp.js')
 
-// The icons' font is asked for now too (its face is in the page's stylesheet, applied before this
-// script runs): the first screen is then drawn with its icons instead of empty boxes until the font
-// comes. Asked for once the start-up's files are in, it arrived while the screen was being drawn.
-// Last, as matching the face brings the page's styles up to date first.
-document.fonts?.load('1em "Material Design Icons"').catch(() => {})
+// The icons' font is asked for as soon as the page's stylesheet that declares its face is in: the
+// first screen is then drawn with its icons instead of empty boxes until the font comes. Asked for
+// once the start-up's files are in, it arrived while the screen was being drawn. After the start-up's
+// import, as matching the face brings the page's styles up to date first.
+headStylesApplied()
+  .then(() => document.fonts?.load('1em "Material Design Icons"'))
+  .catch(() => {})

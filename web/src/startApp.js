@@ -6,6 +6,7 @@ import { createApp, watch } from 'vue'
 
 import App from './App.vue'
 import { i18n } from './i18n/index.js'
+import { headStylesApplied } from './modules/headStyles.js'
 import { installFocusReturn } from './modules/focusReturn.js'
 import { installSelectAllOnFocus } from './modules/selectOnFocus.js'
 import { expectedThemeName } from './modules/theme/index.js'
@@ -31,8 +32,9 @@ installSelectAllOnFocus(document)
 installFocusReturn(document)
 
 // 4. The root with the catalogue and the component framework, once the chosen locale's texts and
-// the first screen's piece are in: its first frame is that screen, not an empty page before it.
-Promise.all([localeReady, firstScreenReady]).then(() => {
+// the first screen's piece are in, and the page is styled (the entry ran before its stylesheets
+// had come): its first frame is that screen, laid out once, not an empty page before it.
+Promise.all([localeReady, firstScreenReady, headStylesApplied()]).then(() => {
   followLocale(i18n.global.locale.value)
   createApp(App).use(i18n).use(vuetify).mount('#app')
 })

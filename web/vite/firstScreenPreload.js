@@ -85,6 +85,17 @@ export function firstScreenTags(bundle, { entry, start = null, screen }, base = 
   return [...tags, ...scripts.map((name) => moduleTag(base + name)), ...styles.map((name) => stylePreloadTag(base + name))]
 }
 
+/**
+ * The page `html` with its script tag for `src` asked for at high priority: an entry that runs as
+ * soon as it has arrived (async) is otherwise fetched at low priority, after the stylesheets and
+ * module preloads the page names beside it, which it does not need in order to run.
+ */
+export function entryAtHighPriority(html, src) {
+  const tag = new RegExp(`<script\\b([^>]*)\\ssrc="${src.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}"`)
+  if (!tag.test(html)) throw new Error(`the page has no script tag for ${src}`)
+  return html.replace(tag, (whole, attributes) => (/\sfetchpriority=/.test(attributes) ? whole : whole.replace('<script', '<script fetchpriority="high"')))
+}
+
 /** The plugin: `startSuffix` names the start-up's module, `moduleSuffix` the first screen's component (their paths' ends). */
 export function preloadFirstScreen({ startSuffix = null, moduleSuffix }) {
   return {
@@ -95,7 +106,10 @@ export function preloadFirstScreen({ startSuffix = null, moduleSuffix }) {
       handler(html, { bundle, chunk }) {
         if (!bundle || !chunk) return html
         const start = startSuffix ? chunkOf(bundle, startSuffix) : null
-        return { html, tags: firstScreenTags(bundle, { entry: chunk, start, screen: chunkOf(bundle, moduleSuffix) }) }
+        return {
+          html: entryAtHighPriority(html, `/${chunk.fileName}`),
+          tags: firstScreenTags(bundle, { entry: chunk, start, screen: chunkOf(bundle, moduleSuffix) }),
+        }
       },
     },
   }

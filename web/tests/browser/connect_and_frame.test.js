@@ -333,3 +333,50 @@ test("a first start in another language asks for its catalogue without waiting f
     await program.stop()
   }
 })
+
+// Runs in the page before its own scripts: whether the page's head stylesheet (the start-up's) had
+// been applied when the root was first put on the page.
+function noteStylesAtMount() {
+  const applied = () => [...document.styleSheets].some((sheet) => sheet.href && /\/assets\/startApp-[^/]+\.css$/.test(new URL(sheet.href).pathname))
+  new MutationObserver((changes, observer) => {
+    if (!document.querySelector('.v-application')) return
+    window.styledAtMount = applied()
+    observer.disconnect()
+  }).observe(document, { childList: true, subtree: true })
+}
+
+test("the page's entry asks for the settings while the page's stylesheets are still on their way, and the root is put up styled", async () => {
+  const program = await startProgram({ home: keptHome() })
+  const context = await newContext()
+  let release = () => {}
+  try {
+    const released = new Promise((resolve) => (release = resolve))
+    let styleHeld = false
+    await context.route(/\/assets\/startApp-[^/]+\.css$/, async (route) => {
+      styleHeld = true
+      await released
+      await route.continue()
+    })
+    await context.addInitScript(noteStylesAtMount)
+    const page = await context.newPage()
+    const errors = []
+    page.on('pageerror', (error) => errors.push(String(error)))
+    const settingsAsked = new Promise((resolve) =>
+      page.on('websocket', (socket) => socket.on('framesent', ({ payload }) => /"cmd":"settings_all"/.test(String(payload)) && resolve())),
+    )
+    await page.goto(program.url, { waitUntil: 'commit' })
+    await settingsAsked
+    assert.ok(styleHeld, 'the settings were asked for with no stylesheet held back')
+    assert.equal(await page.evaluate(() => document.querySelector('.v-application')), null, 'the root was put up before the page was styled')
+
+    release()
+    await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
+    assert.equal(await page.evaluate(() => window.styledAtMount), true)
+    await page.waitForFunction(() => document.activeElement?.closest('[data-testid="connection-input"]') !== null)
+    assert.deepEqual(errors, [])
+  } finally {
+    release()
+    await context.close()
+    await program.stop()
+  }
+})

@@ -2,7 +2,7 @@
 // The page names the start-up's files and the connect screen's beside its entry script, each without
 // those already named.
 import { describe, expect, it } from 'vitest'
-import { firstScreenTags } from '../../vite/firstScreenPreload.js'
+import { entryAtHighPriority, firstScreenTags } from '../../vite/firstScreenPreload.js'
 
 const chunk = (fileName, imports = [], css = []) => ({
   type: 'chunk',
@@ -71,5 +71,26 @@ describe('first screen preload', () => {
     // The start-up's scripts and sheets come before the screen's, as the page needs them first.
     const firstOfScreen = tags.findIndex(({ attrs }) => attrs.href === '/assets/Screen.js')
     expect(tags.slice(firstOfScreen).some(({ attrs }) => attrs.rel === 'stylesheet')).toBe(false)
+  })
+
+  it("asks for the page's entry script at high priority, and for nothing else", () => {
+    const page = [
+      '<head>',
+      '<script type="module" crossorigin src="/assets/other.js"></script>',
+      '<script async type="module" crossorigin src="/assets/index-x1.js"></script>',
+      '<link rel="modulepreload" crossorigin href="/assets/index-x1.js">',
+      '</head>',
+    ].join('')
+    const raised = entryAtHighPriority(page, '/assets/index-x1.js')
+
+    expect(raised.match(/<script[^>]*>/g)).toEqual([
+      '<script type="module" crossorigin src="/assets/other.js">',
+      '<script fetchpriority="high" async type="module" crossorigin src="/assets/index-x1.js">',
+    ])
+    expect(raised.replace(' fetchpriority="high"', '')).toBe(page)
+    // A tag that states a priority of its own keeps it.
+    const stated = page.replace('<script async', '<script fetchpriority="auto" async')
+    expect(entryAtHighPriority(stated, '/assets/index-x1.js')).toBe(stated)
+    expect(() => entryAtHighPriority(page, '/assets/index-y2.js')).toThrow(/no script tag/)
   })
 })
