@@ -18,6 +18,7 @@ const { default: ConnectScreen } = await import('../../src/components/connect/Co
 const { default: AuthFeatureCarousel } = await import('../../src/components/connect/AuthFeatureCarousel.vue')
 const { reconcileNeeded } = await import('../../src/components/connect/firstConnect.js')
 const { useAppMode } = await import('../../src/modules/appMode.js')
+const { afterFirstPaint } = await import('../../src/modules/afterFirstPaint.js')
 const { useNavigation } = await import('../../src/modules/navigation.js')
 
 // Whether the screen has sent the page into the frame at the schedule.
@@ -82,7 +83,8 @@ describe('ConnectScreen', () => {
     await nextTick()
     const button = () => byTestId('connect-button')
     expect(button().disabled).toBe(true)
-    expect(document.activeElement).toBe(input())
+    // The field takes the focus once the screen is painted.
+    await vi.waitFor(() => expect(document.activeElement).toBe(input()))
     expect(input().getAttribute('placeholder')).toBe('quillmor://qmr_live_…@roastery.example')
     expect(byTestId('connect-footer').textContent.trim()).toBe('Quillmor Ruzazoz · Version 1.1.34')
     const logo = document.querySelector('[data-testid="connect-logo"]')
@@ -119,6 +121,16 @@ describe('ConnectScreen', () => {
     expect(button().disabled).toBe(false)
     expect(input().disabled).toBe(false)
     expect(enteredApp()).toBe(false)
+  })
+
+  it('a focus moved elsewhere before the screen is painted stays where it was moved', async () => {
+    mountScreen()
+    await nextTick()
+    byTestId('open-finder').focus()
+    // The screen's own wait for the first paint settles before this one.
+    await afterFirstPaint()
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(document.activeElement).toBe(byTestId('open-finder'))
   })
 
   it('a successful connect enters the app; outside the application there is no local data and no reconcile mark is written', async () => {
