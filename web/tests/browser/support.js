@@ -62,9 +62,12 @@ export async function startProgram({ home: keptHome, port = 0, env = {} } = {}) 
 }
 
 export async function launchBrowser() {
-  // playwright-core gives the browser a fresh temporary profile of its own.
+  // playwright-core gives the browser a fresh temporary profile of its own. Debian's headless build
+  // of the same Chromium draws the same page with the same engine, without the browser's window
+  // layer: a start and close took under half the full browser's processor time (3.6 s against
+  // 8.5 s), and ten seconds of an animation left running a fifth of it (1.0 s against 5.6 s).
   const browser = await chromium.launch({
-    executablePath: process.env.QUILLMOR_CHROMIUM || '/usr/bin/chromium',
+    executablePath: process.env.QUILLMOR_CHROMIUM || '/usr/bin/chromium-headless-shell',
     headless: true,
     args: [
       '--no-sandbox',
