@@ -125,4 +125,71 @@ describe('frame queue', () => {
     expect(error).toHaveBeenCalledWith('[live] applying a live event failed', expect.any(Error))
     error.mockRestore()
   })
+
+  describe('ticks taken as they come', () => {
+    // A clock the test moves by hand, in milliseconds.
+    const handClock = () => {
+      let now = 1000
+      return { clock: () => now, pass: (ms) => (now += ms) }
+    }
+
+    it('a tick on its own is applied at once, with no frame asked for and nothing left to wake the page', async () => {
+      vi.useFakeTimers()
+      const screen = frames()
+      const time = handClock()
+      const queue = createFrameQueue({ ...screen, clock: time.clock, fallbackMs: 250 })
+      const applied = []
+      // One second of a 20 Hz feed, each reading a channel batch and a tick sent together.
+      for (let n = 0; n < 20; n++) {
+        queue.take(() => applied.push(`channels ${n}`))
+        queue.take(() => applied.push(`tick ${n}`))
+        expect(applied.slice(-2)).toEqual([`channels ${n}`, `tick ${n}`])
+        expect(screen.waiting).toBe(0)
+        expect(vi.getTimerCount()).toBe(0)
+        await Promise.resolve()
+        time.pass(50)
+      }
+      expect(applied).toHaveLength(40)
+    })
+
+    it('ticks closer together than a frame wait for the next frame, together, in order, behind what waits already', async () => {
+      const screen = frames()
+      const time = handClock()
+      const queue = createFrameQueue({ ...screen, clock: time.clock })
+      const applied = []
+      queue.take(() => applied.push('tick 1'))
+      await Promise.resolve()
+      time.pass(5)
+      queue.take(() => applied.push('tick 2'))
+      await Promise.resolve()
+      time.pass(5)
+      queue.take(() => applied.push('tick 3'))
+      expect(applied).toEqual(['tick 1'])
+      expect(screen.waiting).toBe(1)
+      screen.draw()
+      expect(applied).toEqual(['tick 1', 'tick 2', 'tick 3'])
+      // Work left to the next frame (a chart's drawing) is never overtaken by a later tick.
+      await Promise.resolve()
+      time.pass(50)
+      queue.enqueue(() => applied.push('drawing'))
+      queue.take(() => applied.push('tick 4'))
+      expect(applied.slice(3)).toEqual([])
+      screen.draw()
+      expect(applied.slice(3)).toEqual(['drawing', 'tick 4'])
+    })
+
+    it('a tick taken while work is applied is applied after it, once', () => {
+      const screen = frames()
+      const time = handClock()
+      const queue = createFrameQueue({ ...screen, clock: time.clock })
+      const applied = []
+      queue.enqueue(() => {
+        applied.push('drawing')
+        queue.take(() => applied.push('tick'))
+      })
+      screen.draw()
+      expect(applied).toEqual(['drawing', 'tick'])
+      expect(screen.waiting).toBe(0)
+    })
+  })
 })

@@ -376,7 +376,7 @@ describe('event intake', () => {
     expect(asked()).toEqual([3, 4])
   })
 
-  it("a frame's ticks reach the buffer together: every sample in order for the detectors, one refresh for the screen", async () => {
+  it('ticks that come together reach the buffer together: every sample in order for the detectors, one refresh for the screen', async () => {
     const bridge = installFakeBridge({ hardware_status: () => ({ active: false, connector: null, diagnostics: { state: '' } }) })
     const hw = hardware.useHardware()
     await vi.waitFor(() => expect(bridge.listening()).toHaveLength(5))
@@ -391,8 +391,7 @@ describe('event intake', () => {
 
     for (const t of [1, 1.05, 1.1, 1.15]) bridge.emit('roast:tick', tickAt(t))
     bridge.emit('hardware:samples', [{ channelId: 'bt', value: 150 }])
-    expect(samples.value).toHaveLength(0)
-    await vi.waitFor(() => expect(samples.value).toHaveLength(4))
+    expect(samples.value).toHaveLength(4)
     expect(elapsedOf(samples.value)).toEqual([1, 1.05, 1.1, 1.15])
     expect(seenByDetector).toEqual([1, 1.05, 1.1, 1.15])
     expect(hw.tick.value.elapsedSeconds).toBe(1.15)

@@ -54,9 +54,10 @@ export function sampleOfTick(payload) {
   }
 }
 
-// The two streams (a tick and a channel batch per reading) are applied once per animation frame;
-// the rare events apply at once, after whatever of the streams came before them.
-const inNextFrame = (apply) => (payload) => liveFrameQueue.enqueue(() => apply(payload))
+// The two streams (a tick and a channel batch per reading) are applied as they come, or once per
+// animation frame when they come faster than frames (see frameQueue.js); the rare events apply at
+// once, after whatever of the streams came before them.
+const asTheyCome = (apply) => (payload) => liveFrameQueue.take(() => apply(payload))
 const atOnce = (apply) => (payload) => {
   liveFrameQueue.flush()
   apply(payload)
@@ -66,14 +67,14 @@ const atOnce = (apply) => (payload) => {
 export const HARDWARE_EVENT_HANDLERS = Object.freeze([
   [
     'roast:tick',
-    inNextFrame((payload) => {
+    asTheyCome((payload) => {
       tick.value = payload
       pushLiveSample(sampleOfTick(payload))
     }),
   ],
   [
     'hardware:samples',
-    inNextFrame((payload) => {
+    asTheyCome((payload) => {
       channels.value = Array.isArray(payload) ? payload : []
       showSensorFigures(channels.value)
     }),

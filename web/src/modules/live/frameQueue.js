@@ -8,23 +8,38 @@
 // The fallback is armed when work is queued into an empty queue and disarmed when that work is
 // applied: while frames come it never wakes the page, which a timer left running across frames
 // did several times a second only to find nothing waiting.
+//
+// A tick that comes on its own (nothing waiting, and no tick applied within a frame's time before
+// it, save those of its own task) is applied at once instead, in the task that brought it: the next
+// frame draws it all the same, and asking for that frame and arming the fallback for each tick of
+// a 20 Hz feed cost the page more than applying the tick. Ticks that come closer together than a
+// frame still wait for the next frame, all together.
 
 const FALLBACK_MS = 250
+const FRAME_MS = 16
 
 /**
- * Returns { enqueue(work), flush() }. `work` is a function; flush() applies everything queued now
- * (an event that must not overtake the ticks before it calls it first).
+ * Returns { enqueue(work), take(work), flush() }. `work` is a function; enqueue() leaves it to the
+ * next frame, take() applies a tick that comes on its own at once and leaves any other to the next
+ * frame; flush() applies everything queued now (an event that must not overtake the ticks before
+ * it calls it first).
  */
 export function createFrameQueue({
   requestFrame = globalThis.requestAnimationFrame?.bind(globalThis),
   cancelFrame = globalThis.cancelAnimationFrame?.bind(globalThis),
   fallbackMs = FALLBACK_MS,
+  frameMs = FRAME_MS,
+  clock = () => performance.now(),
 } = {}) {
   let queue = []
   let frame = null
   let timer = null
   // How many applications are running (a piece of work may flush the queue itself).
   let applying = 0
+  // When a tick was last applied at once, and whether the task that applied it is still running
+  // (its other events, one reading's channels and tick, are applied at once too).
+  let lastTakenAt = -Infinity
+  let takingTask = false
 
   function disarm() {
     if (frame !== null) cancelFrame?.(frame)
@@ -71,7 +86,25 @@ export function createFrameQueue({
     timer = setTimeout(fallback, fallbackMs)
   }
 
-  return { enqueue, flush: apply }
+  function endTakingTask() {
+    takingTask = false
+  }
+
+  function take(work) {
+    if (applying > 0 || queue.length > 0 || (!takingTask && clock() - lastTakenAt < frameMs)) {
+      enqueue(work)
+      return
+    }
+    lastTakenAt = clock()
+    if (!takingTask) {
+      takingTask = true
+      queueMicrotask(endTakingTask)
+    }
+    queue.push(work)
+    apply()
+  }
+
+  return { enqueue, take, flush: apply }
 }
 
 // The page's one queue: the hardware session's and the USB-serial driver's events share it, so

@@ -14,9 +14,9 @@ function subscribeUsbFeed() {
   if (usbFeedSubscribed || !isDesktopShell()) return
   usbFeedSubscribed = true
   // Independent subscriptions: one failing leaves the other in place.
-  // Samples are applied once per animation frame (see frameQueue.js); a connection change comes
-  // after the samples sent before it.
-  listenEvent('roast:sample', ({ payload }) => liveFrameQueue.enqueue(() => pushLiveSample(payload))).catch((error) => {
+  // Samples are applied as they come, or once per animation frame when they come faster than
+  // frames (see frameQueue.js); a connection change comes after the samples sent before it.
+  listenEvent('roast:sample', ({ payload }) => liveFrameQueue.take(() => pushLiveSample(payload))).catch((error) => {
     console.warn('[useLiveRoast] failed to subscribe to roast:sample', error)
   })
   listenEvent('roast:connection', ({ payload }) => {
