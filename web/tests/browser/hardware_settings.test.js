@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process'
 import { readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { after, before, test } from 'node:test'
-import { enterApp, launchBrowser, startProgram, waitFor } from './support.js'
+import { chooseOption, enterApp, launchBrowser, startProgram, waitFor } from './support.js'
 
 let program
 let chromium
@@ -43,11 +43,8 @@ async function openHardware() {
   await page.waitForSelector('[data-testid="hardware-loading"]', { state: 'detached' })
 }
 
-// Picks an entry of a Vuetify select by its shown text.
-async function choose(testId, text) {
-  await page.click(`[data-testid="${testId}"]`)
-  await page.locator('.v-overlay--active .v-list-item', { hasText: text }).first().click()
-}
+// Picks an entry of a Vuetify select by its shown text, once its menu has gone from the last pick.
+const choose = (testId, text) => chooseOption(page, `[data-testid="${testId}"]`, text)
 
 async function fill(testId, value) {
   await page.locator(`[data-testid="${testId}"] input`).fill(String(value))
