@@ -112,8 +112,10 @@ export default defineConfig({
     setupFiles: ['tests/support/freshTestFile.js'],
     // Component tests mount the framework's own components, which import their stylesheets.
     server: { deps: { inline: ['vuetify'] } },
-    // CTest runs this beside the C++ tests on every core; a slow import is not a failure.
+    // CTest runs this beside the C++ tests on every core; a slow import is not a failure, in a
+    // test or in the hook before it that loads the page's modules afresh.
     testTimeout: 60000,
+    hookTimeout: 60000,
     environmentOptions: {
       // Unit tests never leave the machine: a followed link would try the network.
       happyDOM: {
