@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { invokeNative as invoke, launchBrowser, startProgram } from './support.js'
+import { holdRoute, invokeNative as invoke, launchBrowser, startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_browserTest-7Q'
 const TENANT = 'Copper Kettle Roasters'
@@ -302,17 +302,11 @@ test("a first start in another language asks for its catalogue without waiting f
   const german = JSON.parse(readFileSync(new URL('../../src/i18n/catalogues/de-DE.json', import.meta.url), 'utf8'))
   const program = await startProgram({ home: keptHome() })
   const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'de-DE' })
-  let release = () => {}
+  let startScript = { release: () => {} }
   try {
     // The start-up's script (the framework, the root) is held back until the catalogue has been
     // asked for, which therefore has to come from the page's entry alone.
-    const released = new Promise((resolve) => (release = resolve))
-    let startHeld = false
-    await context.route(/\/assets\/startApp-[^/]+\.js$/, async (route) => {
-      startHeld = true
-      await released
-      await route.continue()
-    })
+    startScript = await holdRoute(context, /\/assets\/startApp-[^/]+\.js$/)
     const catalogueAsked = new Promise((resolve) =>
       context.on('request', (request) => /^\/assets\/messages-de-DE-[^/]+\.js$/.test(new URL(request.url()).pathname) && resolve()),
     )
@@ -322,13 +316,13 @@ test("a first start in another language asks for its catalogue without waiting f
     page.on('pageerror', (error) => errors.push(String(error)))
     await page.goto(program.url, { waitUntil: 'commit' })
     await catalogueAsked
-    assert.ok(startHeld, "the catalogue was asked for with no start-up script held back")
-    release()
+    assert.ok(startScript.held(), "the catalogue was asked for with no start-up script held back")
+    startScript.release()
     await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
     assert.equal(await page.evaluate(() => window.firstHeadline), german.authMarketing.headline)
     assert.deepEqual(errors, [])
   } finally {
-    release()
+    startScript.release()
     await context.close()
     await program.stop()
   }
@@ -348,15 +342,9 @@ function noteStylesAtMount() {
 test("the page's entry asks for the settings while the page's stylesheets are still on their way, and the root is put up styled", async () => {
   const program = await startProgram({ home: keptHome() })
   const context = await newContext()
-  let release = () => {}
+  let startStyle = { release: () => {} }
   try {
-    const released = new Promise((resolve) => (release = resolve))
-    let styleHeld = false
-    await context.route(/\/assets\/startApp-[^/]+\.css$/, async (route) => {
-      styleHeld = true
-      await released
-      await route.continue()
-    })
+    startStyle = await holdRoute(context, /\/assets\/startApp-[^/]+\.css$/)
     await context.addInitScript(noteStylesAtMount)
     const page = await context.newPage()
     const errors = []
@@ -366,16 +354,16 @@ test("the page's entry asks for the settings while the page's stylesheets are st
     )
     await page.goto(program.url, { waitUntil: 'commit' })
     await settingsAsked
-    assert.ok(styleHeld, 'the settings were asked for with no stylesheet held back')
+    assert.ok(startStyle.held(), 'the settings were asked for with no stylesheet held back')
     assert.equal(await page.evaluate(() => document.querySelector('.v-application')), null, 'the root was put up before the page was styled')
 
-    release()
+    startStyle.release()
     await page.waitForSelector('[data-testid="connection-input"] input', { state: 'visible' })
     assert.equal(await page.evaluate(() => window.styledAtMount), true)
     await page.waitForFunction(() => document.activeElement?.closest('[data-testid="connection-input"]') !== null)
     assert.deepEqual(errors, [])
   } finally {
-    release()
+    startStyle.release()
     await context.close()
     await program.stop()
   }

@@ -169,3 +169,17 @@ export const waitForDialogOpened = (page, selector) =>
     const content = document.querySelector(inner)?.closest('.v-overlay__content')
     return Boolean(content) && ![...content.classList].some((name) => name.includes('-enter-')) && content.getAnimations().length === 0
   }, selector)
+
+// Holds every request matching `pattern` until `release()` is called, to see what the page does while
+// that file is still on its way. `held()` says whether the page has asked for it yet.
+export async function holdRoute(context, pattern) {
+  let release = () => {}
+  const released = new Promise((resolve) => (release = resolve))
+  let asked = false
+  await context.route(pattern, async (route) => {
+    asked = true
+    await released
+    await route.continue()
+  })
+  return { held: () => asked, release }
+}
