@@ -2,29 +2,30 @@
 // engine (a Playwright page or the window's page): its floating label sits in a gap of the border
 // that nothing crosses, and the focus adds no second outline around the field.
 
+import { cropPixels, decodePng } from '../browser/pixels.js'
 import { withStyle } from '../browser/withStyle.js'
 
 const FROZEN = `*, *::before, *::after { transition: none !important; animation: none !important; caret-color: transparent !important; }`
 const NO_LABEL = `[data-field-mark-target] .v-field-label { visibility: hidden !important; }`
 
-// The pixels of `clip` as [r, g, b] rows, decoded by the page's canvas (Node has no PNG codec here).
-async function pixelsOf(page, clip) {
-  const png = await page.screenshot({ clip })
-  return page.evaluate(async (data) => {
-    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob())
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
-    const context = canvas.getContext('2d', { willReadFrequently: true })
-    context.drawImage(bitmap, 0, 0)
-    const { data: bytes, width, height } = context.getImageData(0, 0, bitmap.width, bitmap.height)
-    const rows = []
-    for (let y = 0; y < height; y++) {
-      const row = []
-      for (let x = 0; x < width; x++) row.push([bytes[(y * width + x) * 4], bytes[(y * width + x) * 4 + 1], bytes[(y * width + x) * 4 + 2]].join(','))
-      rows.push(row)
-    }
-    return rows
-  }, png.toString('base64'))
+// The pixels of `clip` in `image` (decoded, of the whole viewport) as "r,g,b" rows.
+function rowsOf(image, clip) {
+  const { width, height, data } = cropPixels(image, clip)
+  const rows = []
+  for (let y = 0; y < height; y++) {
+    const row = []
+    for (let x = 0, i = y * width * 4; x < width; x++, i += 4) row.push(`${data[i]},${data[i + 1]},${data[i + 2]}`)
+    rows.push(row)
+  }
+  return rows
 }
+
+// The viewport's pixels, decoded here: the window gives a picture only of its whole viewport, and
+// handing it back to its page to be cut and decoded cost two more trips with the whole picture.
+const viewportPixels = async (page) => decodePng(await page.screenshot())
+
+// The pixels of `clip` as "r,g,b" rows.
+const pixelsOf = async (page, clip) => rowsOf(await viewportPixels(page), clip)
 
 // The largest difference of one channel between two "r,g,b" pixels.
 const shadeApart = (a, b) => {
@@ -122,6 +123,8 @@ export async function outlinedFieldLineProblems(page, within = '.v-dialog.v-over
       })
   }, within)
   const problems = []
+  // Nothing moves while the lines are read: one picture holds them all.
+  const picture = fields.length > 0 ? await viewportPixels(page) : null
   for (const field of fields) {
     // Under the label (its gap when floating) and towards the far end, where nothing else is drawn.
     const underLabel = Math.round(field.left + 24)
@@ -130,7 +133,7 @@ export async function outlinedFieldLineProblems(page, within = '.v-dialog.v-over
     if (!field.active) lines.push(['top', Math.floor(field.top) - 1])
     for (const [line, y] of lines) {
       const clip = { x: underLabel, y, width: farEnd - underLabel + 1, height: 5 }
-      const rows = await pixelsOf(page, clip)
+      const rows = rowsOf(picture, clip)
       const near = rows.map((row) => row[0])
       const far = rows.map((row) => row.at(-1))
       if (near.some((rgb, i) => shadeApart(rgb, far[i]) > 8)) {
