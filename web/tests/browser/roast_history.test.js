@@ -318,6 +318,14 @@ test('each detail opened in turn draws only its own roast and markup, at the siz
     const page = await openOffline(program)
     await openRoasts(page)
     await recordDrawings(page)
+    // Whatever the detail writes on the page's root element has the whole page behind it styled
+    // again: opening and closing it must leave the root as it was.
+    await page.evaluate(() => {
+      window.__rootWrites = []
+      new MutationObserver((records) => window.__rootWrites.push(...records.map((record) => record.attributeName))).observe(document.documentElement, {
+        attributes: true,
+      })
+    })
 
     for (const [uuid, width, own, others] of [
       [ROAST, 1400, ['● 210°', '150°'], ['● 225°']],
@@ -341,6 +349,7 @@ test('each detail opened in turn draws only its own roast and markup, at the siz
       await page.click('[data-testid="roast-detail-close"]')
       await page.waitForSelector('[data-testid="roast-detail"]', { state: 'detached' })
     }
+    assert.deepEqual(await page.evaluate(() => window.__rootWrites), [], 'the page root untouched by the details opened and closed')
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await program.stop()
