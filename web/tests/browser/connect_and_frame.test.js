@@ -298,6 +298,39 @@ test('the connect screen from the keyboard: the field has the focus, the finder 
   }
 })
 
+// Runs in the page before its scripts: once the connect screen's field is in the page, a task is
+// queued from the next frame, as a keystroke on the screen just drawn would be, and whether the field
+// had already taken the focus when that task ran is noted.
+function noteFocusAtWaitingTask() {
+  const field = '[data-testid="connection-input"] input'
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector(field)) return
+    observer.disconnect()
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel()
+      channel.port1.onmessage = () => (window.focusedAtWaitingTask = document.activeElement?.matches(field) ?? false)
+      channel.port2.postMessage(null)
+    })
+  })
+  observer.observe(document, { childList: true, subtree: true })
+}
+
+test("the work after the connect screen's first paint, the field's focus among it, waits behind a task queued while that frame was drawn", async () => {
+  const program = await startProgram({ home: keptHome() })
+  const context = await newContext()
+  try {
+    await context.addInitScript(noteFocusAtWaitingTask)
+    const page = await openPage(program, context)
+    await page.waitForFunction(() => window.focusedAtWaitingTask !== undefined)
+    assert.equal(await page.evaluate(() => window.focusedAtWaitingTask), false)
+    await page.waitForFunction(() => document.activeElement?.closest('[data-testid="connection-input"]') !== null)
+    assert.deepEqual(page.pageErrors, [])
+  } finally {
+    await context.close()
+    await program.stop()
+  }
+})
+
 test("a first start in another language asks for its catalogue without waiting for the start-up's script", async () => {
   const german = JSON.parse(readFileSync(new URL('../../src/i18n/catalogues/de-DE.json', import.meta.url), 'utf8'))
   const program = await startProgram({ home: keptHome() })
