@@ -5,7 +5,7 @@ import vuetify, { transformAssetUrls } from 'vite-plugin-vuetify'
 import { dropUnusedWidthHelpers, sourceWords } from './vite/breakpointUtilities.js'
 import { catalogueAssembly } from './vite/catalogueAssembly.js'
 import { preloadFirstScreen } from './vite/firstScreenPreload.js'
-import { firstScreenShared } from './vite/firstScreenShared.js'
+import { firstScreenPieces } from './vite/firstScreenPieces.js'
 import { iconFontSubset } from './vite/iconFont.js'
 import { themeStylesheetsModule } from './vite/themeStylesheets.js'
 import { dropUnusedPaletteClasses } from './vite/paletteClasses.js'
@@ -47,11 +47,13 @@ function catalogueChunk(id) {
 
 // The start-up's module and, as a first start opens on the connect screen, that screen's component.
 const FIRST_SCREEN = { startSuffix: '/src/startApp.js', moduleSuffix: '/src/components/connect/ConnectScreen.vue' }
-// What the start-up and the connect screen share with other screens travels as one piece.
-const sharedPiece = firstScreenShared({
-  name: 'firstScreen',
+// The start-up and the connect screen travel as two pieces, each with one stylesheet.
+const firstPieces = firstScreenPieces({
+  startName: 'startApp',
+  screenName: 'ConnectScreen',
   entrySuffix: '/src/main.js',
-  firstSuffixes: [FIRST_SCREEN.startSuffix, FIRST_SCREEN.moduleSuffix],
+  startSuffix: FIRST_SCREEN.startSuffix,
+  screenSuffix: FIRST_SCREEN.moduleSuffix,
 })
 
 // Only the framework's components and directives the templates use are bundled, each with its
@@ -70,7 +72,7 @@ export default defineConfig({
     // function of these pieces ahead (a compile hint) cost a cold start more processor time than
     // it saved, most of the framework's functions being never called on the first screen.
     preloadFirstScreen(FIRST_SCREEN),
-    sharedPiece.plugin,
+    firstPieces.plugin,
   ],
   base: '/',
   // The internationalisation runtime's parts the page never uses, left out of the script every start
@@ -97,7 +99,7 @@ export default defineConfig({
       output: {
         codeSplitting: {
           // Each locale's catalogue arrives as one file of its own (en-GB stays in the script).
-          groups: [{ debugName: 'catalogues', name: catalogueChunk }, sharedPiece.group],
+          groups: [{ debugName: 'catalogues', name: catalogueChunk }, ...firstPieces.groups],
         },
       },
     },

@@ -12,11 +12,15 @@
 //   the host while the start-up's scripts, needed first, waited.
 // Files brought by what comes before are left out.
 
-/** The build's piece (a chunk of `bundle`) whose module path ends with `moduleSuffix`. */
+/**
+ * The build's piece (a chunk of `bundle`) that holds the module whose path ends with `moduleSuffix`:
+ * the piece the module is the entry of, else the piece it was gathered into with others (which has
+ * no entry module of its own).
+ */
 export function chunkOf(bundle, moduleSuffix) {
-  const found = Object.values(bundle).find(
-    (file) => file.type === 'chunk' && file.facadeModuleId?.replaceAll('\\', '/').endsWith(moduleSuffix),
-  )
+  const holds = (id) => id?.replaceAll('\\', '/').endsWith(moduleSuffix)
+  const chunks = Object.values(bundle).filter((file) => file.type === 'chunk')
+  const found = chunks.find((file) => holds(file.facadeModuleId)) ?? chunks.find((file) => file.moduleIds.some(holds))
   if (!found) throw new Error(`no piece of the build holds ${moduleSuffix}`)
   return found
 }

@@ -1,13 +1,13 @@
 // @vitest-environment node
 // The first screen's build steps run in the real bundler over a small page: an entry that imports
 // the start-up on demand, a start-up that imports a screen on demand, modules both share with
-// another screen, and a field component with a stylesheet of its own.
+// another screen, and a button and a field component with a stylesheet each.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { build } from 'vite'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { firstScreenShared, sharedFirstScreenModules } from '../../vite/firstScreenShared.js'
+import { firstScreenPieceModules, firstScreenPieces } from '../../vite/firstScreenPieces.js'
 
 const FILES = {
   'index.html': '<!doctype html><html><head><script type="module" src="/main.js"></script></head><body></body></html>',
@@ -16,7 +16,8 @@ const FILES = {
   'start.js': [
     "import { settings } from './settings.js'",
     "import { text } from './words.js'",
-    'console.log(settings, text)',
+    "import { button } from './button.js'",
+    'console.log(settings, text, button())',
     "export const screen = () => import('./Screen.js')",
     "export const other = () => import('./Other.js')",
   ].join('\n'),
@@ -24,9 +25,11 @@ const FILES = {
   'settings.js': "import { native } from './native.js'\nimport { text } from './words.js'\nexport const settings = () => native(text)\n",
   'native.js': 'export const native = (name) => globalThis.fetch?.(name)\n',
   'Screen.js': "import { settings } from './settings.js'\nimport { field } from './field.js'\nexport default () => [settings(), field()]\n",
-  'Other.js': "import { native } from './native.js'\nimport { field } from './field.js'\nexport default () => [native('other'), field()]\n",
+  'Other.js': "import { native } from './native.js'\nimport { field } from './field.js'\nimport { button } from './button.js'\nexport default () => [native('other'), field(), button()]\n",
   'field.js': "import './field.css'\nexport const field = () => 'field'\n",
   'field.css': '.field { color: red }\n',
+  'button.js': "import './button.css'\nexport const button = () => 'button'\n",
+  'button.css': '.button { color: blue }\n',
 }
 
 const FIRST = { startSuffix: '/start.js', moduleSuffix: '/Screen.js' }
@@ -37,13 +40,19 @@ let output = null
 beforeAll(async () => {
   root = mkdtempSync(join(tmpdir(), 'quillmor-first-build-'))
   for (const [name, text] of Object.entries(FILES)) writeFileSync(join(root, name), text)
-  const shared = firstScreenShared({ name: 'firstScreen', entrySuffix: '/main.js', firstSuffixes: [FIRST.startSuffix, FIRST.moduleSuffix] })
+  const pieces = firstScreenPieces({
+    startName: 'start',
+    screenName: 'Screen',
+    entrySuffix: '/main.js',
+    startSuffix: FIRST.startSuffix,
+    screenSuffix: FIRST.moduleSuffix,
+  })
   const result = await build({
     root,
     configFile: false,
     logLevel: 'silent',
-    plugins: [shared.plugin],
-    build: { write: false, minify: false, rolldownOptions: { output: { codeSplitting: { groups: [shared.group] } } } },
+    plugins: [pieces.plugin],
+    build: { write: false, minify: false, rolldownOptions: { output: { codeSplitting: { groups: pieces.groups } } } },
   })
   output = (Array.isArray(result) ? result[0] : result).output
 }, 60_000)
@@ -56,20 +65,25 @@ const chunkNamed = (name) => output.find((file) => file.type === 'chunk' && file
 const modulesOf = (chunk) => Object.keys(chunk.modules).map((id) => id.slice(id.lastIndexOf('/') + 1))
 
 describe('first screen build', () => {
-  it("gathers the shared modules without styles into one piece and leaves the styled ones and the entry's where they were", () => {
-    expect(modulesOf(chunkNamed('firstScreen')).sort()).toEqual(['native.js', 'settings.js'])
-    const field = output.find((file) => file.type === 'chunk' && modulesOf(file).includes('field.js'))
-    expect(field.name).not.toBe('firstScreen')
-    expect([...field.viteMetadata.importedCss]).toHaveLength(1)
-    // The entry runs as soon as it has arrived: nothing it needs waits in the shared piece.
+  it("makes the start-up's graph and the screen's one piece each, with one stylesheet each, and leaves the entry's where it was", () => {
+    const start = chunkNamed('start')
+    const screen = chunkNamed('Screen')
+    // The modules the screen shares with the start-up without styles travel with the start-up.
+    expect(modulesOf(start).sort()).toEqual(['button.css', 'button.js', 'native.js', 'settings.js', 'start.js'])
+    expect(modulesOf(screen).sort()).toEqual(['Screen.js', 'field.css', 'field.js'])
+    expect([...start.viteMetadata.importedCss]).toHaveLength(1)
+    expect([...screen.viteMetadata.importedCss]).toHaveLength(1)
+    expect(output.filter((file) => file.type === 'chunk' && file.name !== 'rolldown-runtime').map((file) => file.name).sort()).toEqual(['Other', 'Screen', 'index', 'start'])
+    // The entry runs as soon as it has arrived: nothing it needs waits in the start-up's piece.
     expect(modulesOf(entryChunk())).toContain('words.js')
-    expect(entryChunk().imports).not.toContain(chunkNamed('firstScreen').fileName)
-    // The other screen finds the shared modules in that piece.
-    expect(chunkWith('/Other.js').imports).toContain(chunkNamed('firstScreen').fileName)
+    expect(entryChunk().imports).not.toContain(start.fileName)
+    // The other screen finds what it shares with the first screen in those two pieces.
+    expect(chunkWith('/Other.js').imports).toEqual(expect.arrayContaining([start.fileName, screen.fileName]))
+    expect(modulesOf(chunkWith('/Other.js'))).toEqual(['Other.js'])
   })
 })
 
-describe('shared first screen modules', () => {
+describe('first screen pieces', () => {
   const graph = {
     '/w/src/main.js': ['/w/src/i18n.js'],
     '/w/src/i18n.js': ['/w/nm/vue.js'],
@@ -88,15 +102,28 @@ describe('shared first screen modules', () => {
     '/w/src/unrelated.js': [],
   }
   const importsOf = (id) => graph[id] ?? []
-  const suffixes = { entrySuffix: '/src/main.js', firstSuffixes: ['/src/start.js', '/src/Screen.vue'] }
+  const suffixes = { entrySuffix: '/src/main.js', startSuffix: '/src/start.js', screenSuffix: '/src/Screen.vue' }
 
-  it("takes what the start-up and the screen import whose graph has no styles, but the entry's and theirs", () => {
-    const gathered = sharedFirstScreenModules(Object.keys(graph), importsOf, suffixes)
-    expect([...gathered].sort()).toEqual(['/w/nm/ripple.js', '/w/src/connection.js', '/w/src/drainHold.js', '/w/src/native.js'])
+  it("gives the start-up its graph and the screen's modules without styles, and the screen the rest, leaving out the entry's", () => {
+    const { start, screen } = firstScreenPieceModules(Object.keys(graph), importsOf, suffixes)
+    expect([...start].sort()).toEqual([
+      '/w/nm/ripple.js',
+      '/w/src/connection.js',
+      '/w/src/drainHold.js',
+      '/w/src/native.js',
+      '/w/src/start.js',
+      '/w/src/styles.css',
+    ])
+    expect([...screen].sort()).toEqual([
+      '/w/nm/VBtn.css',
+      '/w/nm/VBtn.js',
+      '/w/src/Screen.vue',
+      '/w/src/Screen.vue?vue&type=style&index=0&scoped=1&lang.css',
+    ])
   })
 
   it('fails the build when the start-up or the screen is missing from it', () => {
     const ids = Object.keys(graph).filter((id) => id !== '/w/src/Screen.vue')
-    expect(() => sharedFirstScreenModules(ids, importsOf, suffixes)).toThrow(/Screen\.vue/)
+    expect(() => firstScreenPieceModules(ids, importsOf, suffixes)).toThrow(/Screen\.vue/)
   })
 })

@@ -2,11 +2,13 @@
 // The page names the start-up's files and the connect screen's beside its entry script, each without
 // those already named.
 import { describe, expect, it } from 'vitest'
-import { entryAtHighPriority, firstScreenTags } from '../../vite/firstScreenPreload.js'
+import { chunkOf, entryAtHighPriority, firstScreenTags } from '../../vite/firstScreenPreload.js'
 
-const chunk = (fileName, imports = [], css = []) => ({
+const chunk = (fileName, imports = [], css = [], { facadeModuleId = null, moduleIds = [] } = {}) => ({
   type: 'chunk',
   fileName,
+  facadeModuleId,
+  moduleIds,
   imports,
   viteMetadata: { importedCss: new Set(css) },
 })
@@ -92,5 +94,18 @@ describe('first screen preload', () => {
     const stated = page.replace('<script async', '<script fetchpriority="auto" async')
     expect(entryAtHighPriority(stated, '/assets/index-x1.js')).toBe(stated)
     expect(() => entryAtHighPriority(page, '/assets/index-y2.js')).toThrow(/no script tag/)
+  })
+
+  it('finds the start-up and the screen in the pieces that hold them, an entry of its own or gathered with others', () => {
+    const files = [
+      chunk('assets/index.js', [], [], { facadeModuleId: '/w/src/main.js', moduleIds: ['/w/src/main.js'] }),
+      // The start-up gathered with the framework into a piece that is nobody's entry.
+      chunk('assets/startApp.js', [], [], { moduleIds: ['/w/nm/vue.js', '/w/src/startApp.js', '/w/src/App.vue'] }),
+      chunk('assets/ConnectScreen.js', [], [], { facadeModuleId: '/w/src/ConnectScreen.vue', moduleIds: ['/w/src/ConnectScreen.vue'] }),
+    ]
+    const bundle = Object.fromEntries(files.map((file) => [file.fileName, file]))
+    expect(chunkOf(bundle, '/src/startApp.js').fileName).toBe('assets/startApp.js')
+    expect(chunkOf(bundle, '/src/ConnectScreen.vue').fileName).toBe('assets/ConnectScreen.js')
+    expect(() => chunkOf(bundle, '/src/Other.vue')).toThrow(/Other\.vue/)
   })
 })
