@@ -123,6 +123,15 @@ describe('ConnectScreen', () => {
     expect(enteredApp()).toBe(false)
   })
 
+  it('sets up no loading bar for its cards and field, which never load anything, and draws none', async () => {
+    const wrapper = mountScreen()
+    await nextTick()
+    expect(wrapper.findAllComponents({ name: 'VCard' })).toHaveLength(4)
+    expect(wrapper.findAllComponents({ name: 'VProgressLinear' })).toHaveLength(0)
+    expect(document.querySelectorAll('.v-card__loader, .v-field__loader')).toHaveLength(5)
+    expect(document.querySelector('.v-progress-linear')).toBeNull()
+  })
+
   it('a focus moved elsewhere before the screen is painted stays where it was moved', async () => {
     mountScreen()
     await nextTick()
