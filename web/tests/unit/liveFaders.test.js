@@ -63,6 +63,18 @@ describe('a machine fader', () => {
     wrapper.unmount()
   })
 
+  it('keeps no hidden loading bar in its field: a fader never loads, and a kept bar is restyled in every frame of the roast', async () => {
+    const wrapper = mount(RoastFader, {
+      props: { machineKey: 'fan', label: 'Fan', modelValue: 40 },
+      global: { plugins: [createVuetify({ components, directives }), i18n] },
+    })
+    const field = wrapper.find('[data-testid="fader-input-fan"]')
+    expect(field.find('input[type="number"]').exists()).toBe(true)
+    expect(field.findAll('.v-progress-linear')).toHaveLength(0)
+    expect(wrapper.findAllComponents({ name: 'VProgressLinear' })).toHaveLength(0)
+    wrapper.unmount()
+  })
+
   it('opened while the machine feeds its settings, shows the same figure as its slider from the start', async () => {
     await tickAt(1, { gasPct: 73, fanPct: 40 })
     const mountFader = (machineKey) =>
