@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "web_process/engine_memory_release.hpp"
+
 namespace quillmor::web_process {
 namespace {
 
@@ -30,7 +32,7 @@ Collection full_collection() {
   return found;
 }
 
-// The collection runs through the context of the global the method was offered to. The method is
+// The collection runs through the context of the global the methods were offered to. A method is
 // not kept past its global (it holds its global), so neither holds the other up: a page loaded
 // again leaves the old global and its method to be collected together.
 //
@@ -44,6 +46,15 @@ void collect_garbage(gpointer context) {
   malloc_trim(0);
 }
 
+// The engine's own caches and compiled code outlive any collection: the engine lets them go only
+// when the system runs short, so they grew roast after roast. They are released after the
+// collection and before the trim, which then also hands back what the release freed in the C heap.
+void release_memory(gpointer context) {
+  full_collection()(static_cast<JSGlobalContextRef>(context));
+  release_engine_memory();
+  malloc_trim(0);
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
@@ -53,8 +64,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   G_GNUC_END_IGNORE_DEPRECATIONS
   GObjectPtr<JSCValue> collect(jsc_value_new_function(context.get(), "collectGarbage", G_CALLBACK(collect_garbage),
                                                       global_context, nullptr, G_TYPE_NONE, 0));
+  GObjectPtr<JSCValue> release(jsc_value_new_function(context.get(), "releaseMemory", G_CALLBACK(release_memory),
+                                                      global_context, nullptr, G_TYPE_NONE, 0));
   GObjectPtr<JSCValue> calls(jsc_value_new_object(context.get(), nullptr, nullptr));
   jsc_value_object_set_property(calls.get(), "collectGarbage", collect.get());
+  jsc_value_object_set_property(calls.get(), "releaseMemory", release.get());
   GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
   jsc_value_object_set_property(global.get(), kWebProcessGlobal, calls.get());
 }

@@ -11,10 +11,14 @@ namespace quillmor::web_process {
 inline constexpr const char* kWebProcessGlobal = "__QUILLMOR_WEB_PROCESS__";
 
 // Gives every main frame of this web process, as its window object is made, the global
-// kWebProcessGlobal with one method, collectGarbage(): the script engine collects its heap in full
-// and the process's C heap gives the pages that frees back to the system, before it returns (a
-// pause of some milliseconds, so the page asks while it waits). Call once, as the extension is
-// initialised.
+// kWebProcessGlobal with two methods, each done before it returns (a pause, so the page asks while
+// it waits):
+//  - collectGarbage(): the script engine collects its heap in full and the process's C heap gives
+//    the pages that frees back to the system (some milliseconds);
+//  - releaseMemory(): the same, with the engine also releasing its caches and compiled code
+//    (engine_memory_release.hpp) in between (some tens of milliseconds, and the next screen shown
+//    compiles its code again: asked for once a roast is over, not after every screen).
+// Call once, as the extension is initialised.
 void offer_garbage_collection();
 
 }  // namespace quillmor::web_process

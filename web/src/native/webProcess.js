@@ -7,3 +7,10 @@ const WEB_PROCESS_NAME = '__QUILLMOR_WEB_PROCESS__'
 export function collectGarbage() {
   globalThis.window?.[WEB_PROCESS_NAME]?.collectGarbage?.()
 }
+
+// As collectGarbage, with the engine also releasing its caches and compiled code, which outlive
+// any collection: a pause of some tens of milliseconds, and the next screen shown compiles its code
+// again, so ask once a long stretch of work (a roast) is over, not after every screen.
+export function releaseMemory() {
+  globalThis.window?.[WEB_PROCESS_NAME]?.releaseMemory?.()
+}

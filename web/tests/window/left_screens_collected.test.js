@@ -4,7 +4,9 @@
 // only a full collection frees them, which in a window that then only waits came rarely: the
 // window's memory grew screen by screen and roast by roast. The window's web process offers the
 // page a full collection, and the page asks for it once it has settled after a change of screen:
-// a list left for another destination, a roast view gone once its roast is saved.
+// a list left for another destination, a roast view come. A roast view gone once its roast is
+// saved also leaves the engine's caches and compiled code grown by its roast: the page asks for the
+// engine's release then, the collection with it.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 import { invokeIn, offlineWithWeighedBatch, startSimulatedRoaster, until } from './liveRoastSetup.js'
@@ -23,16 +25,22 @@ before(async () => {
   assert.ok(
     await page.evaluate(() => {
       const offered = window.__QUILLMOR_WEB_PROCESS__
-      if (typeof offered?.collectGarbage !== 'function') return false
+      if (typeof offered?.collectGarbage !== 'function' || typeof offered?.releaseMemory !== 'function') return false
       const collect = offered.collectGarbage
+      const release = offered.releaseMemory
       window.__collectionsAsked = 0
+      window.__releasesAsked = 0
       offered.collectGarbage = () => {
         window.__collectionsAsked++
         return collect()
       }
+      offered.releaseMemory = () => {
+        window.__releasesAsked++
+        return release()
+      }
       return true
     }),
-    'the web process offers the page its collection',
+    'the web process offers the page its collection and its release',
   )
 })
 
@@ -43,6 +51,7 @@ after(async () => {
 
 const asked = () => page.evaluate(() => window.__collectionsAsked)
 const askedAfter = (before, what) => until(async () => (await asked()) > before, `a collection asked for after ${what}`)
+const releases = () => page.evaluate(() => window.__releasesAsked)
 
 test('the collection the web process offers frees at once what only a full collection frees', async () => {
   // Made, then kept through a collection: from then on it is no longer a new object.
@@ -67,7 +76,7 @@ test('the page asks for the collection once it has left a destination for anothe
   }
 })
 
-test('the page asks for the collection once a roast view is gone with its saved roast', async () => {
+test('the page asks for the release once a roast view is gone with its saved roast, and for the collection when it came', async () => {
   const invoke = invokeIn(page)
   const textOf = (selector) => page.evaluate((s) => document.querySelector(s)?.textContent.trim() ?? '', selector)
   await startSimulatedRoaster(page, 'left-sim')
@@ -85,10 +94,12 @@ test('the page asks for the collection once a roast view is gone with its saved 
   }
   await page.click(testId('event-drop'))
   await page.fill(`${testId('drop-roasted')} input`, '10.2')
-  const before = await asked()
+  // Coming, the roast view was collected after, not released: its roast still needs the code.
+  assert.equal(await releases(), 0)
+  const before = await releases()
   await page.click(testId('drop-save'))
   await until(async () => (await invoke('roasts_list')).length === 1, 'the roast stored')
   await page.waitForSelector(testId('roast-view'), { state: 'detached' })
-  await askedAfter(before, 'the roast view went')
+  await until(async () => (await releases()) > before, 'a release asked for after the roast view went')
   assert.deepEqual(await page.evaluate(() => window.__windowPageErrors ?? []), [])
 })

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { after, before, test } from 'node:test'
-import { invokeIn, offlineWithWeighedBatch, roastNextBatch, startSimulatedRoaster } from './liveRoastSetup.js'
+import { invokeIn, offlineWithWeighedBatch, roastNextBatch, startSimulatedRoaster, until } from './liveRoastSetup.js'
 import { processesOfHome, startWindow } from './webdriver_page.js'
 
 const ROASTS = 8
@@ -25,41 +25,64 @@ after(async () => {
   await programWindow?.close()
 })
 
-// The proportional size of the process's mappings named `name` (all of them when null), in MB.
-function pssMb(pid, name = null) {
+// The process's mappings named `name` (all of them when null): how much of them, in MB, by `field`
+// of their smaps (Pss, the proportional size; Anonymous, the memory no file backs).
+function smapsMb(pid, name = null, field = 'Pss') {
   let total = 0
   let counted = false
+  const size = new RegExp(`^${field}:\\s+(\\d+) kB`)
   for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
     const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line)
     if (head) counted = name === null || head[1] === name
-    const pss = /^Pss:\s+(\d+) kB/.exec(line)
-    if (pss && counted) total += Number(pss[1])
+    const kb = size.exec(line)
+    if (kb && counted) total += Number(kb[1])
   }
   return total / 1024
 }
+const pssMb = (pid, name = null) => smapsMb(pid, name, 'Pss')
 
-test('roast after roast, the web process holds no more malloc heap than after its third roast, and once collected no more than after its first', async () => {
+test('roast after roast, the web process holds no more malloc heap than after its third roast, once collected no more than after its first, and no more anonymous memory than after its third', async () => {
   const batches = Array.from({ length: ROASTS }, (_, i) => `DAY-${i + 1}`)
   await offlineWithWeighedBatch(page, ...batches)
   await startSimulatedRoaster(page, 'day-sim')
   const [web] = processesOfHome(programWindow.home, 'WebKitWebProces')
   assert.ok(web, 'the window has a web process of its own')
+  // Counts the releases the page asks for once a roast view has gone, each done before it counts.
+  assert.ok(
+    await page.evaluate(() => {
+      const offered = window.__QUILLMOR_WEB_PROCESS__
+      if (typeof offered?.releaseMemory !== 'function') return false
+      const release = offered.releaseMemory
+      window.__releasesDone = 0
+      offered.releaseMemory = () => {
+        release()
+        window.__releasesDone++
+      }
+      return true
+    }),
+    'the web process offers the page its release',
+  )
+  const releasesDone = () => page.evaluate(() => window.__releasesDone)
 
   const readings = []
   for (let i = 0; i < ROASTS; i++) {
+    const released = await releasesDone()
     await roastNextBatch(page)
     const heap = pssMb(web, '[heap]')
     const all = pssMb(web)
-    // The collection the page asks for once it has settled after the roast view went.
+    // The collection the page asks for once it has settled after a change of screen.
     await page.evaluate(() => window.__QUILLMOR_WEB_PROCESS__.collectGarbage() ?? true)
-    readings.push({ heap, all, collected: pssMb(web, '[heap]') })
+    const collected = pssMb(web, '[heap]')
+    // The release the page asks for once it has settled after the roast view went.
+    await until(async () => (await releasesDone()) > released, `the release after roast ${i + 1}`)
+    readings.push({ heap, all, collected, anonymous: smapsMb(web, null, 'Anonymous') })
   }
   // The first roasts load and set up what the page keeps for the day. A roast view that made
   // canvases of its own left some 10-35 MB of pixels in this heap until a collection came, which
   // in this window came rarely: five roasts then added 50-170 MB (emptying those canvases as the
   // view went did not give the pixels back).
   const shown = readings
-    .map((r, i) => `roast ${i + 1}: heap ${r.heap.toFixed(1)} MB of ${r.all.toFixed(1)} MB, ${r.collected.toFixed(1)} MB once collected`)
+    .map((r, i) => `roast ${i + 1}: heap ${r.heap.toFixed(1)} MB of ${r.all.toFixed(1)} MB, ${r.collected.toFixed(1)} MB once collected, anonymous ${r.anonymous.toFixed(1)} MB`)
     .join('; ')
   const third = readings[2].heap
   const highest = Math.max(...readings.slice(3).map((r) => r.heap))
@@ -70,5 +93,11 @@ test('roast after roast, the web process holds no more malloc heap than after it
   const firstCollected = readings[0].collected
   const highestCollected = Math.max(...readings.slice(1).map((r) => r.collected))
   assert.ok(highestCollected - firstCollected <= 8, `the web process's malloc heap once collected after each roast: ${shown}`)
+  // Outside that heap, the engine's own allocator held its caches and compiled code, which no
+  // collection frees: once collected, the process's anonymous memory grew some 4-5 MB a roast,
+  // 20-25 MB from the third roast to the eighth. The page has the engine release them.
+  const thirdAnonymous = readings[2].anonymous
+  const highestAnonymous = Math.max(...readings.slice(3).map((r) => r.anonymous))
+  assert.ok(highestAnonymous - thirdAnonymous <= 10, `the web process's anonymous memory once collected after each roast: ${shown}`)
   assert.deepEqual(await page.evaluate(() => window.__windowPageErrors ?? []), [])
 })
