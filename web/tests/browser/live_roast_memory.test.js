@@ -104,7 +104,7 @@ test('roast after roast, the page holds no more DOM nodes, listeners or script h
 
   // The first roast also loads and sets up what the page keeps for the day; from the second on,
   // a roast that left its view behind would add several hundred nodes and dozens of listeners.
-  const [second, , , fourth] = readings
+  const [, second, , fourth] = readings
   const shown = JSON.stringify(readings)
   assert.ok(fourth.nodes - second.nodes <= 20, `DOM nodes after each roast: ${shown}`)
   assert.ok(fourth.listeners - second.listeners <= 5, `event listeners after each roast: ${shown}`)
