@@ -11,6 +11,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSyn
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
+import { WebDriverClient } from './webdriver_http.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 // Where the window's page comes from: the program serves it under a scheme of its own, and the
@@ -91,41 +92,22 @@ async function startDisplay() {
   }
 }
 
-/** A W3C WebDriver session over HTTP: `call` sends one command and returns its value. */
+/** A W3C WebDriver session: `call` sends one command and returns its value. */
 class Session {
-  constructor(base, id) {
-    this.base = base
+  constructor(client, id) {
+    this.client = client
     this.id = id
   }
 
-  static async create(base, capabilities) {
+  static async create(client, capabilities) {
     // The driver answers once the program's window has connected to it.
-    const answer = await send('POST', `${base}/session`, { capabilities: { alwaysMatch: capabilities } }, 90_000)
-    return new Session(base, answer.sessionId)
+    const answer = await client.send('POST', '/session', { capabilities: { alwaysMatch: capabilities } }, 90_000)
+    return new Session(client, answer.sessionId)
   }
 
   call(method, path, body, timeoutMs) {
-    return send(method, `${this.base}/session/${this.id}${path}`, body, timeoutMs)
+    return this.client.send(method, `/session/${this.id}${path}`, body, timeoutMs)
   }
-}
-
-async function send(method, url, body, timeoutMs = 180_000) {
-  const response = await fetch(url, {
-    method,
-    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    // Longer than any script a command runs (those end by themselves within two minutes).
-    signal: AbortSignal.timeout(timeoutMs),
-  }).catch((error) => {
-    throw new Error(`WebDriver ${method} ${new URL(url).pathname} had no answer: ${error.message}`, { cause: error })
-  })
-  const answer = await response.json()
-  if (!response.ok || answer.value?.error) {
-    const error = new Error(`WebDriver ${method} ${new URL(url).pathname}: ${answer.value?.error}: ${answer.value?.message}`)
-    error.code = answer.value?.error
-    throw error
-  }
-  return answer.value
 }
 
 // The in-page helpers every command script starts with: the first element a selector (and an
@@ -549,9 +531,10 @@ export async function startWindow({ colorScheme = 'light', locale = 'en-GB', vie
       if (driver.exitCode === null && driver.signalCode === null) driver.kill('SIGTERM')
       await driverExited
     })
-    const base = `http://127.0.0.1:${port}`
-    await until(() => send('GET', `${base}/status`).then((s) => s.ready, () => false), 'WebKitWebDriver to listen', 30_000)
-    const session = await Session.create(base, {
+    const client = new WebDriverClient(`http://127.0.0.1:${port}`)
+    stops.push(async () => client.close())
+    await until(() => client.send('GET', '/status').then((s) => s.ready, () => false), 'WebKitWebDriver to listen', 30_000)
+    const session = await Session.create(client, {
       'webkitgtk:browserOptions': { binary: resolve(binary), args: ['--automation'] },
       timeouts: { script: 120_000, pageLoad: 60_000, implicit: 0 },
     })
