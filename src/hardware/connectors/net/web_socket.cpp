@@ -30,8 +30,11 @@ using Clock = std::chrono::steady_clock;
 // Sending our close frame is all a disconnect waits for, never the peer's answer.
 constexpr std::chrono::milliseconds kCloseSendLimit{50};
 
-using PlainStream = websocket::stream<beast::tcp_stream>;
-using SecureStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// Without permessage-deflate: the connector never offers it, so a server never agrees to it, and a
+// stream able to negotiate it compiled the compression code of every read and write for nothing
+// (about a tenth of this file's compile time).
+using PlainStream = websocket::stream<beast::tcp_stream, false>;
+using SecureStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>;
 
 // The outcome of one asynchronous step, filled in by its completion handler.
 struct StepResult {
