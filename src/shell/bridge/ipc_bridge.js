@@ -8,26 +8,22 @@
 
   var nextId = 1;
   var pending = new Map();
-  var listeners = new Map(); // event name -> Map(listener id -> handler)
+  // Event name -> its handlers as [listener id, handler] pairs. The list is replaced, never changed,
+  // when a listener comes or goes: an event walks the list as it stood when the event came (a
+  // handler may end its own subscription, or another's, meanwhile) without copying it for every
+  // event of a 20 Hz feed.
+  var listeners = new Map();
 
   function receive(message) {
     // Events that the core sent together (one reading's channels and tick) come as one array.
     if (Array.isArray(message)) {
-      message.forEach(receive);
+      for (var i = 0; i < message.length; i++) receive(message[i]);
       return;
     }
     if (message === null || typeof message !== 'object') return;
     if (typeof message.event === 'string') {
       var handlers = listeners.get(message.event);
-      if (!handlers) return;
-      // A copy: a handler may end its own subscription while we walk the list.
-      Array.from(handlers).forEach(function (entry) {
-        try {
-          entry[1]({ event: message.event, id: entry[0], payload: message.payload });
-        } catch (error) {
-          console.error('[ipc] listener of ' + message.event + ' failed:', error);
-        }
-      });
+      if (handlers) deliver(message.event, message.payload, handlers);
       return;
     }
     var call = pending.get(message.id);
@@ -35,6 +31,16 @@
     pending.delete(message.id);
     if (Object.prototype.hasOwnProperty.call(message, 'err')) call.reject(message.err);
     else call.resolve(message.ok === undefined ? null : message.ok);
+  }
+
+  function deliver(event, payload, handlers) {
+    for (var i = 0; i < handlers.length; i++) {
+      try {
+        handlers[i][1]({ event: event, id: handlers[i][0], payload: payload });
+      } catch (error) {
+        console.error('[ipc] listener of ' + event + ' failed:', error);
+      }
+    }
   }
 
   // The transport lost its way to the core: no answer will come for what is in flight.
@@ -80,18 +86,17 @@
   function listen(event, handler) {
     if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
     return invoke('plugin:event|listen', { event: event }).then(function (id) {
-      var handlers = listeners.get(event);
-      if (!handlers) {
-        handlers = new Map();
-        listeners.set(event, handlers);
-      }
-      handlers.set(id, handler);
+      var handlers = (listeners.get(event) || []).slice();
+      var at = handlers.findIndex(function (entry) { return entry[0] === id; });
+      handlers.splice(at < 0 ? handlers.length : at, at < 0 ? 0 : 1, [id, handler]);
+      listeners.set(event, handlers);
       var active = true;
       return function unlisten() {
         if (!active) return Promise.resolve();
         active = false;
-        handlers.delete(id);
-        if (handlers.size === 0 && listeners.get(event) === handlers) listeners.delete(event);
+        var rest = (listeners.get(event) || []).filter(function (entry) { return entry[0] !== id; });
+        if (rest.length > 0) listeners.set(event, rest);
+        else listeners.delete(event);
         return invoke('plugin:event|unlisten', { event: event, eventId: id }).then(
           function () {},
           function () {}

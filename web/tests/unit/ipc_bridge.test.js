@@ -88,6 +88,38 @@ describe('bridge object', () => {
     ])
   })
 
+  it('delivers an event to the listeners it found, whatever they unlisten or listen while it is delivered', async () => {
+    const { ipc, receive } = fakeWindow()
+    const seen = []
+    const stops = {}
+    const late = []
+    const listenAs = async (name, id, then = () => {}) => {
+      const listening = ipc.listen('x', (e) => {
+        seen.push([name, e.payload, e.id])
+        then(e)
+      })
+      receive({ id, ok: id * 10 })
+      stops[name] = await listening
+    }
+    // The first ends its own and the second's subscription and starts another one (the calls' ids
+    // run on: 3 and 4 are the two unlistens).
+    await listenAs('first', 1, (e) => {
+      if (e.payload !== 1) return
+      stops.first()
+      stops.second()
+      late.push(listenAs('third', 5))
+    })
+    await listenAs('second', 2)
+    receive({ event: 'x', payload: 1 })
+    await Promise.all(late)
+    receive({ event: 'x', payload: 2 })
+    expect(seen).toEqual([
+      ['first', 1, 10],
+      ['second', 1, 20],
+      ['third', 2, 50],
+    ])
+  })
+
   it('keeps delivering to other listeners when one throws', async () => {
     const { ipc, receive } = fakeWindow()
     const seen = []
