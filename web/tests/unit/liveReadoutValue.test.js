@@ -65,4 +65,24 @@ describe('a live readout figure', () => {
     }
     expect(parentDraws).toBe(1)
   })
+
+  it('given a function that reads its figure, leaves the page no update to run for a new figure that keeps its shape', async () => {
+    const reading = ref('98 °C')
+    const wrapper = mount(ReadoutValue, { props: { text: () => reading.value } })
+    await nextTick()
+    // With nothing queued, the framework hands out the same settled promise; a queued update brings
+    // its own flush.
+    const settled = nextTick()
+    for (const [text, queues] of [
+      ['99 °C', false],
+      ['97 °C', false],
+      ['100 °C', true],
+      ['101 °C', false],
+    ]) {
+      reading.value = text
+      expect(nextTick() !== settled).toBe(queues)
+      await nextTick()
+      expect(wrapper.find('.readout-value__figure').text()).toBe(text)
+    }
+  })
 })
