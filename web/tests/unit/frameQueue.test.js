@@ -152,6 +152,23 @@ describe('frame queue', () => {
       expect(applied).toHaveLength(40)
     })
 
+    it('reads the clock once for the events of one task', async () => {
+      const screen = frames()
+      const time = handClock()
+      let reads = 0
+      const queue = createFrameQueue({ ...screen, clock: () => (reads++, time.clock()) })
+      const applied = []
+      for (let n = 0; n < 3; n++) {
+        reads = 0
+        queue.take(() => applied.push(`channels ${n}`))
+        queue.take(() => applied.push(`tick ${n}`))
+        expect(reads).toBe(1)
+        await Promise.resolve()
+        time.pass(50)
+      }
+      expect(applied).toEqual(['channels 0', 'tick 0', 'channels 1', 'tick 1', 'channels 2', 'tick 2'])
+    })
+
     it('ticks closer together than a frame wait for the next frame, together, in order, behind what waits already', async () => {
       const screen = frames()
       const time = handClock()

@@ -91,12 +91,19 @@ export function createFrameQueue({
   }
 
   function take(work) {
-    if (applying > 0 || queue.length > 0 || (!takingTask && clock() - lastTakenAt < frameMs)) {
+    if (applying > 0 || queue.length > 0) {
       enqueue(work)
       return
     }
-    lastTakenAt = clock()
+    // The clock is read once per task: the task's later events go with its first, and each read
+    // of the page's clock is a call into the browser, two or three of them for every reading.
     if (!takingTask) {
+      const now = clock()
+      if (now - lastTakenAt < frameMs) {
+        enqueue(work)
+        return
+      }
+      lastTakenAt = now
       takingTask = true
       queueMicrotask(endTakingTask)
     }
