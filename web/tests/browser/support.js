@@ -61,7 +61,13 @@ export async function startProgram({ home: keptHome, port = 0, env = {} } = {}) 
   }
 }
 
-export async function launchBrowser() {
+/**
+ * optimising: false leaves out the script engine's optimising compilers, for a file whose pages
+ * mostly start up: a page that lives for seconds and runs its start-up once has them spend
+ * processor time on code that is hardly run again. The page's code runs the same, unoptimised; a
+ * page that runs long loops, or a bench that times the page, keeps them.
+ */
+export async function launchBrowser({ optimising = true } = {}) {
   // playwright-core gives the browser a fresh temporary profile of its own. Debian's headless build
   // of the same Chromium draws the same page with the same engine, without the browser's window
   // layer: a start and close took under half the full browser's processor time (3.6 s against
@@ -77,6 +83,7 @@ export async function launchBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...(optimising ? [] : ['--js-flags=--no-opt --no-maglev']),
     ],
     timeout: 30000,
   })

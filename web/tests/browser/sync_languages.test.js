@@ -39,16 +39,20 @@ const isEnglish = (locale) => locale.startsWith('en-')
 
 let chromium
 before(async () => {
-  chromium = await launchBrowser()
+  chromium = await launchBrowser({ optimising: false })
 })
 after(async () => {
   await chromium?.close()
 })
 
-// The page starts in the language the settings table keeps.
+// The page starts in the language the settings table keeps. Its dialogs, menus and fields then
+// move ten times faster: each language opens and closes several, and the engine drew every step of
+// their fades and slides (at full speed, drawing took about a fifth of the file's processor time);
+// the texts checked are the same whatever the speed, and timers keep their time.
 async function reopenIn(page, locale) {
   await invoke(page, 'settings_set', { key: 'locale', value: locale })
   await page.reload({ waitUntil: 'load' })
+  await (await page.context().newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: 10 })
   await page.waitForFunction((code) => document.documentElement.lang === code, locale)
 }
 
