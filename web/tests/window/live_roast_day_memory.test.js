@@ -95,9 +95,11 @@ test('roast after roast, the web process holds no more malloc heap than after it
   assert.ok(highestCollected - firstCollected <= 8, `the web process's malloc heap once collected after each roast: ${shown}`)
   // Outside that heap, the engine's own allocator held its caches and compiled code, which no
   // collection frees: once collected, the process's anonymous memory grew some 4-5 MB a roast,
-  // 20-25 MB from the third roast to the eighth. The page has the engine release them.
+  // 20-25 MB from the third roast to the eighth. The page has the engine release them. Released,
+  // it stays within a few MB on a quiet machine; on cores busy with other work a later roast has
+  // read up to 12 MB above the third. The bound sits between that and the leak.
   const thirdAnonymous = readings[2].anonymous
   const highestAnonymous = Math.max(...readings.slice(3).map((r) => r.anonymous))
-  assert.ok(highestAnonymous - thirdAnonymous <= 10, `the web process's anonymous memory once collected after each roast: ${shown}`)
+  assert.ok(highestAnonymous - thirdAnonymous <= 16, `the web process's anonymous memory once collected after each roast: ${shown}`)
   assert.deepEqual(await page.evaluate(() => window.__windowPageErrors ?? []), [])
 })
