@@ -12,6 +12,7 @@ import { markDrawnPlaceholders } from './placeholders.js'
 import { startProgram } from './support.js'
 
 const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
+const ANIMATION_SPEED = 10
 
 export async function openPage(chromium, program, options) {
   // The program's own window is its page (../window/webdriver_page.js).
@@ -21,6 +22,12 @@ export async function openPage(chromium, program, options) {
   page.pageErrors = []
   page.on('pageerror', (error) => page.pageErrors.push(String(error)))
   page.activity = watchPageActivity(page)
+  // Every screen is measured at rest, once its transitions and animations have ended, and the
+  // engine draws a frame for every step of them while the sweep waits: they run faster, so the
+  // page comes to the same rest in a fraction of the frames. Timers keep their time. The speed
+  // holds while the session that set it stays open, which it does for the page's life.
+  await (await context.newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: ANIMATION_SPEED })
+  page.animationSpeed = ANIMATION_SPEED
   await page.goto(program.url, { waitUntil: 'load' })
   return page
 }
@@ -37,9 +44,12 @@ async function assertReadableAndReachable(page, what, within = 'body') {
 }
 
 // Colours are measured as they rest: a dialog or list still fading in shows passing shades.
-// Endless animations (progress spinners) are left out, since they never end.
+// Endless animations (progress spinners) are left out, since they never end. A click's ripple
+// grows, and timers of its own fade it as it ends growing and then take it away; where animations
+// run faster than timers (openPage), it would rest fully grown in between, so until it is gone it
+// counts as motion.
 export const animationsDone = (page) =>
-  page.evaluate(async () => {
+  page.evaluate(async (untilRipplesGone) => {
     const deadline = Date.now() + 5000
     for (;;) {
       // Styles are brought up to date first: a transition that a change just asked for exists only
@@ -48,12 +58,14 @@ export const animationsDone = (page) =>
       const running = document
         .getAnimations()
         .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity)
-      if (running.length === 0) return
+      const rippling = untilRipplesGone && document.querySelector('.v-ripple__animation') !== null
+      if (running.length === 0 && !rippling) return
       // A starved engine may not have ended them yet: they are measured at their end, as they rest.
       if (Date.now() > deadline) return running.forEach((a) => a.finish())
-      await Promise.race([Promise.all(running.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 250))])
+      if (running.length === 0) await new Promise((r) => setTimeout(r, 20))
+      else await Promise.race([Promise.all(running.map((a) => a.finished.catch(() => {}))), new Promise((r) => setTimeout(r, 250))])
     }
-  })
+  }, (page.animationSpeed ?? 1) > 1)
 
 // A screen just opened at rest, as its checks need it: the script of its part has come, every native
 // call it made for its records is answered, and the page has drawn what the answers brought. An
