@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url'
 import { contrastProblems, fieldNameProblems, focusProblems, glyphlessIcons, layoutProblems, namelessControls, overlappingTexts, spinButtonLabelProblems, timeFieldProblems } from './a11y.js'
 import { watchPageActivity } from './pageActivity.js'
 import { markDrawnPlaceholders } from './placeholders.js'
-import { startProgram } from './support.js'
+import { quickenAnimations, startProgram } from './support.js'
 
 const DIALOG = '.v-dialog.v-overlay--active .v-overlay__content'
 const ANIMATION_SPEED = 10
@@ -26,7 +26,7 @@ export async function openPage(chromium, program, options) {
   // engine draws a frame for every step of them while the sweep waits: they run faster, so the
   // page comes to the same rest in a fraction of the frames. Timers keep their time. The speed
   // holds while the session that set it stays open, which it does for the page's life.
-  await (await context.newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: ANIMATION_SPEED })
+  await quickenAnimations(page, ANIMATION_SPEED)
   page.animationSpeed = ANIMATION_SPEED
   await page.goto(program.url, { waitUntil: 'load' })
   return page

@@ -95,6 +95,15 @@ export async function launchBrowser({ optimising = true } = {}) {
   }
 }
 
+/**
+ * Runs the page's transitions and animations `speed` times faster from now on. Checks made once a
+ * screen is at rest see the same end state in a fraction of the frames the engine would draw;
+ * timers keep their time.
+ */
+export async function quickenAnimations(page, speed = 10) {
+  await (await page.context().newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: speed })
+}
+
 // A fresh page starts on the connect screen; "Use offline" opens the frame. A page whose offline
 // choice is already stored may show the frame straight away, or swap the connect screen for it as
 // soon as the native settings arrive.

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { after, before, test } from 'node:test'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, quickenAnimations, startProgram, waitFor } from './support.js'
 
 const LOCALES = ['en-GB', 'en-US', 'de-DE', 'it-IT', 'fr-FR', 'es-ES', 'es-419', 'pt-BR', 'ja-JP', 'nl-NL', 'el-GR', 'fi-FI', 'et-EE', 'lv-LV', 'lt-LT', 'sk-SK', 'sl-SI', 'pt-PT']
 // Every kind of change the outbox holds: the twelve the core writes and the two of the live roast.
@@ -52,7 +52,7 @@ after(async () => {
 async function reopenIn(page, locale) {
   await invoke(page, 'settings_set', { key: 'locale', value: locale })
   await page.reload({ waitUntil: 'load' })
-  await (await page.context().newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: 10 })
+  await quickenAnimations(page)
   await page.waitForFunction((code) => document.documentElement.lang === code, locale)
 }
 
