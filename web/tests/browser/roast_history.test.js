@@ -67,9 +67,11 @@ async function chooseTool(page, tool) {
 // The main plot of the chart: 56 px in from the left, 70 px from the right, from 5 % of the
 // height down over 53 % of it (three lanes below). fx, fy: fractions of that plot from top left.
 // The click waits for the chart to have drawn its axes (it lists the texts it drew once it has)
-// and for its box to hold still over two frames: the detail opens with a transition, and a click
-// computed from a box still moving lands beside the plot, as one on a chart with no axes yet
-// lands on no value.
+// and for its drawing to hold still over two frames: the detail opens with a transition, and a
+// click computed from a box still moving lands beside the plot, as one on a chart with no axes yet
+// lands on no value. The plot is placed from the drawing's own box, not its frame's: the chart
+// follows its frame's size a moment later (its resizing is throttled), so a click placed from the
+// frame can land outside the plot the chart has drawn.
 async function clickPlot(page, fx, fy) {
   const box = await waitFor(
     () =>
@@ -77,7 +79,7 @@ async function clickPlot(page, fx, fy) {
         () =>
           new Promise((resolve) => {
             const frame = document.querySelector('.analysis-frame__canvas')
-            const place = () => JSON.stringify(frame?.getBoundingClientRect())
+            const place = () => JSON.stringify(frame?.querySelector('canvas')?.getBoundingClientRect())
             const before = place()
             requestAnimationFrame(() =>
               requestAnimationFrame(() => {

@@ -96,10 +96,12 @@ test('roast after roast, the web process holds no more malloc heap than after it
   // Outside that heap, the engine's own allocator held its caches and compiled code, which no
   // collection frees: once collected, the process's anonymous memory grew some 4-5 MB a roast,
   // 20-25 MB from the third roast to the eighth. The page has the engine release them. Released,
-  // it stays within a few MB on a quiet machine; on cores busy with other work a later roast has
-  // read up to 12 MB above the third. The bound sits between that and the leak.
-  const thirdAnonymous = readings[2].anonymous
-  const highestAnonymous = Math.max(...readings.slice(3).map((r) => r.anonymous))
-  assert.ok(highestAnonymous - thirdAnonymous <= 16, `the web process's anonymous memory once collected after each roast: ${shown}`)
+  // it stays within a few MB on a quiet machine, but on cores busy with other work single readings
+  // swing by 10-25 MB either way (112, 140, 128, 128, 144, 153, 146, 127 MB after roasts 1-8 at
+  // load 48). A leak lifts every later reading; a swing only some: the lowest of the last three
+  // roasts is held to the higher of the second and third.
+  const settledAnonymous = Math.max(readings[1].anonymous, readings[2].anonymous)
+  const lowestLateAnonymous = Math.min(...readings.slice(-3).map((r) => r.anonymous))
+  assert.ok(lowestLateAnonymous - settledAnonymous <= 8, `the web process's anonymous memory once collected after each roast: ${shown}`)
   assert.deepEqual(await page.evaluate(() => window.__windowPageErrors ?? []), [])
 })
