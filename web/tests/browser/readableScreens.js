@@ -27,7 +27,6 @@ export async function openPage(chromium, program, options) {
   // page comes to the same rest in a fraction of the frames. Timers keep their time. The speed
   // holds while the session that set it stays open, which it does for the page's life.
   await quickenAnimations(page, ANIMATION_SPEED)
-  page.animationSpeed = ANIMATION_SPEED
   await page.goto(program.url, { waitUntil: 'load' })
   return page
 }

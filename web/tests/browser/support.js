@@ -98,10 +98,12 @@ export async function launchBrowser({ optimising = true } = {}) {
 /**
  * Runs the page's transitions and animations `speed` times faster from now on. Checks made once a
  * screen is at rest see the same end state in a fraction of the frames the engine would draw;
- * timers keep their time.
+ * timers keep their time. The page keeps its speed as `page.animationSpeed`, for waits that must
+ * allow for animations outrunning timers.
  */
 export async function quickenAnimations(page, speed = 10) {
   await (await page.context().newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: speed })
+  page.animationSpeed = speed
 }
 
 // A fresh page starts on the connect screen; "Use offline" opens the frame. A page whose offline
