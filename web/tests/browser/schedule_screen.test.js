@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test'
 import jsQR from 'jsqr'
 import { PNG } from 'pngjs'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram } from './support.js'
+import { enterApp, invokeNative as invoke, launchBrowser, openProgramPage, startProgram, waitForDialogOpened } from './support.js'
 
 const TOKEN = 'qmr_live_scheduleTest-4R'
 
@@ -76,6 +76,8 @@ test('online: a cloud row is weighed with one POST; a refused one stays as it wa
     const time = edit.locator('.v-input[data-time]')
     // The row's dialog gives the focus back to its row once it has gone.
     await page.waitForSelector('[data-testid="schedule-row-dialog"]', { state: 'detached' })
+    // The dialog takes the focus once it has grown in, from a list opened in it meanwhile too.
+    await waitForDialogOpened(page, '[data-testid="schedule-edit-dialog"]')
     await time.locator('input').focus()
     await page.keyboard.press('ArrowDown')
     await page.waitForFunction(() => document.activeElement?.matches('.v-overlay--active .v-list-item--active') && document.activeElement.textContent.trim() === '09:00')
