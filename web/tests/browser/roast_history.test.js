@@ -72,7 +72,7 @@ async function chooseTool(page, tool) {
 // lands on no value. The plot is placed from the drawing's own box, not its frame's: the chart
 // follows its frame's size a moment later (its resizing is throttled), so a click placed from the
 // frame can land outside the plot the chart has drawn.
-async function clickPlot(page, fx, fy) {
+async function clickPlot(page, fx, fy, click = (x, y) => page.mouse.click(x, y)) {
   const box = await waitFor(
     () =>
       page.evaluate(
@@ -94,7 +94,31 @@ async function clickPlot(page, fx, fy) {
   )
   const x = box.x + 56 + fx * (box.width - 126)
   const y = box.y + box.height * (0.05 + 0.53 * fy)
-  await page.mouse.click(x, y)
+  await click(x, y)
+}
+
+// Presses on the plot, then moves onto the same point, so that the chart draws its pointer there
+// before the button is released.
+async function clickPlotAsPointerAppears(page, fx, fy) {
+  await clickPlot(page, fx, fy, async (x, y) => {
+    await page.evaluate(
+      ([x, y]) =>
+        new Promise((resolve) => {
+          const canvas = document.elementFromPoint(x, y)
+          const send = (type) => canvas.dispatchEvent(new MouseEvent(type, { clientX: x, clientY: y, bubbles: true, cancelable: true, view: window }))
+          send('mousedown')
+          send('mousemove')
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() => {
+              send('mouseup')
+              send('click')
+              resolve()
+            }),
+          )
+        }),
+      [x, y],
+    )
+  })
 }
 
 const storedShapes = async (page, uuid) => {
@@ -271,7 +295,7 @@ test('a stored roast is listed once, its detail shows curve, turning point and d
   }
 })
 
-test('with Fahrenheit on the axis a horizontal line is still stored in °C', async () => {
+test('with Fahrenheit on the axis a horizontal line is still stored in °C, and a click is placed when the chart draws its pointer under it before the release', async () => {
   const program = await startProgram()
   try {
     const setup = await openPage(program)
@@ -287,6 +311,11 @@ test('with Fahrenheit on the axis a horizontal line is still stored in °C', asy
     await clickPlot(page, 0.5, 0.1)
     await waitFor(async () => (await storedShapes(page, ROAST)).length === 1, 'the stored line')
     near((await storedShapes(page, ROAST))[0].y, 224, 5, 'line stored from a Fahrenheit axis')
+    // A click is a click even when the chart's pointer is drawn under it between the press and the
+    // release, as it is when the press comes right after the pointer arrives on a busy machine.
+    await chooseTool(page, 'vline')
+    await clickPlotAsPointerAppears(page, 0.5, 0.4)
+    await waitFor(async () => (await storedShapes(page, ROAST)).length === 2, 'the line placed while the pointer appeared')
     assert.deepEqual(page.pageErrors, [])
   } finally {
     await program.stop()
