@@ -3,7 +3,6 @@
 // save-as-profile preview, and never a kilogram figure.
 import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
-import { waitForDialogOpened } from '../browser/support.js'
 import { finishedRoast } from '../support/finishedRoast.js'
 import { startWindow } from './webdriver_page.js'
 
@@ -40,8 +39,6 @@ test('one stored roast reads the same pounds on every screen of the window', asy
   const history = await textOf(row)
   await page.click(row)
   await page.waitForSelector(testId('roast-detail'))
-  // The detail slides in: a click sent to its button on the way lands where the button was.
-  await waitForDialogOpened(page, testId('roast-detail'))
   const detailIn = await textOf(`${testId('roast-figure-in')} ${testId('value')}`)
   const detailOut = await textOf(`${testId('roast-figure-out')} ${testId('value')}`)
   await page.click(testId('roast-detail-save-profile'))

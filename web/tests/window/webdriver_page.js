@@ -146,6 +146,10 @@ const KEEP_DRAWING = `
   }
   requestAnimationFrame(next)
 `
+// An element that keeps moving (an endless animation) is taken as it is after this long; a frame
+// that does not come (nothing on the page changed) counts as one after the fallback.
+const STABLE_WAIT_MS = 5000
+const STABLE_FRAME_FALLBACK_MS = 100
 const STOP_DRAWING = `document.querySelectorAll('[data-window-keep-drawing]').forEach((el) => el.remove())`
 
 // Waits a selector's state in the page: 'attached', 'detached', 'visible' or 'hidden'.
@@ -310,17 +314,31 @@ export class WindowPage {
     }
   }
 
-  // A WebDriver reference to the first element `selector` picks, once it is shown. The driver takes
-  // no table row as a target (it finds no point of its own to click), so a row stands for its
-  // first cell, where a user's click on the row lands just the same.
+  // A WebDriver reference to the first element `selector` picks, once it is shown and holds still.
+  // The driver takes no table row as a target (it finds no point of its own to click), so a row
+  // stands for its first cell, where a user's click on the row lands just the same. The driver
+  // sends a click to where the element is when it is asked, so an element still sliding in (a
+  // dialog's button) would be missed: the element's box must be the same over two frames first.
   async #element(selector, { hasText = null, timeout = DEFAULT_TIMEOUT } = {}) {
     await this.waitForSelector(selector, { hasText, timeout })
     const marker = await this.#run(
       `const found = __find(__args[0], __args[1])
       const el = found.tagName === 'TR' && found.cells.length > 0 ? found.cells[0] : found
       el.dataset.windowTarget ??= Math.random().toString(36).slice(2)
+      const frame = () => new Promise((resolve) => {
+        requestAnimationFrame(resolve)
+        setTimeout(resolve, ${STABLE_FRAME_FALLBACK_MS})
+      })
+      const box = () => JSON.stringify(el.getBoundingClientRect())
+      const end = Date.now() + __args[2]
+      for (let before = box(); Date.now() < end; ) {
+        await frame()
+        const now = box()
+        if (now === before) break
+        before = now
+      }
       return el.dataset.windowTarget`,
-      [selector, hasText],
+      [selector, hasText, Math.min(timeout, STABLE_WAIT_MS)],
     )
     const found = await this.session.call('POST', '/element', { using: 'css selector', value: `[data-window-target="${marker}"]` })
     return found[ELEMENT]
