@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
 import { finishedRoast } from '../support/finishedRoast.js'
-import { animationsDone, openPage, screenChecker, settle } from './readableScreens.js'
+import { animationsDone, closePage, openPage, screenChecker, settle } from './readableScreens.js'
 import { startProgram } from './support.js'
 
 const TOKEN = 'qmr_live_readableRecords-7Q'
@@ -191,9 +191,10 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
   const cloud = await startFakeCloud({ tokens: [TOKEN], origin: program.origin })
   seedRoastery(cloud.store)
   let problems = []
+  let page = null
   const size = `${viewport.width}×${viewport.height}`
   try {
-    const page = await openPage(chromium, program, { viewport, colorScheme, locale })
+    page = await openPage(chromium, program, { viewport, colorScheme, locale })
     const checker = screenChecker(page, locale)
     problems = checker.problems
     const { check } = checker
@@ -300,6 +301,8 @@ export async function sweepRecordScreens(chromium, colorScheme, locale, { viewpo
     }
     problems.push(...page.pageErrors.map((error) => `page error: ${error}`))
   } finally {
+    // The page goes before its program, so it never shows the program gone.
+    await closePage(page)
     await cloud.close()
     await program.stop()
   }

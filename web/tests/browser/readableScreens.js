@@ -31,6 +31,13 @@ export async function openPage(chromium, program, options) {
   return page
 }
 
+// A sweep's page closed with its browser context once the sweep is done with it. A page whose
+// program has gone shows its loading bars for good, and the browser draws their every frame while
+// the file's next sweeps run on it. The program's own window closes with its program.
+export async function closePage(page) {
+  if (typeof page?.context === 'function') await page.context().close()
+}
+
 // Everything a screen owes its user, checked on what is shown now; the Tab walk covers `within`.
 async function assertReadableAndReachable(page, what, within = 'body') {
   await animationsDone(page)
