@@ -12,6 +12,7 @@
 // chart would draw otherwise (points it would thin itself, a line kind this does not lay out) is
 // refused, and left to the chart's update.
 import { lttbFrameSize } from './curveThinning.js'
+import { PointBuffers } from './pointBuffers.js'
 
 const STATES = ['emphasis', 'blur', 'select']
 
@@ -33,14 +34,25 @@ function valueStart(valueAxis, origin) {
   return 0
 }
 
-/** A stepped line's points, turning at the next point's time ("end"), as the chart adds the corners. */
-function stepAtEnd(points) {
-  const stepped = []
+/**
+ * A stepped line's points, turning at the next point's time ("end"), as the chart adds the corners;
+ * written into `room`'s storage under `key`.
+ */
+function stepAtEnd(points, room, key) {
+  const count = points.length / 2
+  const stepped = room.take(key, count > 0 ? (count - 1) * 4 + 2 : 0)
+  let at = 0
   let i = 0
   for (; i < points.length - 2; i += 2) {
-    stepped.push(points[i], points[i + 1], points[i + 2], points[i + 1])
+    stepped[at++] = points[i]
+    stepped[at++] = points[i + 1]
+    stepped[at++] = points[i + 2]
+    stepped[at++] = points[i + 1]
   }
-  stepped.push(points[i++], points[i++])
+  if (i < points.length) {
+    stepped[at++] = points[i]
+    stepped[at++] = points[i + 1]
+  }
   return stepped
 }
 
@@ -106,15 +118,26 @@ function planSeries(chart, model, part) {
 
 /**
  * The points of `data` (flat: time, value, ...) on the chart's plot, as the chart lays them out; with
- * a `base` value, the points at that value under each time (an area's base).
+ * a `base` value, the points at that value under each time (an area's base). Written into `room`'s
+ * storage under `key`. A point of finite values goes through the plot's own transform as the chart
+ * applies it (the same products and sums in the same order), without a call and an array per point;
+ * any other point, and a plot without a transform, through the plot's own mapping.
  */
-function layOut(coordSys, data, count, base = null) {
-  const points = new Float32Array(count * 2)
+function layOut(coordSys, data, count, room, key, base = null) {
+  const points = room.take(key, count * 2)
+  const m = coordSys._transform
   const point = []
   const out = []
   for (let i = 0; i < count; i++) {
-    point[0] = data[2 * i]
-    point[1] = base ?? data[2 * i + 1]
+    const x = data[2 * i]
+    const y = base ?? data[2 * i + 1]
+    if (m && isFinite(x) && isFinite(y)) {
+      points[2 * i] = m[0] * x + m[2] * y + m[4]
+      points[2 * i + 1] = m[1] * x + m[3] * y + m[5]
+      continue
+    }
+    point[0] = x
+    point[1] = y
     const at = coordSys.dataToPoint(point, null, out)
     points[2 * i] = at[0]
     points[2 * i + 1] = at[1]
@@ -123,9 +146,36 @@ function layOut(coordSys, data, count, base = null) {
 }
 
 /** The base of an area under the points of `data`, as the chart lays it out. */
-function layOutBase(seriesModel, coordSys, data, count) {
+function layOutBase(seriesModel, coordSys, data, count, room, key) {
   const base = valueStart(coordSys.getOtherAxis(coordSys.getBaseAxis()), seriesModel.getModel('areaStyle').get('origin'))
-  return layOut(coordSys, data, count, base)
+  return layOut(coordSys, data, count, room, key, base)
+}
+
+// The drawn path of a line keeps its commands in one typed array, which the renderer replaces by a
+// plain array as soon as a longer path outgrows it, and copies back into a new typed array once the
+// path is built: a curve that grows by a few points at every refresh made both, each time. A path
+// of `count` points takes at most three numbers a point (a move or a line and its two figures), an
+// area twice that and its closing; its array is given that room beforehand, with some to spare, and
+// what it holds now stays as it is until the renderer builds the path again.
+function keepPathRoom(element, floats) {
+  const path = element?.path
+  if (!(path?.data instanceof Float32Array) || path.data.length >= floats) return
+  const grown = new Float32Array(Math.max(floats, Math.ceil(path.data.length * 1.5)))
+  grown.set(path.data)
+  path.data = grown
+}
+
+// The laid-out points of each line, kept per view and written over at every refresh: the lines
+// hold them until they are handed the next ones.
+const ROOMS = new WeakMap()
+function roomOf(view) {
+  let room = ROOMS.get(view)
+  if (!room) {
+    // Single precision, as the chart holds its laid-out points.
+    room = new PointBuffers(Float32Array)
+    ROOMS.set(view, room)
+  }
+  return room
 }
 
 /** The end label's new text in every state, and its place at the line's end or the plot's edge. */
@@ -182,16 +232,21 @@ export function redrawCurves(chart, update) {
   }
   for (const plan of plans) {
     const { seriesModel, coordSys, view, data, count } = plan
-    const laidOut = layOut(coordSys, data, count)
+    const room = roomOf(view)
+    const laidOut = layOut(coordSys, data, count, room, 'points')
     let points = laidOut
     // A line without an area has `false` for its base, as the chart keeps it.
-    let base = plan.area ? layOutBase(seriesModel, coordSys, data, count) : false
+    let base = plan.area ? layOutBase(seriesModel, coordSys, data, count, room, 'base') : false
     if (plan.step) {
-      if (base) base = stepAtEnd(base)
-      points = stepAtEnd(points)
+      if (base) base = stepAtEnd(base, room, 'steppedBase')
+      points = stepAtEnd(points, room, 'stepped')
     }
     view._polyline.setShape({ points })
-    if (plan.area) view._polygon.setShape({ points, stackedOnPoints: base })
+    keepPathRoom(view._polyline, points.length * 1.5 + 16)
+    if (plan.area) {
+      view._polygon.setShape({ points, stackedOnPoints: base })
+      keepPathRoom(view._polygon, points.length * 3 + 16)
+    }
     // What the chart compares its next points with, to leave unchanged lines as they are.
     view._points = points
     view._stackedOnPoints = base

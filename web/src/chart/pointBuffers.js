@@ -7,13 +7,19 @@
 
 export class PointBuffers {
   #arrays = new Map()
+  #kind
 
-  /** A Float64Array of `length` elements for `key`, over that key's kept storage. */
+  /** `kind`: the typed array the storage is (the figures' Float64Array unless told). */
+  constructor(kind = Float64Array) {
+    this.#kind = kind
+  }
+
+  /** A typed array of `length` elements for `key`, over that key's kept storage. */
   take(key, length) {
     let storage = this.#arrays.get(key)
     if (!storage || storage.length < length) {
       // Grows by half again, so a buffer filling up one sample at a time reallocates rarely.
-      storage = new Float64Array(Math.max(length, Math.ceil((storage?.length ?? 0) * 1.5)))
+      storage = new this.#kind(Math.max(length, Math.ceil((storage?.length ?? 0) * 1.5)))
       this.#arrays.set(key, storage)
     }
     return storage.subarray(0, length)
