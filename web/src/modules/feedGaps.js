@@ -22,14 +22,16 @@ export function liveFeedGapSeconds(samples) {
   const n = samples.length
   if (n < 3) return Infinity
   const probes = Math.min(SPACING_PROBES, n - 1)
-  const positive = []
+  // A typed array sorts its numbers by value on its own, without a comparison called per pair.
+  const steps = new Float64Array(probes)
+  let count = 0
   for (let k = 0; k < probes; k++) {
     const i = 1 + Math.floor((k * (n - 1)) / probes)
     const step = samples[i].elapsedSeconds - samples[i - 1].elapsedSeconds
-    if (step > 0) positive.push(step)
+    if (step > 0) steps[count++] = step
   }
-  positive.sort((a, b) => a - b)
-  const usual = positive.length > 0 ? positive[positive.length >> 1] : 1
+  const positive = steps.subarray(0, count).sort()
+  const usual = count > 0 ? positive[count >> 1] : 1
   return Math.max(FEED_GAP_MIN_SECONDS, GAP_TIMES_USUAL * usual)
 }
 
