@@ -3,18 +3,50 @@
 // is stored, sent, typed into a field or printed into a machine's file keeps the plain form.
 import { currentLocale } from './index.js'
 
-const formatters = new Map()
+// locale → decimals (a count, or null) → its format and the texts it has written. Looked up
+// without a key text of both: a live figure is written twenty times a second, and each key built
+// and hashed was garbage of its own.
+const forms = new Map()
 
-function numberFormat(locale, decimals) {
-  const key = `${locale}|${decimals}`
-  let format = formatters.get(key)
-  if (!format) {
+function numberForm(locale, decimals) {
+  let byDecimals = forms.get(locale)
+  if (!byDecimals) {
+    byDecimals = new Map()
+    forms.set(locale, byDecimals)
+  }
+  let form = byDecimals.get(decimals)
+  if (!form) {
     // No fixed count: as many decimals as the value has, as String would write it.
     const digits = decimals === null ? { maximumFractionDigits: 20 } : { minimumFractionDigits: decimals, maximumFractionDigits: decimals }
-    format = new Intl.NumberFormat(locale, digits)
-    formatters.set(key, format)
+    form = { format: new Intl.NumberFormat(locale, digits), texts: new Map() }
+    byDecimals.set(decimals, form)
   }
-  return format
+  return form
+}
+
+// A live figure mostly reads as it did a moment ago (a whole degree, a tenth of one), and each
+// text from the locale's formatter is a walk through its rules and data. A form keeps the texts
+// it wrote by what decides them: the number's sign and its magnitude rounded to the form's
+// decimals. The format rounds the number's shortest decimal form (what String writes), halves away
+// from zero; below a million, with at most three decimals, that and the rounding of the number
+// itself part only at a half, so a number within a whisker of one, and zero (0 and -0 read
+// apart), go to the formatter every time, as does any other number. A form keeps at most
+// KEPT_TEXTS texts and starts afresh beyond.
+const KEPT_TEXTS = 512
+const KEPT_DECIMALS = 3
+const KEPT_BELOW = 1e6
+const NEAR_HALF = 1e-4
+
+/** The key of the text `value` has with `decimals` decimals, or null: not kept. */
+function textKey(value, decimals) {
+  if (value === 0 || !Number.isInteger(decimals) || decimals < 0 || decimals > KEPT_DECIMALS) return null
+  const magnitude = Math.abs(value)
+  if (!(magnitude < KEPT_BELOW)) return null
+  const scaled = magnitude * 10 ** decimals
+  const whole = Math.floor(scaled)
+  if (Math.abs(scaled - whole - 0.5) < NEAR_HALF) return null
+  const rounded = scaled - whole > 0.5 ? whole + 1 : whole
+  return value < 0 ? -rounded - 1 : rounded
 }
 
 /**
@@ -24,7 +56,16 @@ function numberFormat(locale, decimals) {
  */
 export function numberText(value, decimals = 0, locale = currentLocale.value) {
   if (typeof value !== 'number' || !Number.isFinite(value)) return ''
-  return numberFormat(locale, decimals).format(value)
+  const form = numberForm(locale, decimals)
+  const key = textKey(value, decimals)
+  if (key === null) return form.format.format(value)
+  let text = form.texts.get(key)
+  if (text === undefined) {
+    text = form.format.format(value)
+    if (form.texts.size >= KEPT_TEXTS) form.texts.clear()
+    form.texts.set(key, text)
+  }
+  return text
 }
 
 const percentForms = new Map()

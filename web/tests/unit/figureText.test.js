@@ -3,6 +3,7 @@
 import { afterAll, describe, expect, it } from 'vitest'
 import { figureTextShown, numberText, percentText } from '../../src/i18n/figureText.js'
 import { setLocale } from '../../src/i18n/index.js'
+import { LOCALE_CODES } from '../../src/i18n/locales.js'
 import { formatRoR, formatTemp, formatWeight, formatWeightLbOz } from '../../src/modules/units/formatters.js'
 
 const NBSP = '\u00a0'
@@ -34,6 +35,26 @@ describe('numbers in the reader language', () => {
     expect(numberText(14.5, null, 'de-DE')).toBe('14,5')
     for (const missing of [null, undefined, NaN, Infinity, '12']) expect(numberText(missing, 1, 'de-DE')).toBe('')
     expect(percentText(null, 1, 'de-DE')).toBe('')
+  })
+
+  it('writes a figure that comes again, or one that reads as an earlier one, as the locale writes it afresh', () => {
+    // Halves as written and as the binary value just under or over them, figures that round to a
+    // signed zero, zero of either sign, and figures beside the bounds of the texts kept.
+    const edges = [1.005, 1.0049999, 1.0050001, 2.675, 21.25, 0.5, 1.5, -0.5, -2.5, 0.05, 0.15, 0.45, -0.04, -0.4, -0.0004, 0, -0, 1e-7, -1e-7, 999999.95, 999999.4, 1e6 + 0.5, 123456.7891, -99.9999]
+    // A curve's figures near each other, some the same, read in an order that comes back to them.
+    let seed = 11
+    const next = () => (seed = (seed * 48271) % 2147483647) / 2147483647
+    const sweep = Array.from({ length: 1500 }, (_, i) => {
+      const base = (i % 300) - 100 + Math.floor(next() * 8) / 8
+      return [base, base + next() * 0.2 - 0.1, Math.round(base * 100) / 100, -base / 7][i % 4]
+    })
+    for (const locale of LOCALE_CODES) {
+      for (const decimals of [0, 1, 2, 3, null]) {
+        const fresh = new Intl.NumberFormat(locale, decimals === null ? { maximumFractionDigits: 20 } : { minimumFractionDigits: decimals, maximumFractionDigits: decimals })
+        const wrong = [...edges, ...sweep, ...edges].filter((value) => numberText(value, decimals, locale) !== fresh.format(value))
+        expect(wrong.map((value) => [value, numberText(value, decimals, locale), fresh.format(value)]), `${locale}, ${decimals} decimals`).toEqual([])
+      }
+    }
   })
 
   it.each([
