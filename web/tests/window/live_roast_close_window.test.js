@@ -6,9 +6,10 @@
 // tree, as the window tests under tests/gtk do, on a session bus of this test's own.
 import assert from 'node:assert/strict'
 import { execFile, spawn } from 'node:child_process'
-import { existsSync } from 'node:fs'
+import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { after, before, test } from 'node:test'
-import { basename } from 'node:path'
+import { tmpdir } from 'node:os'
+import { basename, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { heardNotKept, keptOnDisk } from '../support/keptRoast.js'
 import { invokeIn, offlineWithWeighedBatch, until } from './liveRoastSetup.js'
@@ -27,9 +28,15 @@ const QUIT = 'Beenden'
 let bus
 
 // A session bus that starts the accessibility bus on demand (the keyring's bus the tests run
-// beside starts nothing).
+// beside starts nothing). The accessibility bus it starts places its socket in the runtime folder
+// it is given, else in the user's cache folder, where another run's accessibility bus would take
+// the same name and remove it: this one gets a folder of its own.
 function startSessionBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] })
+  const runtime = mkdtempSync(join(tmpdir(), 'quillmor-a11y-'))
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+    env: { ...process.env, XDG_RUNTIME_DIR: runtime },
+  })
   const address = new Promise((resolve, reject) => {
     let text = ''
     child.stdout.on('data', (chunk) => {
@@ -41,10 +48,12 @@ function startSessionBus() {
   return address.then((value) => ({
     address: value,
     async stop() {
-      if (child.exitCode !== null) return
-      const exited = new Promise((r) => child.once('exit', r))
-      child.kill('SIGTERM')
-      await exited
+      if (child.exitCode === null) {
+        const exited = new Promise((r) => child.once('exit', r))
+        child.kill('SIGTERM')
+        await exited
+      }
+      rmSync(runtime, { recursive: true, force: true })
     },
   }))
 }
