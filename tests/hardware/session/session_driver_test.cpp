@@ -517,12 +517,15 @@ TEST(SessionDriver, ReadPeriodIsAtLeastFiftyMilliseconds) {
   auto script = std::make_shared<ConnectorScript>();
   auto profile = quick_profile();
   profile.read_interval_ms = 0;
+  const auto started = std::chrono::steady_clock::now();
   DriverRun run(profile, script, true, SessionTiming{});  // the program's own steps
   std::this_thread::sleep_for(520ms);
   run.stop_and_wait();
+  // A loaded machine may sleep past the 520 ms and stop late: the bound is the time that passed.
+  const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::lock_guard lock(script->mutex);
   EXPECT_GE(script->read_calls, 2);
-  EXPECT_LE(script->read_calls, 11);  // never faster than one read per 50 ms
+  EXPECT_LE(script->read_calls, passed / 50ms + 1) << "reads in " << passed.count() << " ms";  // never faster than one read per 50 ms
 }
 
 }  // namespace
