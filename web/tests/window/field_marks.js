@@ -24,6 +24,18 @@ function rowsOf(image, clip) {
 // handing it back to its page to be cut and decoded cost two more trips with the whole picture.
 const viewportPixels = async (page) => decodePng(await page.screenshot())
 
+// The viewport's pixels once two pictures in a row agree (at most a few tries: a page that keeps
+// moving is taken as it is last seen).
+async function settledPixels(page) {
+  let picture = await viewportPixels(page)
+  for (let tries = 0; tries < 5; tries++) {
+    const next = await viewportPixels(page)
+    if (Buffer.compare(next.data, picture.data) === 0) return next
+    picture = next
+  }
+  return picture
+}
+
 // The pixels of `clip` as "r,g,b" rows.
 const pixelsOf = async (page, clip) => rowsOf(await viewportPixels(page), clip)
 
@@ -123,8 +135,10 @@ export async function outlinedFieldLineProblems(page, within = '.v-dialog.v-over
       })
   }, within)
   const problems = []
-  // Nothing moves while the lines are read: one picture holds them all.
-  const picture = fields.length > 0 ? await viewportPixels(page) : null
+  // Nothing moves while the lines are read: one picture holds them all. The window's first picture
+  // after the page went still may show it a moment before (a label not yet back down from its
+  // float), so pictures are taken until two in a row are the same.
+  const picture = fields.length > 0 ? await settledPixels(page) : null
   for (const field of fields) {
     // Under the label (its gap when floating) and towards the far end, where nothing else is drawn.
     const underLabel = Math.round(field.left + 24)

@@ -47,9 +47,13 @@ for (const colorScheme of ['light', 'dark']) {
       await page.waitForSelector('[data-testid="app-shell"]')
       await page.click('[data-testid="nav-inventory"]')
       await page.click('[data-testid="inventory-receive"]')
+      // Its first field takes the focus by itself once it is seen: that focus is awaited, so that
+      // the blur leaves every field at rest.
       await page.waitForSelector('[data-testid="receive-dialog"]')
-      await page.evaluate(() => document.activeElement?.blur())
+      await page.waitForFunction(() => document.activeElement?.closest('[data-testid="receive-bean"]') != null)
       await page.mouse.move(0, 0)
+      // The label's way back down starts from the frame after the blur.
+      await page.evaluate(() => document.activeElement?.blur())
       await animationsDone(page)
       const problems = await outlinedFieldLineProblems(page)
       if (problems.length > 0) await page.keepScreenshot(`field lines ${colorScheme}`)
