@@ -40,10 +40,22 @@ pid=$!
 trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null" EXIT
 fail() { echo "export/import: $*" >&2; cat "$log" >&2; exit 1; }
 # A window of that title, once it is there (bounded, so a missing dialog fails instead of hanging).
-window_titled() { timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
-window_gone() {
+# The search is made again when it fails: a window that goes away while the search reads it (a
+# dialog closing, a tooltip) ends xdotool's search with an error, also when it waits.
+window_titled() {
+  local id
   for _ in $(seq 1 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+# Gone only when a search that ran to its end found none.
+window_gone() {
+  local said
+  for _ in $(seq 1 300); do
+    said=$(xdotool search --onlyvisible --name "^$1\$" 2>&1) || case "$said" in *"X Error"*) ;; *) return 0 ;; esac
     sleep 0.2
   done
   return 1
@@ -90,11 +102,21 @@ xdotool search --onlyvisible --name "^Not saved\$" >/dev/null 2>&1 && fail "a ca
 # Saved where the user chose.
 a11y press "push button" "Export" || fail "no Export button after a cancel"
 dialog=$(window_titled "Save File") && [ -n "$dialog" ] || fail "the second Export opened no save dialog"
+# The page says where the file went, once the save dialog is gone, in a message that closes by
+# itself after a few seconds: it is watched for from before the save.
+watched=$home/watched
+QUILLMOR_A11Y_TIMEOUT=180 a11y watch "*" "File saved to $out/exported.json" >"$watched" 2>&1 &
+watcher=$!
+for _ in $(seq 1 300); do
+  grep -q watching "$watched" && break
+  kill -0 "$watcher" 2>/dev/null || break
+  sleep 0.2
+done
+grep -q watching "$watched" || fail "the page's messages could not be watched: $(cat "$watched")"
 choose_path "$dialog" "$out/exported.json" ctrl+a Save
 logged "download saved" 1 || fail "the export was not saved"
 [ -s "$out/exported.json" ] || fail "no exported file at the chosen place"
-# The page says where the file went, once the save dialog is gone.
-a11y seen "*" "File saved to $out/exported.json" || fail "nothing says where the export was saved"
+wait "$watcher" || fail "nothing says where the export was saved: $(cat "$watched")"
 /usr/bin/python3 - "$out/exported.json" "$shown_name" "$suggested" <<PY || fail "the exported file is not the profile the page shows"
 import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()

@@ -7,6 +7,12 @@ finds a control by its role and accessible name, waiting until it is there and e
   page_a11y.py wait ROLE NAME     return once the control is there
   page_a11y.py seen ROLE TEXT     return once a control of that role whose name (or, for a text
                                   such as a message, its content) holds TEXT is there
+  page_a11y.py watch ROLE TEXT    as seen, for a text that may be shown only briefly (a message that
+                                  closes by itself): prints "watching" once it listens to the tree's
+                                  changes, so that it can be started before what shows the text, and
+                                  checks each part of the tree as it is added or changed rather than
+                                  reading the whole tree again, which under load can take longer than
+                                  the text is shown
   page_a11y.py name ROLE TEXT     print the whole name of a control of that role whose name holds TEXT
   page_a11y.py menu ROLE NAME     return once the window's own menu bar holds an entry of that role
                                   ("menu" for a submenu's title, "menu item") named NAME, and print
@@ -22,7 +28,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 PROGRAM = os.environ.get("QUILLMOR_A11Y_APP", "quillmor")
 
@@ -148,10 +154,59 @@ def wait_for(role, name, partly=False):
         time.sleep(0.2)  # the tree is read again: waiting on its state, not on a time
 
 
+# What a change to the tree names: the part added, or the part whose text, name or showing changed.
+CHANGES = (
+    "object:children-changed:add",
+    "object:text-changed:insert",
+    "object:property-change:accessible-name",
+    "object:state-changed:showing",
+)
+
+
+def of_program(node):
+    try:
+        app = node.get_application()
+        return app is not None and app.get_name() == PROGRAM
+    except gi.repository.GLib.Error:
+        return False
+
+
+def watch_for(role, name):
+    """Returns once a part of the tree added or changed holds a control of that role whose name or
+    content holds `name`, or it is there already; exits 1 at the deadline."""
+    seen = []
+
+    def changed(event):
+        if seen or event.source is None or not of_program(event.source):
+            return
+        part = event.any_data if isinstance(event.any_data, Atspi.Accessible) else event.source
+        hit = find(part, role, name, partly=True)
+        if hit is not None:
+            seen.append(hit)
+            Atspi.event_quit()
+
+    listener = Atspi.EventListener.new(changed)
+    for change in CHANGES:
+        listener.register(change)
+    print("watching", flush=True)
+    if find_in_program(role, name, True) is not None:
+        return
+    timeout = float(os.environ.get("QUILLMOR_A11Y_TIMEOUT", "60"))
+    GLib.timeout_add(int(timeout * 1000), lambda: Atspi.event_quit() or False)
+    Atspi.event_main()
+    for change in CHANGES:
+        listener.deregister(change)
+    if not seen:
+        sys.exit(f"page_a11y: no {role} holding {name!r} was shown in {PROGRAM}")
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen", "name", "menu"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("press", "text", "wait", "seen", "watch", "name", "menu"):
         sys.exit(__doc__)
     verb, role, name = sys.argv[1:]
+    if verb == "watch":
+        watch_for(role, name)
+        return
     if verb == "menu":
         deadline = time.monotonic() + float(os.environ.get("QUILLMOR_A11Y_TIMEOUT", "60"))
         while (listed := menu_entries_holding(role, name)) is None:
