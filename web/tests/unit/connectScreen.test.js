@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { computed, nextTick, readonly, ref } from 'vue'
+import { computed, h, nextTick, readonly, ref } from 'vue'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
@@ -130,6 +130,25 @@ describe('ConnectScreen', () => {
     expect(wrapper.findAllComponents({ name: 'VProgressLinear' })).toHaveLength(0)
     expect(document.querySelectorAll('.v-card__loader, .v-field__loader')).toHaveLength(5)
     expect(document.querySelector('.v-progress-linear')).toBeNull()
+  })
+
+  it("lays out with the grid's own classes, as the framework's container, row and columns draw them, without setting those up", async () => {
+    const grid = {
+      render: () =>
+        h(components.VContainer, { class: 'connect-screen__body' }, () =>
+          h(components.VRow, { align: 'start', justify: 'center' }, () => [
+            h(components.VCol, { cols: 12, md: 6, class: 'connect-screen__pitch' }),
+            h(components.VCol, { cols: 12, md: 6, lg: 5 }),
+          ]),
+        ),
+    }
+    const classesOf = (root) =>
+      [root, ...root.querySelectorAll('.v-row, .v-row > *')].map((element) => [...element.classList].sort().join(' '))
+    const expected = classesOf(mountScreen(grid).element)
+    const wrapper = mountScreen()
+    await nextTick()
+    expect(classesOf(document.querySelector('.connect-screen .v-container'))).toEqual(expected)
+    for (const name of ['VContainer', 'VRow', 'VCol']) expect(wrapper.findAllComponents({ name })).toHaveLength(0)
   })
 
   it('a focus moved elsewhere before the screen is painted stays where it was moved', async () => {
