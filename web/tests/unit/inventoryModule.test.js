@@ -1,7 +1,7 @@
 // The inventory module's own rules: pseudo ids, weights, the texts local changes store and send,
 // and the plannable lot options, with the wrappers driven through a fake bridge.
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { ref } from 'vue'
+import { isProxy, ref } from 'vue'
 import * as native from '../../src/native/inventory.js'
 import { isDesktopShell } from '../../src/native/index.js'
 import { createGreenLots } from '../../src/modules/inventory/createGreenLots.js'
@@ -233,6 +233,26 @@ describe('local changes', () => {
     expect(inventory.views.lots.value.map((l) => l.local_uuid)).toEqual(['l1'])
     expect(inventory.views.readFailed.value).toBe(true)
     expect(logger.warn).toHaveBeenCalledWith('[useInventory] outboxPending failed; the lists stay as last read', 'the connection to the application closed')
+  })
+
+  it('hands the screens the parsed rows themselves, and no screen can replace a list', async () => {
+    bridgeWith({
+      beans: [mirrorRow('b1', 1, { name: 'A' })],
+      lots: [mirrorRow('l1', 5, { weight_balance: 100 })],
+      outbox: [mirrorRow('e1', null, { kind: 'receive' })],
+    })
+    const { inventory } = inventoryUnderTest()
+    await inventory.refreshLocal()
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    for (const name of ['beans', 'lots', 'outbox']) {
+      const view = inventory.views[name]
+      const [row] = inventory.lists[name].value
+      expect(view.value[0], name).toBe(row)
+      expect(isProxy(view.value) || isProxy(view.value[0]) || isProxy(view.value[0].data), name).toBe(false)
+      view.value = []
+      expect(inventory.lists[name].value, name).toEqual([row])
+    }
+    warn.mockRestore()
   })
 })
 

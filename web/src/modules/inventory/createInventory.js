@@ -2,7 +2,7 @@
 // pending outbox, and every local inventory change: build the texts the core stores, call the
 // command, reload the lists and start an outbox drain. Outside the application there is no core,
 // so every operation returns at once.
-import { computed, readonly, shallowRef } from 'vue'
+import { computed, readonly, shallowReadonly, shallowRef } from 'vue'
 import {
   beanCreateTexts,
   beanUpdateTexts,
@@ -159,15 +159,20 @@ export function createInventory({ native, isShell, startDrain = () => {}, logger
     return lists.lots.value.find((row) => row.id === cloudId)?.local_uuid ?? null
   }
 
+  // The screens read the lists through views that refuse a new list, but hand out the rows
+  // themselves: a deep read-only view would wrap each of ten thousand lots, and each lot's data, in a
+  // proxy of its own the first time a screen walks the list, and keep them all in a weak map that
+  // every full collection of the page's memory walks again, in the middle of whatever the user is
+  // typing. The rows are only ever replaced whole by a reload, never changed in place.
   return {
     lists,
     views: {
-      beans: readonly(lists.beans),
+      beans: shallowReadonly(lists.beans),
       // Archived suppliers and inactive locations stay in the mirror but are offered nowhere.
       suppliers: computed(() => lists.suppliers.value.filter((row) => !row.data.archived_at)),
       locations: computed(() => lists.locations.value.filter((row) => row.data.is_active !== false)),
-      lots: readonly(lists.lots),
-      outbox: readonly(lists.outbox),
+      lots: shallowReadonly(lists.lots),
+      outbox: shallowReadonly(lists.outbox),
       readFailed: readonly(readFailed),
     },
     refreshLocal,
