@@ -52,6 +52,8 @@ const rowBox = async (row) => {
 test('a row pressed while its list syncs opens when released after the sync ended', async () => {
   const cases = [
     { screen: 'green-beans', root: 'green-beans', row: 'green-beans-row', opened: 'bean-detail', loading: '[role="status"]' },
+    { screen: 'inventory', root: 'inventory', row: 'inventory-row', opened: 'lot-dialog', loading: '[role="status"]' },
+    { screen: 'schedule', root: 'destination-schedule', row: 'schedule-row-801', opened: 'schedule-row-dialog', loading: '[role="progressbar"][aria-label="Loading…"]' },
   ]
   for (const { screen, root, row, opened, loading } of cases) {
     await page.click(testId('nav-roasts'))
