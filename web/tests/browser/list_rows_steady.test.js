@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test'
 import { seedCatalogue } from '../support/cloudRoutes/catalogue.js'
 import { scheduleStore } from '../support/cloudRoutes/schedule.js'
 import { startFakeCloud } from '../support/fakeCloud.js'
-import { holdRoute, invokeNative, launchBrowser, startProgram, waitFor } from './support.js'
+import { holdRoute, invokeNative, launchBrowser, openProgramPage, startProgram, waitFor } from './support.js'
 
 const TOKEN = 'qmr_live_steadyRows-5K'
 const testId = (id) => `[data-testid="${id}"]`
@@ -28,10 +28,7 @@ before(async () => {
   scheduleStore(cloud.store).rows.push({ id: 801, green: 'Kenya', weight: '12.0 kg', date: today, time: '09:00', status: 'planned', weight_state: 'pending', batch_number: 'C-801' })
   chromium = await launchBrowser()
   // The width of a common window, where the bars of the catalogue and the stock are full.
-  page = await (await chromium.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-GB' })).newPage()
-  page.pageErrors = []
-  page.on('pageerror', (error) => page.pageErrors.push(String(error)))
-  await page.goto(program.url, { waitUntil: 'load' })
+  page = await openProgramPage(chromium.browser, program, { width: 1280, height: 800 })
   await page.locator(`${testId('connection-input')} input`).fill(`quillmor://${TOKEN}@${cloud.host}`)
   await page.click(testId('connect-button'))
   await page.waitForSelector(testId('app-shell'))
