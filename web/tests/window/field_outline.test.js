@@ -52,7 +52,8 @@ for (const colorScheme of ['light', 'dark']) {
       await page.waitForSelector('[data-testid="receive-dialog"]')
       await page.waitForFunction(() => document.activeElement?.closest('[data-testid="receive-bean"]') != null)
       await page.mouse.move(0, 0)
-      // The label's way back down starts from the frame after the blur.
+      // Blurred last, just before the wait: the lines are then read soon after the label came back
+      // down, when the window's first picture can still show it floating.
       await page.evaluate(() => document.activeElement?.blur())
       await animationsDone(page)
       const problems = await outlinedFieldLineProblems(page)
