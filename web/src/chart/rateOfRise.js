@@ -80,10 +80,13 @@ export function typicalSampleInterval(timex) {
   return median > 0 ? median : 1
 }
 
+// Plain comparisons, no swap through an array: the live chart filters each refresh's new points
+// with it, and every swapped pair was an array of garbage.
 function median3(a, b, c) {
-  if (a > b) [a, b] = [b, a]
-  if (b > c) b = c
-  return a > b ? a : b
+  const low = a > b ? b : a
+  let high = a > b ? a : b
+  if (high > c) high = c
+  return low > high ? low : high
 }
 
 /** Running median of 3: a single-point spike from a flaky probe never reaches the slope. */

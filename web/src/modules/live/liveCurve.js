@@ -44,7 +44,10 @@ export function fillLiveCurve(samples, offset, curve) {
     curve.timex[n] = sample.elapsedSeconds - o
     curve.bt[n] = sample.btC
     curve.et[n] = sample.etC
-    curve.ror[n] = sample.rorCPerMin
+    // A reading without a rate of rise is NaN here, as at a gap: one null among the numbers would
+    // have every number of this kept array stored as an object of its own from then on, garbage
+    // again at each refresh of a curve of thousands of points.
+    curve.ror[n] = sample.rorCPerMin ?? NaN
     curve.target[n] = 0
     curve.gas[n] = orZero(sample.gasPct)
     curve.fan[n] = orZero(sample.fanPct)
