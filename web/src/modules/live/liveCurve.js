@@ -23,13 +23,16 @@ export function fillLiveCurve(samples, offset, curve) {
   const o = offsetSeconds(offset)
   const from = o > 0 ? o - PRE_ROLL_SECONDS : -Infinity
   let n = 0
-  let previous = null
+  // NaN until the first sample is taken (a step from NaN is never a gap). A null here would make
+  // the script engine keep every elapsed time it is given as an object of its own, one per sample
+  // of the buffer at every refresh.
+  let previous = NaN
   const gap = liveFeedGapSeconds(samples)
   for (const sample of samples) {
     if (!(sample.elapsedSeconds >= from)) continue
     // A pause far longer than the feed's usual spacing is a gap, drawn as one by a point of no
     // values between its edges.
-    if (previous !== null && sample.elapsedSeconds - previous > gap) {
+    if (sample.elapsedSeconds - previous > gap) {
       curve.timex[n] = (previous + sample.elapsedSeconds) / 2 - o
       curve.bt[n] = NaN
       curve.et[n] = NaN
