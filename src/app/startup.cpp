@@ -116,10 +116,12 @@ bool roast_in_progress(const App& app) {
 
 // The program ends in order (its window closed, during a roast too when the roaster chose to quit,
 // or it was asked to stop): what the roast received since its last batch is written before the
-// program ends, so the next start takes it up with every sample.
-void write_roast_in_progress(const App& app) {
+// program ends, so the next start takes it up with every sample. A reading still being emitted
+// may already be on its way to the page: it is let reach the keeper too before the write.
+void write_roast_in_progress(App& app) {
   auto keeper = app.states.get<roasting::RoastKeeper>();
   if (!keeper) return;
+  app.events.settle();
   if (auto s = keeper->write_pending(); !s) {
     log::error(log::kLib, "keeping the roast in progress at exit failed", {{"error", s.error().display()}});
   }

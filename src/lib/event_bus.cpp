@@ -43,4 +43,6 @@ void EventBus::emit_group(std::vector<Emitted> events) {
   }
 }
 
+void EventBus::settle() { std::lock_guard lock(mutex_); }
+
 }  // namespace quillmor

@@ -35,6 +35,11 @@ class EventBus {
   // Events that belong together (the channels and the tick of one reading): a group listener gets
   // them as one, so a page hears them in one message; a plain listener gets each in turn.
   void emit_group(std::vector<Emitted> events);
+  // Returns once every emission begun before the call has reached all its listeners. A listener
+  // that hands an event on to another thread (a page's socket) may have done so before a later
+  // listener of the same emission (the roast keeper) has it: a program that stops settles first,
+  // so that what a page already heard is also kept.
+  void settle();
 
  private:
   std::mutex mutex_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "db/database.hpp"
 #include "db/statement.hpp"
@@ -128,6 +131,53 @@ TEST_F(RoastKeeperTest, ARoastStoredAsFinishedIsNeitherTakenUpAgainNorOffered) {
     ASSERT_TRUE(db::exec(guard->conn(), "INSERT INTO roasts(local_uuid, payload, created_at) VALUES('r-3', '{}', 1)"));
   }
   EXPECT_EQ(restarted->held_json(false), "null");
+}
+
+// A program asked to stop writes the roast's pending readings as it ends. The page's socket hears
+// each reading before the keeper does (it listens first), and the reader's thread can be held up
+// between the two: a reading the page already shows must still be written before the end.
+TEST_F(RoastKeeperTest, AReadingThePageHeardAsTheProgramStopsIsWrittenBeforeItEnds) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool hold_up = false;
+  bool page_heard = false;
+  bool written = false;
+  // The page's socket: hands the reading on, then its thread is held up until the write is done
+  // (bounded, since a settling write waits for this very emission to end).
+  bus.subscribe([&](const std::string& name, const std::string&) {
+    std::unique_lock lock(mutex);
+    if (name != "roast:tick" || !hold_up) return;
+    page_heard = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(2), [&] { return written; });
+  });
+  auto keeper = start_roast_keeper(database, bus);
+  bus.emit_text("roast:tick", tick(1, 180));
+  ASSERT_TRUE(keeper->hold(state("r-stop", 1.0)));
+  {
+    std::lock_guard lock(mutex);
+    hold_up = true;
+  }
+
+  std::jthread reader([&] { bus.emit_text("roast:tick", tick(2, 181)); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return page_heard; });
+  }
+  // The program's last write, as it ends.
+  bus.settle();
+  ASSERT_TRUE(keeper->write_pending());
+  {
+    std::lock_guard lock(mutex);
+    written = true;
+  }
+  changed.notify_all();
+  reader.join();
+
+  // What is on disk now, read as the next start reads it (its own feed starts again after).
+  EventBus next_start;
+  auto restarted = start_roast_keeper(database, next_start);
+  EXPECT_EQ(elapsed_of(held(*restarted)), (std::vector<double>{1, 2, -1}));
 }
 
 }  // namespace
